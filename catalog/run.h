@@ -1,0 +1,81 @@
+// The run state of one analyser run (KATUVC or KATUVB) and the step entries of the analyser.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "catalog/store.h"
+#include "console/console.h"
+#include "frame/frame.h"
+
+namespace catalog {
+
+using frame::StepEntry;
+
+// Run settings: file names, capacity, paging, printer flag and the four step answers.
+struct RunSettings {
+  std::string inputName = "LIST.TEM";     // listing file to read
+  std::string workName = "C:RAMLIST.TEM"; // KATUVC work file
+  int capacity = 0;                       // 3300 / 1000
+  float linesPerPage = 60;                // printer page length, kept across restarts
+  float shrinkFactor = 0.95f;             // sort gap factor start
+  int printerFlag = 0;                    // 1 = output also printed
+  std::string combinationsAnswer;         // "Y" = run the combinations report
+  std::string duplicatesAnswer;           // "Y" = run the duplicate check
+  std::string listingAnswer;              // "Y" = run the all-records listing
+  std::string sortAnswer;                 // "Y" = select a key, sort, sorted listing
+};
+
+// The four results of the sort key selection.
+struct SortFields {
+  float start1 = 0;  // field 1 start (below 1: full sort)
+  float stop1 = 0;   // field 1 stop
+  float start2 = 0;  // field 2 start (below 1: field sort)
+  float stop2 = 0;   // field 2 stop
+};
+
+// Per-disk tables filled by the disk summary, indexed by summary disk number (slot 0 unused).
+// Byte counts are kept in double precision so they stay exact.
+struct DiskTables {
+  int count = 0;                  // summary disk count of the last pass
+  std::vector<double> freeBytes;  // free bytes per disk
+  std::vector<double> usedBytes;  // used bytes per disk
+  std::vector<float> fileCount;   // file count per disk
+};
+
+struct RunState {
+  dos::Console& con;           // the console of this run
+  frame::ColourScheme scheme;  // colours chosen by the introduction
+  RunSettings settings;        // dialogue answers and constants
+  SortFields fields;           // sort key selection
+  RecordStore store;           // the directory records
+  DiskTables disks;            // disk summary results
+  int stepNumber = 0;          // step number stored before a halt menu opens
+
+  explicit RunState(dos::Console& console) : con(console) {}
+  // Polls the keyboard; a waiting key opens the halt menu for step (G/R throw GoToStep).
+  void pollHalt(int step) {
+    stepNumber = step;
+    frame::pollHalt(con, step, settings.printerFlag);
+  }
+};
+
+// --- step entries: each runs from its beginning and returns the entry that follows --------
+void programStart(RunState& st);          // introduction and run constants (options.cpp)
+StepEntry restart(RunState& st);          // option dialogue, files opened (options.cpp)
+void selectSortKey(RunState& st);         // column ruler and field questions (sortkey.cpp)
+StepEntry readListing(RunState& st);      // reads the listing into the store (reader.cpp)
+StepEntry diskSummary(RunState& st);      // table and combinations (summary.cpp)
+StepEntry duplicateCheck(RunState& st);   // duplicates (duplicates.cpp)
+StepEntry allRecordsListing(RunState& st);  // listing of all records (duplicates.cpp)
+StepEntry sortEntry(RunState& st);        // the chosen sort (sorts.cpp)
+StepEntry sortedListing(RunState& st);    // listing in sorted order (sorts.cpp)
+
+// Runs a whole analyser run on con: program start, then the step entries in order, following
+// every go-to-step of the halt menu, until the end of run.
+void runAnalyser(dos::Console& con);
+
+// Runs the step entries from entry on an already started run (tests start mid-run).
+void runSteps(RunState& st, StepEntry entry);
+
+}  // namespace catalog

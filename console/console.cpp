@@ -1,0 +1,496 @@
+// The console of one run: virtual screen, print channels, prompted input, clock, random
+// numbers, delay ticks, and the end of a program.
+#include "console/console.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <new>
+
+#include "console/test_backend.h"
+
+namespace dos {
+
+namespace {
+
+constexpr int kZoneWidth = 14;
+constexpr auto kFrame = std::chrono::milliseconds(20);
+const char* const kIllegal = "Illegal function call";
+
+// Print channel onto the screen at the cursor.
+class ScreenChannel : public Channel {
+ public:
+  explicit ScreenChannel(Console& con) : con_(con) {}
+  int column() const override { return con_.screen().col; }
+
+ protected:
+  void emit(std::string_view bytes) override { con_.putText(bytes); }
+  void lineEnd() override { con_.newLine(); }
+  int width() const override { return kCols; }
+
+ private:
+  Console& con_;
+};
+
+// Print channel onto the printer.
+class PrinterChannel : public Channel {
+ public:
+  explicit PrinterChannel(Printer& printer) : printer_(printer) {}
+  int column() const override { return printer_.column(); }
+
+ protected:
+  void emit(std::string_view bytes) override { printer_.write(bytes); }
+  void lineEnd() override { printer_.lineEnd(); }
+
+ private:
+  Printer& printer_;
+};
+
+// Print channel onto open file n.
+class FileChannel : public Channel {
+ public:
+  FileChannel(FileTable& files, int n) : files_(files), n_(n) {}
+  int column() const override { return files_.column(n_); }
+
+ protected:
+  void emit(std::string_view bytes) override { files_.write(n_, bytes); }
+  void lineEnd() override { files_.lineEnd(n_); }
+
+ private:
+  FileTable& files_;
+  int n_;
+};
+
+// Trims blanks at both ends.
+std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// The answer of a string input: trimmed, up to the first comma; a quoted answer keeps its
+// blanks and commas.
+std::string stringAnswer(std::string_view typed) {
+  std::string_view s = trimBlanks(typed);
+  if (!s.empty() && s.front() == '"') {
+    s.remove_prefix(1);
+    size_t close = s.find('"');
+    return std::string(close == std::string_view::npos ? s : s.substr(0, close));
+  }
+  size_t comma = s.find(',');
+  if (comma != std::string_view::npos) s = trimBlanks(s.substr(0, comma));
+  return std::string(s);
+}
+
+// True when text (trimmed) is wholly one number as a numeric answer must be; empty counts.
+bool isNumericAnswer(std::string_view text) {
+  std::string_view s = trimBlanks(text);
+  size_t i = 0;
+  auto digits = [&](auto ok) {
+    size_t start = i;
+    while (i < s.size() && ok(static_cast<unsigned char>(s[i]))) ++i;
+    return i > start;
+  };
+  auto dec = [](unsigned char c) { return c >= '0' && c <= '9'; };
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  if (i < s.size() && s[i] == '&') {
+    ++i;
+    if (i < s.size() && (s[i] == 'H' || s[i] == 'h')) {
+      ++i;
+      if (!digits([](unsigned char c) { return std::isxdigit(c) != 0; })) return false;
+    } else {
+      if (i < s.size() && (s[i] == 'O' || s[i] == 'o')) ++i;
+      if (!digits([](unsigned char c) { return c >= '0' && c <= '7'; })) return false;
+    }
+    return i == s.size();
+  }
+  bool whole = digits(dec);
+  bool frac = false;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    frac = digits(dec);
+  }
+  if (!whole && !frac) return s.empty();
+  if (i < s.size() && std::string_view("EeDd").find(s[i]) != std::string_view::npos) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    digits(dec);
+  }
+  if (i < s.size() && std::string_view("%#!").find(s[i]) != std::string_view::npos) ++i;
+  return i == s.size();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Channel items
+// ---------------------------------------------------------------------------------------------
+
+Channel& Channel::print(std::string_view s) {
+  emit(s);
+  return *this;
+}
+
+Channel& Channel::print(float v) {
+  emit(numericItem(v));
+  return *this;
+}
+
+Channel& Channel::zone() {
+  int col = column();
+  int next = ((col - 1) / kZoneWidth + 1) * kZoneWidth + 1;
+  if (width() > 0 && next > width()) {
+    lineEnd();
+  } else {
+    emit(std::string(next - col, ' '));
+  }
+  return *this;
+}
+
+Channel& Channel::nl() {
+  lineEnd();
+  return *this;
+}
+
+Channel& Channel::printUsing(std::string_view tmpl, std::initializer_list<UsingItem> items) {
+  emit(formatUsing(tmpl, std::span<const UsingItem>(items.begin(), items.size())));
+  return *this;
+}
+
+Channel& Channel::printUsing(std::string_view tmpl, const std::vector<UsingItem>& items) {
+  emit(formatUsing(tmpl, std::span<const UsingItem>(items.data(), items.size())));
+  return *this;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Options
+// ---------------------------------------------------------------------------------------------
+
+ConsoleOptions ConsoleOptions::fromEnvironment() {
+  ConsoleOptions o;
+  if (const char* v = std::getenv("DOS_LPT1"); v && *v) o.printerTarget = v;
+  for (int d = 0; d < 26; ++d) {
+    std::string var = std::string("DOS_DRIVE_") + static_cast<char>('A' + d);
+    if (const char* v = std::getenv(var.c_str()); v && *v) o.names.drives[d] = v;
+  }
+  if (const char* v = std::getenv("DOS_TICK_MS"); v && *v) {
+    char* end = nullptr;
+    long ms = std::strtol(v, &end, 10);
+    if (end && *end == '\0' && ms >= 0 && ms <= 10000) o.tickMs = static_cast<int>(ms);
+  }
+  if (const char* v = std::getenv("DOS_CLOCK"); v && *v) o.frozenClock = parseClock(v);
+  return o;
+}
+
+std::optional<std::chrono::system_clock::time_point> parseClock(const std::string& text) {
+  std::tm tm{};
+  int y, mo, d, h, mi, s;
+  char tail;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) !=
+      6)
+    return std::nullopt;
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || y < 1900)
+    return std::nullopt;
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  tm.tm_isdst = -1;
+  std::time_t t = std::mktime(&tm);
+  if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+  return std::chrono::system_clock::from_time_t(t);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Console: screen
+// ---------------------------------------------------------------------------------------------
+
+Console::Console(std::unique_ptr<Backend> backend, ConsoleOptions options)
+    : backend_(std::move(backend)), options_(std::move(options)) {
+  printer_ = std::make_unique<Printer>(options_.printerTarget, options_.printerCapture);
+  files_ = std::make_unique<FileTable>(options_.names, *printer_);
+  screenChannel_ = std::make_unique<ScreenChannel>(*this);
+  printerChannel_ = std::make_unique<PrinterChannel>(*printer_);
+  for (auto& c : screen_.cells) c = Cell{};
+  screen_.cursorVisible = false;
+}
+
+Console::~Console() = default;
+
+void Console::cls() {
+  Cell blank{' ', static_cast<uint8_t>(screen_.fg), static_cast<uint8_t>(screen_.bg & 7)};
+  screen_.cells.fill(blank);
+  screen_.row = 1;
+  screen_.col = 1;
+}
+
+void Console::locate(int row) {
+  if (row < 1 || row > kRows) throw Failure(kIllegal);
+  screen_.row = row;
+  if (screen_.col > kCols) screen_.col = kCols;
+}
+
+void Console::locate(int row, int col) {
+  if (row < 1 || row > kRows || col < 1 || col > kCols) throw Failure(kIllegal);
+  screen_.row = row;
+  screen_.col = col;
+}
+
+void Console::color(std::optional<int> fg, std::optional<int> bg, std::optional<int> border) {
+  if ((fg && (*fg < 0 || *fg > 31)) || (bg && (*bg < 0 || *bg > 15)) ||
+      (border && (*border < 0 || *border > 15)))
+    throw Failure(kIllegal);
+  if (fg) screen_.fg = *fg;
+  if (bg) screen_.bg = *bg;
+  if (border) screen_.border = *border;
+}
+
+std::string Console::rowText(int row) const {
+  std::string text(kCols, ' ');
+  for (int c = 1; c <= kCols; ++c) text[c - 1] = static_cast<char>(screen_.at(row, c).ch);
+  return text;
+}
+
+Channel& Console::scr() { return *screenChannel_; }
+Channel& Console::lpt() { return *printerChannel_; }
+
+Channel& Console::file(int n) {
+  if (!files_->isOpen(n)) throw Failure("Bad file number");
+  if (fileChannels_.size() <= static_cast<size_t>(n)) fileChannels_.resize(n + 1);
+  if (!fileChannels_[n]) fileChannels_[n] = std::make_unique<FileChannel>(*files_, n);
+  return *fileChannels_[n];
+}
+
+void Console::scrollUp() {
+  std::copy(screen_.cells.begin() + kCols, screen_.cells.end(), screen_.cells.begin());
+  Cell blank{' ', static_cast<uint8_t>(screen_.fg), static_cast<uint8_t>(screen_.bg & 7)};
+  std::fill(screen_.cells.end() - kCols, screen_.cells.end(), blank);
+}
+
+void Console::newLine() {
+  screen_.col = 1;
+  if (screen_.row == kRows) {
+    scrollUp();
+  } else {
+    ++screen_.row;
+  }
+}
+
+void Console::putChar(uint8_t ch) {
+  if (screen_.col > kCols) newLine();  // the wrap left pending at the end of a row
+  screen_.at(screen_.row, screen_.col) =
+      Cell{ch, static_cast<uint8_t>(screen_.fg), static_cast<uint8_t>(screen_.bg & 7)};
+  ++screen_.col;
+}
+
+void Console::putText(std::string_view bytes) {
+  for (char c : bytes) putChar(static_cast<uint8_t>(c));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Console: keyboard
+// ---------------------------------------------------------------------------------------------
+
+std::string Console::inkey() {
+  flushSoon();
+  std::string key = backend_->pollKey();
+  if (key == "\x03") throw ProgramEnd{130};
+  return key;
+}
+
+std::string Console::waitKey() {
+  for (;;) {
+    std::string key = waitKeyFor(-1);
+    if (!key.empty()) return key;
+  }
+}
+
+std::string Console::waitKeyFor(int ms) {
+  flush();
+  std::string key = backend_->waitKey(ms);
+  if (key == "\x03") throw ProgramEnd{130};
+  return key;
+}
+
+// Erases the last echoed character of an input line.
+static void eraseBack(Screen& s) {
+  if (s.col > 1) {
+    --s.col;
+  } else if (s.row > 1) {
+    --s.row;
+    s.col = kCols;
+  } else {
+    return;
+  }
+  s.at(s.row, s.col).ch = ' ';
+}
+
+std::string Console::input(std::string_view prompt, bool questionMark, bool stayOnLine) {
+  putText(prompt);
+  if (questionMark) putText("? ");
+  std::string typed;
+  screen_.cursorVisible = true;
+  for (;;) {
+    std::string key = waitKey();
+    if (key.size() != 1) continue;  // extended keys edit nothing
+    auto c = static_cast<unsigned char>(key[0]);
+    if (c == 13) break;
+    if (c == 8) {
+      if (!typed.empty()) {
+        typed.pop_back();
+        eraseBack(screen_);
+      }
+    } else if (c == 27) {
+      for (; !typed.empty(); typed.pop_back()) eraseBack(screen_);
+    } else if (c >= 32 && typed.size() < 255) {
+      typed.push_back(static_cast<char>(c));
+      putChar(c);
+    }
+  }
+  screen_.cursorVisible = false;
+  if (!stayOnLine) newLine();
+  return stringAnswer(typed);
+}
+
+float Console::inputNumber(std::string_view prompt, bool questionMark, bool stayOnLine) {
+  for (;;) {
+    std::string typed = input(prompt, questionMark, stayOnLine);
+    if (isNumericAnswer(typed)) return numberFromText(typed);
+    if (stayOnLine) newLine();
+    putText("?Redo from start");
+    newLine();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Console: clock, random numbers, ticks
+// ---------------------------------------------------------------------------------------------
+
+std::chrono::system_clock::time_point Console::now() const {
+  return options_.frozenClock ? *options_.frozenClock : std::chrono::system_clock::now();
+}
+
+std::string Console::timeString() {
+  std::time_t t = std::chrono::system_clock::to_time_t(now());
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
+
+std::string Console::dateString() {
+  std::time_t t = std::chrono::system_clock::to_time_t(now());
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900);
+  return buf;
+}
+
+void Console::randomize(long seed) {
+  // splitmix64 of the seed, so near seeds give unrelated sequences
+  uint64_t z = static_cast<uint64_t>(seed) + 0x9E3779B97F4A7C15ULL;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  randomState_ = (z ^ (z >> 31)) | 1;
+}
+
+float Console::rnd() {
+  // xorshift64*, the top 24 bits as a fraction: exact in float, never 1
+  randomState_ ^= randomState_ >> 12;
+  randomState_ ^= randomState_ << 25;
+  randomState_ ^= randomState_ >> 27;
+  uint64_t r = randomState_ * 0x2545F4914F6CDD1DULL;
+  return static_cast<float>(r >> 40) / 16777216.0f;
+}
+
+void Console::delayTicks(long ticks) {
+  flush();
+  if (ticks <= 0 || options_.tickMs <= 0) return;
+  long total = ticks * options_.tickMs;
+  while (total > 0) {
+    int step = static_cast<int>(std::min<long>(total, 100));
+    backend_->sleepMs(step);
+    total -= step;
+  }
+}
+
+void Console::tick() { delayTicks(1); }
+
+// ---------------------------------------------------------------------------------------------
+// Console: files
+// ---------------------------------------------------------------------------------------------
+
+void Console::open(int n, std::string_view name, FileMode mode, int recordLength) {
+  files_->open(n, name, mode, recordLength);
+}
+bool Console::eof(int n) { return files_->eof(n); }
+std::string Console::readItem(int n) { return files_->readItem(n); }
+std::string Console::readLine(int n) { return files_->readLine(n); }
+std::string_view Console::getRecord(int n, long record) { return files_->getRecord(n, record); }
+void Console::close(int n) { files_->close(n); }
+void Console::closeAll() { files_->closeAll(); }
+void Console::closePrinter() { printer_->close(); }
+void Console::setDeviceWidth(std::string_view device, int width) {
+  files_->setDeviceWidth(device, width);
+}
+bool Console::sameFile(std::string_view a, std::string_view b) const {
+  return options_.names.sameFile(a, b);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Console: display
+// ---------------------------------------------------------------------------------------------
+
+void Console::flush() {
+  backend_->present(screen_);
+  lastFlush_ = std::chrono::steady_clock::now();
+}
+
+void Console::flushSoon() {
+  if (std::chrono::steady_clock::now() - lastFlush_ >= kFrame) flush();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The end of a program
+// ---------------------------------------------------------------------------------------------
+
+// Shows a failure's message on a line of its own.
+static void showFailure(Console& con, const std::string& message) {
+  if (con.screen().col != 1) con.newLine();
+  con.putText(message);
+  con.newLine();
+}
+
+int runProgram(Console& con, const std::function<void(Console&)>& body) {
+  int status = 0;
+  try {
+    body(con);
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  } catch (const Failure& failure) {
+    showFailure(con, failure.what());
+    status = 1;
+  } catch (const std::bad_alloc&) {
+    showFailure(con, "Out of memory");
+    status = 1;
+  }
+  try {
+    con.closeAll();
+    con.closePrinter();
+  } catch (const Failure& failure) {
+    if (status == 0 || status == 130) {
+      showFailure(con, failure.what());
+      status = 1;
+    }
+  }
+  con.flush();
+  return status;
+}
+
+}  // namespace dos

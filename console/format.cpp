@@ -1,0 +1,278 @@
+// Text and number services: numbers printed in single precision with at most 7 significant
+// digits, numbers read from text with the BASIC number grammar, whole-number rounding and
+// formatted printing with "#" runs and "\  \" string fields.
+#include "console/format.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+
+namespace dos {
+
+// ---------------------------------------------------------------------------------------------
+// Whole numbers
+// ---------------------------------------------------------------------------------------------
+
+long wholeNumber(double v) { return static_cast<long>(std::round(v)); }
+
+// ---------------------------------------------------------------------------------------------
+// Number to text
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The largest value single precision reaches in the BASIC of the time; printed for a value
+// that is not finite.
+constexpr const char* kMachineInfinity = "1.701412E+38";
+
+// Decimal digits (at most 7, trailing zeros removed) and the decimal exponent of the leading
+// digit of a finite, non-zero magnitude: mag = d.ddd * 10^exponent.
+struct Digits {
+  std::string digits;
+  int exponent = 0;
+};
+
+// The 7-significant-digit rounding of mag, as digits and exponent; a half in the eighth digit
+// rounds up, as the BASIC of the time printed.
+Digits sevenDigits(double mag) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.20e", mag);  // d.dddd...e[+-]xx, 21 digits
+  std::string all = std::string(1, buf[0]) + std::string(buf + 2, 20);
+  Digits d{all.substr(0, 7), std::atoi(std::strchr(buf, 'e') + 1)};
+  if (all[7] >= '5') {
+    int i = 6;
+    for (; i >= 0 && d.digits[i] == '9'; --i) d.digits[i] = '0';
+    if (i >= 0) {
+      ++d.digits[i];
+    } else {
+      d.digits = "1000000";
+      ++d.exponent;
+    }
+  }
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  return d;
+}
+
+// Exponent form: "1E+07", "1.234568E+07", "1.5E-03".
+std::string exponentForm(const Digits& d) {
+  std::string s(1, d.digits[0]);
+  if (d.digits.size() > 1) s += "." + d.digits.substr(1);
+  char exp[16];
+  std::snprintf(exp, sizeof exp, "E%c%02d", d.exponent < 0 ? '-' : '+', std::abs(d.exponent));
+  return s + exp;
+}
+
+// Fixed form without a leading zero: "66", "123.4567", ".5", ".01".
+std::string fixedForm(const Digits& d) {
+  const int n = static_cast<int>(d.digits.size());
+  if (d.exponent < 0) return "." + std::string(-d.exponent - 1, '0') + d.digits;
+  const int whole = d.exponent + 1;
+  if (n <= whole) return d.digits + std::string(whole - n, '0');
+  return d.digits.substr(0, whole) + "." + d.digits.substr(whole);
+}
+
+}  // namespace
+
+std::string numberText(float v) {
+  const std::string sign = std::signbit(v) && v != 0 ? "-" : " ";
+  if (v == 0) return " 0";
+  if (!std::isfinite(v)) return sign + kMachineInfinity;
+  const Digits d = sevenDigits(std::fabs(static_cast<double>(v)));
+  const bool exponent = d.exponent >= 7 || d.exponent < -2;
+  return sign + (exponent ? exponentForm(d) : fixedForm(d));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Number from text
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The leading number of a text, taken apart: either a 16-bit &H/&O/& constant (already a
+// value) or a decimal number rewritten for strtod/strtof ("-12.5E+3").
+struct NumberScan {
+  bool isConstant = false;  // an &H, &O or & constant
+  double constant = 0;      // its value (-32768..32767 after the 16-bit reading)
+  std::string decimal;      // the decimal number in C form, "" when none
+};
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// The value of the digits of base (8 or 16) from position i, as the 16-bit BASIC reads them:
+// 32768-65535 become negative; beyond 65535 is an overflow.
+double radixConstant(std::string_view t, size_t i, int base) {
+  long value = 0;
+  for (; i < t.size(); ++i) {
+    const char c = upper(t[i]);
+    int digit = -1;
+    if (c >= '0' && c <= '7') digit = c - '0';
+    if (base == 16 && (c == '8' || c == '9')) digit = c - '0';
+    if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) break;
+    value = value * base + digit;
+    if (value > 65535) throw Failure("Overflow");
+  }
+  return static_cast<double>(value >= 32768 ? value - 65536 : value);
+}
+
+// Reads an &H, &O or & constant starting at the "&" at position i.
+double ampersandConstant(std::string_view t, size_t i) {
+  ++i;
+  if (i < t.size() && upper(t[i]) == 'H') return radixConstant(t, i + 1, 16);
+  if (i < t.size() && upper(t[i]) == 'O') return radixConstant(t, i + 1, 8);
+  return radixConstant(t, i, 8);
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Appends the exponent at position i (just after E or D) to out: optional sign and digits.
+void scanExponent(std::string_view t, size_t i, std::string& out) {
+  std::string exp = "E";
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) exp += t[i++];
+  bool any = false;
+  for (; i < t.size() && isDigit(t[i]); ++i, any = true) exp += t[i];
+  if (any) out += exp;
+}
+
+// Takes the leading number of t apart. Blanks before it are skipped; the number ends at the
+// first character that cannot continue it (a blank, a type sign, anything else).
+NumberScan scanNumber(std::string_view t) {
+  NumberScan s;
+  size_t i = t.find_first_not_of(' ');
+  if (i == std::string_view::npos) return s;
+  std::string sign;
+  if (t[i] == '+' || t[i] == '-') sign = t[i++];
+  if (i < t.size() && t[i] == '&') {
+    s.isConstant = true;
+    s.constant = ampersandConstant(t, i);
+    if (sign == "-") s.constant = -s.constant;
+    return s;
+  }
+  std::string mantissa;
+  bool point = false;
+  for (; i < t.size() && (isDigit(t[i]) || (t[i] == '.' && !point)); ++i) {
+    if (t[i] == '.') point = true;
+    mantissa += t[i];
+  }
+  if (mantissa.find_first_of("0123456789") == std::string::npos) return s;
+  s.decimal = sign + mantissa;
+  if (i < t.size() && (upper(t[i]) == 'E' || upper(t[i]) == 'D')) scanExponent(t, i + 1, s.decimal);
+  return s;
+}
+
+}  // namespace
+
+float numberFromText(std::string_view text) {
+  const NumberScan s = scanNumber(text);
+  if (s.isConstant) return static_cast<float>(s.constant);
+  if (s.decimal.empty()) return 0.0f;
+  errno = 0;
+  const float v = std::strtof(s.decimal.c_str(), nullptr);
+  if (std::isinf(v)) throw Failure("Overflow");
+  return v;
+}
+
+double numberFromTextExact(std::string_view text) {
+  const NumberScan s = scanNumber(text);
+  if (s.isConstant) return s.constant;
+  if (s.decimal.empty()) return 0.0;
+  const double v = std::strtod(s.decimal.c_str(), nullptr);
+  if (std::isinf(v)) throw Failure("Overflow");
+  return v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Formatted printing
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// One field of a template: where it starts, how wide it is, and whether it takes a number.
+struct Field {
+  size_t start = 0;
+  size_t width = 0;
+  bool numeric = false;
+};
+
+// The field that begins at position i of tmpl, or width 0 when the character there is literal.
+Field fieldAt(std::string_view tmpl, size_t i) {
+  Field f{i, 0, false};
+  if (tmpl[i] == '#') {
+    f.numeric = true;
+    while (i + f.width < tmpl.size() && tmpl[i + f.width] == '#') ++f.width;
+    return f;
+  }
+  if (tmpl[i] == '\\') {
+    size_t j = i + 1;
+    while (j < tmpl.size() && tmpl[j] == ' ') ++j;
+    if (j < tmpl.size() && tmpl[j] == '\\') f.width = j - i + 1;
+  }
+  return f;
+}
+
+// A number in a "#" run of width positions: rounded to a whole number and right-aligned, or
+// "%" and the whole number when it does not fit.
+std::string numberInRun(double v, size_t width) {
+  const double whole = std::round(v);
+  std::string digits;
+  if (std::fabs(whole) < 1e15) {
+    digits = std::to_string(static_cast<long long>(whole));
+  } else {
+    digits = numberText(static_cast<float>(v));
+    if (digits[0] == ' ') digits.erase(0, 1);
+  }
+  if (digits.size() > width) return "%" + digits;
+  return std::string(width - digits.size(), ' ') + digits;
+}
+
+// A string in a "\  \" field of width characters: cut or padded with blanks on the right.
+std::string stringInField(const std::string& s, size_t width) {
+  if (s.size() >= width) return s.substr(0, width);
+  return s + std::string(width - s.size(), ' ');
+}
+
+// The text one item gives in field f; Failure("Type mismatch") for the wrong kind of item.
+std::string fillField(const Field& f, const UsingItem& item) {
+  if (f.numeric != std::holds_alternative<double>(item)) throw Failure("Type mismatch");
+  if (f.numeric) return numberInRun(std::get<double>(item), f.width);
+  return stringInField(std::get<std::string>(item), f.width);
+}
+
+// True when tmpl holds at least one field.
+bool hasField(std::string_view tmpl) {
+  for (size_t i = 0; i < tmpl.size(); ++i) {
+    if (fieldAt(tmpl, i).width > 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string formatUsing(std::string_view tmpl, std::span<const UsingItem> items) {
+  if (!items.empty() && !hasField(tmpl)) throw Failure("Illegal function call");
+  std::string out;
+  size_t next = 0;  // index of the next item
+  size_t i = 0;     // position in the template
+  while (true) {
+    if (i >= tmpl.size()) {
+      if (next >= items.size()) break;
+      i = 0;  // more items: the template starts again
+    }
+    const Field f = fieldAt(tmpl, i);
+    if (f.width == 0) {
+      out += tmpl[i++];
+      continue;
+    }
+    if (next >= items.size()) break;  // after the last item, stop at the next field
+    out += fillField(f, items[next++]);
+    i += f.width;
+  }
+  return out;
+}
+
+}  // namespace dos

@@ -1,0 +1,45 @@
+// Text and number services: number to text, number from text, whole-number rounding and
+// formatted printing with "#" runs and "\  \" string fields. Pure functions, no device.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace dos {
+
+// The whole number nearest to v, halves going away from zero (2.5 -> 3, -2.5 -> -3).
+long wholeNumber(double v);
+
+// The numeric print item without its trailing blank: a leading blank for 0 or more, else "-",
+// then the shortest decimal form with at most 7 significant digits (" 5", "-5", " .5", " 66",
+// " 1E+07", " 1.234568E+07", " 1E-03").
+std::string numberText(float v);
+
+// The numeric print item: numberText(v) followed by one blank.
+inline std::string numericItem(float v) { return numberText(v) + " "; }
+
+// The value of the leading part of text written as a number (leading blanks skipped, lower case
+// as upper, sign, digits with one decimal point, E or D exponent, &H hex, &O or & octal, a type
+// sign %, # or ! ending it), rounded to single precision; 0 when text does not begin with a
+// number. Throws Failure("Overflow") for a value beyond single precision.
+float numberFromText(std::string_view text);
+
+// The same reading in double precision, for exact byte counts; no single-precision rounding.
+double numberFromTextExact(std::string_view text);
+
+// One item of a formatted print: a number or a string. Numbers are held in double so that
+// exact byte counts print exactly; a float converts without loss. A value that does not fit
+// its "#" run prints "%" and the full number (whole numbers below 1E15 as all their digits,
+// others as numberText does).
+using UsingItem = std::variant<double, std::string>;
+
+// Applies template tmpl to items as formatted printing does: "#" runs take numbers (rounded,
+// right-aligned, "%" and the full number when it does not fit), "\" n blanks "\" takes strings
+// (cut or padded to n + 2), every other character is literal; the template restarts from its
+// beginning while items remain. Throws Failure("Illegal function call") for a template without
+// a field, Failure("Type mismatch") for an item of the wrong kind.
+std::string formatUsing(std::string_view tmpl, std::span<const UsingItem> items);
+
+}  // namespace dos

@@ -1,0 +1,8 @@
+// HUEPICK: picks the screen colours and leaves them set.
+#include "colour/huepick.h"
+#include "console/terminal.h"
+
+int main(int argc, char** argv) {
+  return dos::terminalMain(argc, argv, {"huepick", "pick screen colours", true},
+                           colour::runHuepick);
+}

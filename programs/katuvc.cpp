@@ -1,0 +1,9 @@
+// KATUVC: the catalogue analyser with its records in a work file.
+#include "catalog/run.h"
+#include "console/terminal.h"
+
+int main(int argc, char** argv) {
+  return dos::terminalMain(argc, argv,
+                           {"katuvc", "analyse a catalogue of disk listings (work-file edition)"},
+                           catalog::runAnalyser);
+}

@@ -1,0 +1,259 @@
+// Number to text, number from text, whole-number rounding and formatted printing.
+#include "console/format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "console/console.h"
+
+namespace dos {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// numberText / numericItem
+// ---------------------------------------------------------------------------------------------
+
+struct TextCase {
+  float value;
+  const char* text;
+};
+
+TEST(NumberText, ShortestFormWithSevenDigits) {
+  const TextCase cases[] = {
+      {5, " 5"},
+      {-5, "-5"},
+      {0, " 0"},
+      {-0.0f, " 0"},
+      {0.5f, " .5"},
+      {-0.5f, "-.5"},
+      {66, " 66"},
+      {0.1f, " .1"},
+      {0.25f, " .25"},
+      {123.4567f, " 123.4567"},
+      {1.0f / 3.0f, " .3333333"},
+      {2.0f / 3.0f, " .6666667"},
+      {100, " 100"},
+      {362496, " 362496"},
+      {1234567, " 1234567"},
+      {9999999, " 9999999"},
+      {1234567.5f, " 1234568"},  // 7 significant digits, the half rounds up
+      {-1234.5f, "-1234.5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(numberText(c.value), c.text) << c.value;
+}
+
+TEST(NumberText, ExponentFormForLargeAndSmallValues) {
+  const TextCase cases[] = {
+      {1e7f, " 1E+07"},
+      {10000000, " 1E+07"},
+      {12345678, " 1.234568E+07"},
+      {-12345678, "-1.234568E+07"},
+      {16777216, " 1.677722E+07"},
+      {1e20f, " 1E+20"},
+      {3.4e38f, " 3.4E+38"},
+      {0.01f, " .01"},
+      {0.0123f, " .0123"},
+      {0.001f, " 1E-03"},
+      {0.00125f, " 1.25E-03"},
+      {-0.001f, "-1E-03"},
+      {1e-10f, " 1E-10"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(numberText(c.value), c.text) << c.value;
+}
+
+TEST(NumberText, RoundingToSevenDigitsCanReachTheExponentForm) {
+  EXPECT_EQ(numberText(9999999.6f), " 1E+07");  // the float is 10000000 already
+  EXPECT_EQ(numberText(19999999.0f), " 2E+07");  // the float is 20000000
+  EXPECT_EQ(numberText(9999999.5f), " 1E+07");
+  EXPECT_EQ(numberText(1234566.5f), " 1234567");  // a half in the eighth digit rounds up
+}
+
+TEST(NumberText, NumericItemHasOneTrailingBlank) {
+  EXPECT_EQ(numericItem(5), " 5 ");
+  EXPECT_EQ(numericItem(-5), "-5 ");
+  EXPECT_EQ(numericItem(0.5f), " .5 ");
+}
+
+// ---------------------------------------------------------------------------------------------
+// wholeNumber
+// ---------------------------------------------------------------------------------------------
+
+TEST(WholeNumber, HalvesGoAwayFromZero) {
+  const std::pair<double, long> cases[] = {
+      {2.5, 3}, {-2.5, -3}, {0.5, 1}, {-0.5, -1}, {1.49, 1},     {-1.49, -1},
+      {1.5, 2}, {3.5, 4},   {0, 0},   {7, 7},     {39.5, 40},   {-0.4, 0},
+  };
+  for (const auto& [v, want] : cases) EXPECT_EQ(wholeNumber(v), want) << v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// numberFromText
+// ---------------------------------------------------------------------------------------------
+
+struct ReadCase {
+  const char* text;
+  float value;
+};
+
+TEST(NumberFromText, DecimalGrammar) {
+  const ReadCase cases[] = {
+      {"5", 5},
+      {"  42", 42},
+      {"-7", -7},
+      {"+7", 7},
+      {"3.25", 3.25f},
+      {".5", 0.5f},
+      {"5.", 5},
+      {"1.2.3", 1.2f},  // one decimal point only
+      {"12 34", 12},    // a blank after the number has started ends it
+      {"12abc", 12},
+      {"1E3", 1000},
+      {"1e3", 1000},
+      {"2.5E-2", 0.025f},
+      {"1D2", 100},
+      {"1d+2", 100},
+      {"1E", 1},   // an exponent letter without digits is not part of the number
+      {"1E+", 1},
+      {"7%", 7},  // type signs end the number
+      {"7.5#", 7.5f},
+      {"7!3", 7},
+      {"", 0},
+      {"   ", 0},
+      {"abc", 0},
+      {"-", 0},
+      {".", 0},
+      {"E5", 0},
+      {"362496 bytes free", 362496},
+      {"0.1", 0.1f},
+  };
+  for (const auto& c : cases) EXPECT_EQ(numberFromText(c.text), c.value) << c.text;
+}
+
+TEST(NumberFromText, SixteenBitConstants) {
+  const ReadCase cases[] = {
+      {"&H10", 16},     {"&hff", 255},   {"&HFFFF", -1},     {"&H7FFF", 32767},
+      {"&H8000", -32768}, {"&O17", 15},    {"&o777", 511},     {"&17", 15},
+      {"&177777", -1},  {"&H", 0},       {"&HG", 0},         {"&8", 0},
+      {"&H1F ", 31},    {"-&H10", -16},  {" &H10", 16},      {"&O8", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(numberFromText(c.text), c.value) << c.text;
+}
+
+TEST(NumberFromText, OverflowBeyondTheRange) {
+  for (const char* t : {"1E39", "-1E39", "&H10000", "&200000", "1D99999"}) {
+    EXPECT_THROW(
+        {
+          try {
+            numberFromText(t);
+          } catch (const Failure& f) {
+            EXPECT_STREQ(f.what(), "Overflow");
+            throw;
+          }
+        },
+        Failure)
+        << t;
+  }
+}
+
+TEST(NumberFromText, RoundsToSinglePrecision) {
+  EXPECT_EQ(numberFromText("16777217"), 16777216.0f);
+  EXPECT_EQ(numberFromText("1E-50"), 0.0f);  // underflow reads as 0 or a tiny value, no failure
+}
+
+TEST(NumberFromTextExact, KeepsTheDigitsOfLargeCounts) {
+  EXPECT_EQ(numberFromTextExact("16777217"), 16777217.0);
+  EXPECT_EQ(numberFromTextExact("  123456789 bytes"), 123456789.0);
+  EXPECT_EQ(numberFromTextExact("1E39"), 1e39);
+  EXPECT_EQ(numberFromTextExact("&HFFFF"), -1.0);
+  EXPECT_EQ(numberFromTextExact("x"), 0.0);
+  EXPECT_THROW(numberFromTextExact("1E400"), Failure);
+}
+
+// ---------------------------------------------------------------------------------------------
+// formatUsing
+// ---------------------------------------------------------------------------------------------
+
+std::string using_(std::string_view tmpl, std::vector<UsingItem> items) {
+  return formatUsing(tmpl, items);
+}
+
+TEST(FormatUsing, WorkedExamples) {
+  EXPECT_EQ(using_("Disk ## has ###### bytes free ", {3.0f, 4608.0f}),
+            "Disk  3 has   4608 bytes free ");
+  EXPECT_EQ(using_("\\        \\Rec:###", {std::string("ABCDEFGHIJKL"), 7.0f}),
+            "ABCDEFGHIJRec:  7");
+  EXPECT_EQ(using_("#### ", {1.0f, 2.0f}), "   1    2 ");
+  EXPECT_EQ(using_(" ## ## ##", {12.0f, 3.0f, 5.0f}), " 12  3  5");
+}
+
+struct UsingCase {
+  const char* tmpl;
+  float value;
+  const char* text;
+};
+
+TEST(FormatUsing, NumberRuns) {
+  const UsingCase cases[] = {
+      {"###", 5, "  5"},
+      {"###", 2.5f, "  3"},     // halves away from zero
+      {"###", -2.5f, " -3"},
+      {"###", 2.49f, "  2"},
+      {"###", 999, "999"},
+      {"###", 999.5f, "%1000"},  // rounding makes it too wide
+      {"###", -612, "%-612"},   // the minus sign takes a position
+      {"###", -61, "-61"},
+      {"#", 12, "%12"},
+      {"##", 0, " 0"},
+      {"##", -0.4f, " 0"},
+      {"######", 362496, "362496"},
+      {"########", 16777216, "16777216"},
+      {"[###]", 42, "[ 42]"},
+      {"#.#", 3, "3."},  // only "#" runs are fields: "." is literal, the run after it waits
+  };
+  for (const auto& c : cases) EXPECT_EQ(using_(c.tmpl, {c.value}), c.text) << c.tmpl << c.value;
+}
+
+TEST(FormatUsing, DoubleItemsKeepExactByteCounts) {
+  EXPECT_EQ(using_("##########", {123456789.0}), " 123456789");
+  EXPECT_EQ(using_("###", {123456789.0}), "%123456789");
+  EXPECT_EQ(using_("###", {1e20}), "%1E+20");
+}
+
+TEST(FormatUsing, StringFields) {
+  EXPECT_EQ(using_("\\\\", {std::string("ABC")}), "AB");
+  EXPECT_EQ(using_("\\  \\", {std::string("AB")}), "AB  ");
+  EXPECT_EQ(using_("\\  \\", {std::string("ABCD")}), "ABCD");
+  EXPECT_EQ(using_("<\\ \\>", {std::string("")}), "<   >");
+  EXPECT_EQ(using_("\\ab\\ \\\\", {std::string("XY")}), "\\abXY \\");  // lone "\" are literal
+}
+
+TEST(FormatUsing, TemplateRestartsAndStopsAtTheNextField) {
+  EXPECT_EQ(using_("A## B## C", {1.0f}), "A 1 B");
+  EXPECT_EQ(using_("A## B## C", {1.0f, 2.0f, 3.0f}), "A 1 B 2 CA 3 B");
+  EXPECT_EQ(using_("x##", {1.0f, 2.0f}), "x 1x 2");
+  EXPECT_EQ(using_("##", {}), "");
+  EXPECT_EQ(using_("ab ##", {}), "ab ");
+  EXPECT_EQ(using_("no fields", {}), "no fields");
+}
+
+TEST(FormatUsing, Failures) {
+  auto message = [](std::string_view tmpl, std::vector<UsingItem> items) {
+    try {
+      formatUsing(tmpl, items);
+    } catch (const Failure& f) {
+      return std::string(f.what());
+    }
+    return std::string("no failure");
+  };
+  EXPECT_EQ(message("no fields", {1.0f}), "Illegal function call");
+  EXPECT_EQ(message("", {std::string("a")}), "Illegal function call");
+  EXPECT_EQ(message("\\a\\", {std::string("a")}), "Illegal function call");
+  EXPECT_EQ(message("###", {std::string("a")}), "Type mismatch");
+  EXPECT_EQ(message("\\ \\", {1.0f}), "Type mismatch");
+  EXPECT_EQ(message("## \\ \\", {1.0f, 2.0f}), "Type mismatch");
+}
+
+}  // namespace
+}  // namespace dos
