@@ -18,7 +18,9 @@ namespace dos {
 // Whole numbers
 // ---------------------------------------------------------------------------------------------
 
-long wholeNumber(double v) { return static_cast<long>(std::round(v)); }
+long wholeNumber(double v) {
+  return static_cast<long>(std::round(v));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Number to text
@@ -101,7 +103,9 @@ struct NumberScan {
   std::string decimal;      // the decimal number in C form, "" when none
 };
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 // The value of the digits of base (8 or 16) from position i, as the 16-bit BASIC reads them:
 // 32768-65535 become negative; beyond 65535 is an overflow.
@@ -128,7 +132,9 @@ double ampersandConstant(std::string_view t, size_t i) {
   return radixConstant(t, i, 8);
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Appends the exponent at position i (just after E or D) to out: optional sign and digits.
 void scanExponent(std::string_view t, size_t i, std::string& out) {

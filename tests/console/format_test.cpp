@@ -64,7 +64,7 @@ TEST(NumberText, ExponentFormForLargeAndSmallValues) {
 }
 
 TEST(NumberText, RoundingToSevenDigitsCanReachTheExponentForm) {
-  EXPECT_EQ(numberText(9999999.6f), " 1E+07");  // the float is 10000000 already
+  EXPECT_EQ(numberText(9999999.6f), " 1E+07");   // the float is 10000000 already
   EXPECT_EQ(numberText(19999999.0f), " 2E+07");  // the float is 20000000
   EXPECT_EQ(numberText(9999999.5f), " 1E+07");
   EXPECT_EQ(numberText(1234566.5f), " 1234567");  // a half in the eighth digit rounds up
@@ -82,8 +82,8 @@ TEST(NumberText, NumericItemHasOneTrailingBlank) {
 
 TEST(WholeNumber, HalvesGoAwayFromZero) {
   const std::pair<double, long> cases[] = {
-      {2.5, 3}, {-2.5, -3}, {0.5, 1}, {-0.5, -1}, {1.49, 1},     {-1.49, -1},
-      {1.5, 2}, {3.5, 4},   {0, 0},   {7, 7},     {39.5, 40},   {-0.4, 0},
+      {2.5, 3}, {-2.5, -3}, {0.5, 1}, {-0.5, -1}, {1.49, 1},  {-1.49, -1},
+      {1.5, 2}, {3.5, 4},   {0, 0},   {7, 7},     {39.5, 40}, {-0.4, 0},
   };
   for (const auto& [v, want] : cases) EXPECT_EQ(wholeNumber(v), want) << v;
 }
@@ -99,33 +99,17 @@ struct ReadCase {
 
 TEST(NumberFromText, DecimalGrammar) {
   const ReadCase cases[] = {
-      {"5", 5},
-      {"  42", 42},
-      {"-7", -7},
-      {"+7", 7},
-      {"3.25", 3.25f},
-      {".5", 0.5f},
-      {"5.", 5},
-      {"1.2.3", 1.2f},  // one decimal point only
-      {"12 34", 12},    // a blank after the number has started ends it
-      {"12abc", 12},
-      {"1E3", 1000},
-      {"1e3", 1000},
-      {"2.5E-2", 0.025f},
-      {"1D2", 100},
-      {"1d+2", 100},
-      {"1E", 1},   // an exponent letter without digits is not part of the number
-      {"1E+", 1},
-      {"7%", 7},  // type signs end the number
-      {"7.5#", 7.5f},
-      {"7!3", 7},
-      {"", 0},
-      {"   ", 0},
-      {"abc", 0},
-      {"-", 0},
-      {".", 0},
-      {"E5", 0},
-      {"362496 bytes free", 362496},
+      {"5", 5},           {"  42", 42},    {"-7", -7},
+      {"+7", 7},          {"3.25", 3.25f}, {".5", 0.5f},
+      {"5.", 5},          {"1.2.3", 1.2f},  // one decimal point only
+      {"12 34", 12},                        // a blank after the number has started ends it
+      {"12abc", 12},      {"1E3", 1000},   {"1e3", 1000},
+      {"2.5E-2", 0.025f}, {"1D2", 100},    {"1d+2", 100},
+      {"1E", 1},                      // an exponent letter without digits is not part of the number
+      {"1E+", 1},         {"7%", 7},  // type signs end the number
+      {"7.5#", 7.5f},     {"7!3", 7},      {"", 0},
+      {"   ", 0},         {"abc", 0},      {"-", 0},
+      {".", 0},           {"E5", 0},       {"362496 bytes free", 362496},
       {"0.1", 0.1f},
   };
   for (const auto& c : cases) EXPECT_EQ(numberFromText(c.text), c.value) << c.text;
@@ -133,10 +117,10 @@ TEST(NumberFromText, DecimalGrammar) {
 
 TEST(NumberFromText, SixteenBitConstants) {
   const ReadCase cases[] = {
-      {"&H10", 16},     {"&hff", 255},   {"&HFFFF", -1},     {"&H7FFF", 32767},
-      {"&H8000", -32768}, {"&O17", 15},    {"&o777", 511},     {"&17", 15},
-      {"&177777", -1},  {"&H", 0},       {"&HG", 0},         {"&8", 0},
-      {"&H1F ", 31},    {"-&H10", -16},  {" &H10", 16},      {"&O8", 0},
+      {"&H10", 16},       {"&hff", 255},  {"&HFFFF", -1}, {"&H7FFF", 32767},
+      {"&H8000", -32768}, {"&O17", 15},   {"&o777", 511}, {"&17", 15},
+      {"&177777", -1},    {"&H", 0},      {"&HG", 0},     {"&8", 0},
+      {"&H1F ", 31},      {"-&H10", -16}, {" &H10", 16},  {"&O8", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(numberFromText(c.text), c.value) << c.text;
 }
@@ -197,12 +181,12 @@ struct UsingCase {
 TEST(FormatUsing, NumberRuns) {
   const UsingCase cases[] = {
       {"###", 5, "  5"},
-      {"###", 2.5f, "  3"},     // halves away from zero
+      {"###", 2.5f, "  3"},  // halves away from zero
       {"###", -2.5f, " -3"},
       {"###", 2.49f, "  2"},
       {"###", 999, "999"},
       {"###", 999.5f, "%1000"},  // rounding makes it too wide
-      {"###", -612, "%-612"},   // the minus sign takes a position
+      {"###", -612, "%-612"},    // the minus sign takes a position
       {"###", -61, "-61"},
       {"#", 12, "%12"},
       {"##", 0, " 0"},

@@ -1,0 +1,426 @@
+// The key decoder and the code-page-437 glyph table.
+//
+// Sequences understood (ESC = byte 27), all table-driven below:
+//   ESC [ n ~ / ESC [ n ; m ~      xterm, VT220, tmux, rxvt keys by number (tildeKeys)
+//   ESC [ n ^  ESC [ n $  ESC [ n @  rxvt Ctrl, Shift and Ctrl+Shift forms of the same numbers
+//   ESC [ A..D H F P..S Z          cursor keys, Home, End, F1-F4, Shift+Tab (letterKeys),
+//   ESC [ 1 ; m A ...              with an xterm modifier m = 1 + (1 Shift, 2 Alt, 4 Ctrl)
+//   ESC [ [ A..E                   F1-F5 of the Linux console
+//   ESC O A..D H F P..S            the SS3 forms (application mode), also with a modifier digit
+//   ESC O M, ESC O j..y            the keypad in application mode: Enter, * + , - . / 0-9
+// ESC [ 23 ~ and ESC [ 24 ~ are read as F11 and F12 as xterm sends them, although rxvt sends
+// the same bytes for Shift+F1 and Shift+F2.
+#include "console/keys.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace dos {
+
+// ---------------------------------------------------------------------------------------------
+// Code page 437 glyphs
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The Unicode character shown for each cp437 byte (0 and 255 show as a blank).
+constexpr char32_t kGlyphs[256] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 20
+    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,  // 28
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 30
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,  // 38
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 40
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,  // 48
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 50
+    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,  // 58
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 60
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,  // 68
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 70
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,  // 78
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x0020,  // F8
+};
+
+// Other characters typed for a cp437 byte: the no-break space, Greek beta, mu and omega.
+struct Alias {
+  char32_t cp;
+  uint8_t code;
+};
+constexpr Alias kAliases[] = {{0x00A0, 0xFF}, {0x03B2, 0xE1}, {0x03BC, 0xE6}, {0x2126, 0xEA}};
+
+// The UTF-8 form of cp.
+std::string utf8(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string_view cp437Glyph(uint8_t ch) {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> t;
+    for (int i = 0; i < 256; ++i) t[i] = utf8(kGlyphs[i]);
+    return t;
+  }();
+  return table[ch];
+}
+
+int cp437FromUnicode(char32_t cp) {
+  if (cp < 0x80) return -1;
+  for (int i = 128; i < 255; ++i) {
+    if (kGlyphs[i] == cp) return i;
+  }
+  for (const Alias& a : kAliases) {
+    if (a.cp == cp) return a.code;
+  }
+  return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Key tables
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The keys a sequence can name, before the modifiers are applied.
+enum class Base { F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+                  Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del, ShiftTab, None };
+
+// Modifier bits of the xterm parameter (parameter - 1).
+constexpr int kShift = 1;
+constexpr int kAlt = 2;
+constexpr int kCtrl = 4;
+
+// ESC [ n ~ : the number n, the key and a modifier the number itself carries (rxvt's shifted
+// function keys).
+struct TildeKey {
+  int number;
+  Base base;
+  int mods;
+};
+constexpr TildeKey kTildeKeys[] = {
+    {1, Base::Home, 0},    {2, Base::Ins, 0},     {3, Base::Del, 0},     {4, Base::End, 0},
+    {5, Base::PgUp, 0},    {6, Base::PgDn, 0},    {7, Base::Home, 0},    {8, Base::End, 0},
+    {11, Base::F1, 0},     {12, Base::F2, 0},     {13, Base::F3, 0},     {14, Base::F4, 0},
+    {15, Base::F5, 0},     {17, Base::F6, 0},     {18, Base::F7, 0},     {19, Base::F8, 0},
+    {20, Base::F9, 0},     {21, Base::F10, 0},    {23, Base::F11, 0},    {24, Base::F12, 0},
+    {25, Base::F3, kShift}, {26, Base::F4, kShift}, {28, Base::F5, kShift}, {29, Base::F6, kShift},
+    {31, Base::F7, kShift}, {32, Base::F8, kShift}, {33, Base::F9, kShift}, {34, Base::F10, kShift},
+};
+
+// ESC [ x and ESC O x : the final letter and its key.
+struct LetterKey {
+  char letter;
+  Base base;
+};
+constexpr LetterKey kLetterKeys[] = {
+    {'A', Base::Up},  {'B', Base::Down}, {'C', Base::Right}, {'D', Base::Left},
+    {'H', Base::Home}, {'F', Base::End}, {'P', Base::F1},    {'Q', Base::F2},
+    {'R', Base::F3},  {'S', Base::F4},   {'Z', Base::ShiftTab},
+};
+
+// ESC O x of the keypad in application mode: the final letter and the character it types.
+constexpr std::string_view kKeypadLetters = "MjklmnopqrstuvwxyX";
+constexpr std::string_view kKeypadChars = "\r*+,-./0123456789=";
+
+// Scan codes of the editing and cursor keys: plain (also with Shift), with Ctrl, with Alt.
+struct NavCodes {
+  Base base;
+  int plain, ctrl, alt;
+};
+constexpr NavCodes kNavCodes[] = {
+    {Base::Home, 71, 119, 151}, {Base::Up, 72, 141, 152},    {Base::PgUp, 73, 132, 153},
+    {Base::Left, 75, 115, 155}, {Base::Right, 77, 116, 157}, {Base::End, 79, 117, 159},
+    {Base::Down, 80, 145, 160}, {Base::PgDn, 81, 118, 161},  {Base::Ins, 82, 146, 162},
+    {Base::Del, 83, 147, 163},
+};
+
+// The PC key of base with modifier bits mods: Alt wins over Ctrl, Ctrl over Shift, as the PC
+// keyboard reports them.
+std::string pcKey(Base base, int mods) {
+  int b = static_cast<int>(base);
+  if (base <= Base::F10) {
+    int first = (mods & kAlt) ? 104 : (mods & kCtrl) ? 94 : (mods & kShift) ? 84 : 59;
+    return extendedKey(first + b);
+  }
+  if (base <= Base::F12) {
+    int first = (mods & kAlt) ? 139 : (mods & kCtrl) ? 137 : (mods & kShift) ? 135 : 133;
+    return extendedKey(first + b - static_cast<int>(Base::F11));
+  }
+  if (base == Base::ShiftTab) return extendedKey(scan::kShiftTab);
+  for (const NavCodes& n : kNavCodes) {
+    if (n.base == base) return extendedKey((mods & kAlt) ? n.alt : (mods & kCtrl) ? n.ctrl : n.plain);
+  }
+  return "";
+}
+
+// The modifier bits of an xterm modifier parameter (1 or absent: none).
+int modifierBits(int param) { return param >= 2 ? (param - 1) & 7 : 0; }
+
+Base letterBase(char letter) {
+  for (const LetterKey& k : kLetterKeys) {
+    if (k.letter == letter) return k.base;
+  }
+  return Base::None;
+}
+
+bool isFinal(uint8_t c) { return c >= 0x40 && c <= 0x7E; }
+bool isParam(uint8_t c) { return c >= 0x30 && c <= 0x3F; }
+bool isIntermediate(uint8_t c) { return c >= 0x20 && c <= 0x2F; }
+
+// The numbers of a CSI parameter string "1;5" (an empty number counts as 0).
+std::array<int, 4> csiNumbers(std::string_view params) {
+  std::array<int, 4> n{};
+  size_t k = 0;
+  for (char c : params) {
+    if (c == ';') {
+      if (++k == n.size()) break;
+    } else if (c >= '0' && c <= '9' && n[k] < 10000) {
+      n[k] = n[k] * 10 + (c - '0');
+    }
+  }
+  return n;
+}
+
+// The key of a single byte below 128 that does not start a sequence.
+std::string plainByteKey(uint8_t c) {
+  switch (c) {
+    case 0: return extendedKey(3);  // Ctrl+@, as the PC reports it
+    case 127:
+    case 8: return "\x08";
+    case 10:
+    case 13: return "\r";
+    default: return std::string(1, static_cast<char>(c));
+  }
+}
+
+constexpr size_t kMaxSequence = 256;  // a longer escape sequence is dropped as garbage
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// KeyDecoder
+// ---------------------------------------------------------------------------------------------
+
+void KeyDecoder::feed(std::string_view bytes, long nowMs) {
+  if (bytes.empty()) return;
+  expire(nowMs);  // a held Esc that timed out before these bytes came is the Esc key
+  held_.append(bytes);
+  lastByteMs_ = nowMs;
+  decodeHeld();
+}
+
+void KeyDecoder::expire(long nowMs) {
+  if (holding() && nowMs - lastByteMs_ >= kEscTimeoutMs) finish();
+}
+
+void KeyDecoder::finish() {
+  if (held_ == "\x1b") keys_.push_back("\x1b");
+  held_.clear();
+}
+
+long KeyDecoder::msUntilExpiry(long nowMs) const {
+  if (!holding()) return -1;
+  return std::max(0L, lastByteMs_ + kEscTimeoutMs - nowMs);
+}
+
+std::string KeyDecoder::take() {
+  if (keys_.empty()) return "";
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+// Decodes every complete key at the front of the held bytes, keeping an incomplete tail.
+void KeyDecoder::decodeHeld() {
+  while (!held_.empty()) {
+    Result r = scanOne(held_);
+    if (r.scan == Scan::Incomplete) {
+      if (held_.size() > kMaxSequence) held_.clear();  // garbage, not a key
+      return;
+    }
+    bool cr = held_[0] == '\r';
+    bool lfAfterCr = held_[0] == '\n' && afterCr_;
+    if (r.scan == Scan::Key && !lfAfterCr) keys_.push_back(r.key);
+    afterCr_ = cr;
+    held_.erase(0, r.length);
+  }
+}
+
+// The first key (or dropped sequence) of s, or Incomplete when s is the start of one.
+KeyDecoder::Result KeyDecoder::scanOne(std::string_view s) const {
+  uint8_t c = s[0];
+  if (c == 0x1B) return scanEscape(s);
+  if (c >= 0x80) return scanUtf8(s);
+  return keyOf(1, plainByteKey(c));
+}
+
+// ESC: a CSI or SS3 sequence, ESC ESC (the first is the Esc key), or Alt with a key (dropped).
+KeyDecoder::Result KeyDecoder::scanEscape(std::string_view s) const {
+  if (s.size() < 2) return incomplete();
+  uint8_t c = s[1];
+  if (c == '[') return scanCsi(s);
+  if (c == 'O') return scanSs3(s);
+  if (c == 0x1B) return keyOf(1, "\x1b");
+  if (c >= 0x80) return drop(1);
+  return drop(2);
+}
+
+// ESC [ ... : parameters, intermediates and a final byte, read through the key tables.
+KeyDecoder::Result KeyDecoder::scanCsi(std::string_view s) const {
+  if (s.size() < 3) return incomplete();
+  if (s[2] == '[') {  // Linux console F1-F5: ESC [ [ A..E
+    if (s.size() < 4) return incomplete();
+    uint8_t c = s[3];
+    if (c >= 'A' && c <= 'E') return keyOf(4, pcKey(Base(int(Base::F1) + c - 'A'), 0));
+    return drop(isFinal(c) ? 4u : 3u);
+  }
+  size_t i = 2;
+  while (i < s.size() && isParam(s[i])) ++i;
+  size_t paramEnd = i;
+  bool rxvtShift = i < s.size() && s[i] == '$';  // rxvt's ESC [ n $ ends at the '$'
+  while (!rxvtShift && i < s.size() && isIntermediate(s[i])) ++i;
+  if (i == s.size()) return incomplete();
+  uint8_t final = s[i];
+  if (!isFinal(final) && !rxvtShift) return drop(i);  // broken off: drop what came so far
+  std::string_view params = s.substr(2, paramEnd - 2);
+  size_t length = i + 1;
+  if ((paramEnd != i && !rxvtShift) || (!params.empty() && params[0] >= '<')) return drop(length);
+  std::array<int, 4> n = csiNumbers(params);
+  if (final == '~' || final == '^' || final == '$' || final == '@') {
+    int mods = modifierBits(n[1]);
+    if (final == '^') mods |= kCtrl;
+    if (final == '$') mods |= kShift;
+    if (final == '@') mods |= kCtrl | kShift;
+    for (const TildeKey& k : kTildeKeys) {
+      if (k.number == n[0]) return keyOf(length, pcKey(k.base, mods | k.mods));
+    }
+    return drop(length);
+  }
+  Base base = letterBase(static_cast<char>(final));
+  if (base == Base::None) return drop(length);
+  return keyOf(length, pcKey(base, modifierBits(n[1])));
+}
+
+// ESC O [modifier digits] x : F1-F4, cursor keys, Home, End and the application keypad.
+KeyDecoder::Result KeyDecoder::scanSs3(std::string_view s) const {
+  size_t i = 2;
+  int modifier = 0;
+  while (i < s.size() && i < 8 && s[i] >= '0' && s[i] <= '9') {
+    modifier = modifier * 10 + (s[i] - '0');
+    ++i;
+  }
+  if (i == s.size()) return incomplete();
+  uint8_t final = s[i];
+  if (!isFinal(final)) return drop(i);
+  size_t length = i + 1;
+  size_t pad = kKeypadLetters.find(static_cast<char>(final));
+  if (pad != std::string_view::npos && i == 2) {
+    return keyOf(length, std::string(1, kKeypadChars[pad]));
+  }
+  Base base = letterBase(static_cast<char>(final));
+  if (base == Base::None) return drop(length);
+  return keyOf(length, pcKey(base, modifierBits(modifier)));
+}
+
+// A UTF-8 character: its cp437 byte when code page 437 has it, else dropped.
+KeyDecoder::Result KeyDecoder::scanUtf8(std::string_view s) const {
+  uint8_t lead = s[0];
+  size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (length == 0) return drop(1);
+  char32_t cp = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if (i >= s.size()) return incomplete();
+    uint8_t c = s[i];
+    if ((c & 0xC0) != 0x80) return drop(i);
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  int code = cp437FromUnicode(cp);
+  if (code < 0) return drop(length);
+  return keyOf(length, std::string(1, static_cast<char>(code)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Key names (for the key-code dump)
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The name of an extended key by its scan code.
+std::string extendedName(int code) {
+  static const char* const kF[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"};
+  static const char* const kNav[] = {"Home", "Up", "PgUp", "Left", "Right",
+                                     "End",  "Down", "PgDn", "Ins", "Del"};
+  if (code >= 59 && code <= 68) return kF[code - 59];
+  if (code >= 84 && code <= 93) return std::string("Shift+") + kF[code - 84];
+  if (code >= 94 && code <= 103) return std::string("Ctrl+") + kF[code - 94];
+  if (code >= 104 && code <= 113) return std::string("Alt+") + kF[code - 104];
+  if (code >= 133 && code <= 140) {
+    static const char* const kHigh[] = {"F11", "F12", "Shift+F11", "Shift+F12",
+                                        "Ctrl+F11", "Ctrl+F12", "Alt+F11", "Alt+F12"};
+    return kHigh[code - 133];
+  }
+  if (code == scan::kShiftTab) return "Shift+Tab";
+  if (code == 3) return "Ctrl+@";
+  int i = 0;
+  for (const NavCodes& n : kNavCodes) {
+    if (n.plain == code) return kNav[i];
+    if (n.ctrl == code) return std::string("Ctrl+") + kNav[i];
+    if (n.alt == code) return std::string("Alt+") + kNav[i];
+    ++i;
+  }
+  return "scan " + std::to_string(code);
+}
+
+}  // namespace
+
+std::string keyName(const std::string& key) {
+  if (key.empty()) return "(none)";
+  if (key.size() == 2 && key[0] == '\0') {
+    return "extended 0 " + std::to_string(uint8_t(key[1])) + " " + extendedName(uint8_t(key[1]));
+  }
+  uint8_t c = key[0];
+  switch (c) {
+    case 27: return "Esc";
+    case 13: return "Enter";
+    case 8: return "Backspace";
+    case 9: return "Tab";
+    case 32: return "Space";
+    default: break;
+  }
+  if (c >= 1 && c <= 26) return "Ctrl+" + std::string(1, char('A' + c - 1));
+  if (c > 32 && c < 127) return "'" + std::string(1, char(c)) + "'";
+  return "code " + std::to_string(c) + " " + std::string(cp437Glyph(c));
+}
+
+}  // namespace dos

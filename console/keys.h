@@ -1,0 +1,109 @@
+// The key decoder of the terminal backend and the code-page-437 glyph table.
+//
+// KeyDecoder turns the bytes a terminal sends into the keys a PC keyboard gives: one character
+// for an ordinary key, two (code 0 and the PC scan code) for an extended key. It is fed bytes
+// with the time they arrived and told when time passes, so the lone-Esc timeout is explicit and
+// testable without a clock.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// ---------------------------------------------------------------------------------------------
+// Code page 437
+// ---------------------------------------------------------------------------------------------
+
+// The UTF-8 text a terminal shows for the cp437 byte ch. Control codes 1-31 and 127 show their
+// PC glyphs; 0, 32 and 255 show a blank. Never a control byte.
+std::string_view cp437Glyph(uint8_t ch);
+
+// The cp437 byte 128-255 showing Unicode character cp, or -1 when none does (ASCII and the
+// control-code glyphs are not looked up: typed text never becomes a control code).
+int cp437FromUnicode(char32_t cp);
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+// ---------------------------------------------------------------------------------------------
+
+// PC scan codes of the extended keys (the second character after code 0).
+namespace scan {
+constexpr int kF1 = 59;        // F1-F10: 59-68
+constexpr int kShiftF1 = 84;   // Shift+F1..F10: 84-93
+constexpr int kCtrlF1 = 94;    // Ctrl+F1..F10: 94-103
+constexpr int kAltF1 = 104;    // Alt+F1..F10: 104-113
+constexpr int kF11 = 133;
+constexpr int kF12 = 134;
+constexpr int kHome = 71;
+constexpr int kUp = 72;
+constexpr int kPgUp = 73;
+constexpr int kLeft = 75;
+constexpr int kRight = 77;
+constexpr int kEnd = 79;
+constexpr int kDown = 80;
+constexpr int kPgDn = 81;
+constexpr int kIns = 82;
+constexpr int kDel = 83;
+constexpr int kShiftTab = 15;
+}  // namespace scan
+
+// The two-character key of an extended key with scan code code.
+inline std::string extendedKey(int code) {
+  return std::string{'\0', static_cast<char>(code)};
+}
+
+// A readable name of key for the key-code dump: "F1", "Shift+F1", "Up", "Esc", "Enter",
+// "'a'", "Ctrl+C", "code 130".
+std::string keyName(const std::string& key);
+
+// Bytes in, keys out. Feed it what the terminal sent; take the keys it decoded. A sequence that
+// is not complete yet is held until more bytes come or the timeout runs out; an unknown
+// sequence is dropped whole, never leaking its bytes as keys.
+class KeyDecoder {
+ public:
+  // A lone Esc with nothing after it for this long is the Esc key.
+  static constexpr long kEscTimeoutMs = 40;
+
+  // Decodes bytes that arrived at time nowMs (any clock counting milliseconds).
+  void feed(std::string_view bytes, long nowMs);
+  // Lets time pass: a held sequence whose last byte came kEscTimeoutMs or more before nowMs is
+  // settled (a lone Esc becomes the Esc key, anything else is dropped).
+  void expire(long nowMs);
+  // Settles a held sequence at once (the input has ended).
+  void finish();
+  // Milliseconds from nowMs until expire() would settle the held sequence; -1 when none.
+  long msUntilExpiry(long nowMs) const;
+  // True while bytes are held waiting for the rest of a sequence.
+  bool holding() const { return !held_.empty(); }
+
+  bool hasKey() const { return !keys_.empty(); }
+  // The oldest decoded key; "" when there is none.
+  std::string take();
+
+ private:
+  enum class Scan { Key, Incomplete, Drop };
+  struct Result {
+    Scan scan;
+    size_t length = 0;  // bytes used (Key, Drop)
+    std::string key;    // Key
+  };
+  static Result incomplete() { return {Scan::Incomplete, 0, ""}; }
+  static Result drop(size_t length) { return {Scan::Drop, length, ""}; }
+  static Result keyOf(size_t length, std::string key) { return {Scan::Key, length, key}; }
+  void decodeHeld();
+  Result scanOne(std::string_view s) const;
+  Result scanEscape(std::string_view s) const;
+  Result scanCsi(std::string_view s) const;
+  Result scanSs3(std::string_view s) const;
+  Result scanUtf8(std::string_view s) const;
+
+  std::string held_;              // bytes not yet decoded (the start of a sequence)
+  long lastByteMs_ = 0;           // arrival time of the last byte fed
+  bool afterCr_ = false;          // the last byte decoded was CR (a LF after it is dropped)
+  std::deque<std::string> keys_;  // decoded keys, oldest first
+};
+
+}  // namespace dos

@@ -1,0 +1,168 @@
+// The console core: screen printing, colours, prompted input, polls and the end of a program.
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include "console/test_backend.h"
+
+namespace dos {
+namespace {
+
+TEST(Screen, PrintWrapsAtColumn80AndScrollsAtRow25) {
+  TestConsole t;
+  Console& con = *t.con;
+  con.locate(25, 75);
+  con.scr().print("ABCDEFGH");  // six on row 25, the rest wraps and scrolls the screen up
+  EXPECT_EQ(con.rowText(24).substr(74), "ABCDEF");
+  EXPECT_EQ(con.rowText(25).substr(0, 3), "GH ");
+  EXPECT_EQ(con.screen().row, 25);
+  EXPECT_EQ(con.screen().col, 3);
+}
+
+TEST(Screen, AFullRowThenALineEndAdvancesOneRowOnly) {
+  TestConsole t;
+  Console& con = *t.con;
+  con.locate(3, 1);
+  con.scr().print(std::string(80, 'x')).nl();
+  EXPECT_EQ(con.screen().row, 4);
+  EXPECT_EQ(con.screen().col, 1);
+  con.scr().print("y");
+  EXPECT_EQ(con.rowText(4).substr(0, 2), "y ");
+}
+
+TEST(Screen, LocateAndColourRangesAreChecked) {
+  TestConsole t;
+  Console& con = *t.con;
+  for (auto [r, c] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}}) {
+    EXPECT_THROW(con.locate(r, c), Failure) << r << "," << c;
+  }
+  EXPECT_THROW(con.color(32), Failure);
+  EXPECT_THROW(con.color(1, 16), Failure);
+  EXPECT_THROW(con.color(1, 1, 16), Failure);
+  con.color(4, 9, 3);
+  con.color(20);  // the foreground alone: background and border kept
+  EXPECT_EQ(con.screen().fg, 20);
+  EXPECT_EQ(con.screen().bg, 9);
+  EXPECT_EQ(con.screen().border, 3);
+  con.locate(7);  // a row alone keeps the column
+  EXPECT_EQ(con.screen().col, 1);
+}
+
+TEST(Screen, ClearUsesTheBackgroundLessEightAndHomesTheCursor) {
+  TestConsole t;
+  Console& con = *t.con;
+  con.locate(10, 10);
+  con.color(15, 12);
+  con.cls();
+  EXPECT_EQ(con.screen().at(25, 80).bg, 4);
+  EXPECT_EQ(con.screen().row, 1);
+  EXPECT_EQ(con.screen().col, 1);
+  con.scr().print("A");
+  EXPECT_EQ(con.screen().at(1, 1).fg, 15);
+  EXPECT_EQ(con.screen().at(1, 1).bg, 4);
+}
+
+TEST(Channel, NumbersZonesAndTemplatesOnTheScreen) {
+  TestConsole t;
+  Console& con = *t.con;
+  con.scr().print(5).print(-5).print("|").nl();
+  EXPECT_EQ(con.rowText(1).substr(0, 7), " 5 -5 |");
+  con.scr().print("A").zone().print("B").nl();
+  EXPECT_EQ(con.rowText(2).substr(0, 16), "A             B ");
+  con.scr().printUsing("Disk ## has ###### bytes free ", {3.0f, 4608.0f}).nl();
+  EXPECT_EQ(con.rowText(3).substr(0, 30), "Disk  3 has   4608 bytes free ");
+}
+
+struct AnswerCase {
+  std::string typed;
+  std::string answer;
+};
+
+TEST(Input, AnswerRules) {
+  const AnswerCase cases[] = {
+      {"  hello  ", "hello"}, {"a,b", "a"},         {"\"  a,b \"", "  a,b "},
+      {"", ""},               {" x , y", "x"},      {"Y", "Y"},
+  };
+  for (const auto& c : cases) {
+    TestConsole t;
+    t.keys->answer(c.typed);
+    EXPECT_EQ(t.con->input("Q"), c.answer) << "typed [" << c.typed << "]";
+  }
+}
+
+TEST(Input, PromptQuestionMarkEchoAndEditing) {
+  TestConsole t;
+  Console& con = *t.con;
+  for (const char* k : {"A", "B", "\b", "C", "\x1b", "D", "E"}) t.keys->press(k);
+  t.keys->press(std::string("\0H", 2));  // an extended key edits nothing
+  t.keys->press("\r");
+  EXPECT_EQ(con.input("Name", true, true), "DE");
+  EXPECT_EQ(con.rowText(1).substr(0, 10), "Name? DE  ");
+  EXPECT_EQ(con.screen().row, 1);  // stays on the line
+  EXPECT_EQ(con.screen().col, 9);
+}
+
+TEST(Input, NumericAnswerThatIsNotANumberIsAskedAgain) {
+  TestConsole t;
+  Console& con = *t.con;
+  t.keys->answer("abc");
+  t.keys->answer("12.5");
+  EXPECT_FLOAT_EQ(con.inputNumber("N", true), 12.5f);
+  EXPECT_EQ(con.rowText(1).substr(0, 6), "N? abc");
+  EXPECT_EQ(con.rowText(2).substr(0, 16), "?Redo from start");
+  EXPECT_EQ(con.rowText(3).substr(0, 7), "N? 12.5");
+}
+
+TEST(Keyboard, PollsSeeAKeyAtItsPollAndWaitsSeeAnswersOnly) {
+  TestConsole t;
+  Console& con = *t.con;
+  t.keys->pressAtPoll(3, "k");
+  EXPECT_EQ(con.inkey(), "");
+  EXPECT_EQ(con.inkey(), "");
+  EXPECT_EQ(con.inkey(), "k");
+  t.keys->answer("x");
+  EXPECT_EQ(con.inkey(), "");  // an answer is for a prompt, never for a poll
+  EXPECT_EQ(con.input(""), "x");
+  EXPECT_THROW(con.input(""), Failure);  // the keyboard has ended: Input past end
+}
+
+TEST(Keyboard, CtrlCIsTheBreak) {
+  TestConsole t;
+  t.keys->press("\x03");
+  int status = runProgram(*t.con, [](Console& c) {
+    for (;;) c.inkey();
+  });
+  EXPECT_EQ(status, 130);
+}
+
+TEST(RunProgram, StatusesAndTheFailureMessage) {
+  TestConsole t;
+  EXPECT_EQ(runProgram(*t.con, [](Console&) {}), 0);
+  EXPECT_EQ(runProgram(*t.con, [](Console&) { throw ProgramEnd{0}; }), 0);
+  t.con->locate(5, 10);
+  t.con->scr().print("x");
+  EXPECT_EQ(runProgram(*t.con, [](Console&) { throw Failure("File not found"); }), 1);
+  EXPECT_EQ(t.con->rowText(6).substr(0, 15), "File not found ");
+}
+
+TEST(Clock, FrozenClockStrings) {
+  TestConsole t(".", "1986-03-14 10:20:30");
+  EXPECT_EQ(t.con->timeString(), "10:20:30");
+  EXPECT_EQ(t.con->dateString(), "03-14-1986");
+}
+
+TEST(Random, ReseedRepeatsAndFractionsStayInRange) {
+  TestConsole t;
+  t.con->randomize(7);
+  float a = t.con->rnd();
+  t.con->randomize(7);
+  EXPECT_EQ(t.con->rnd(), a);
+  for (int i = 0; i < 10000; ++i) {
+    float r = t.con->rnd();
+    ASSERT_GE(r, 0.0f);
+    ASSERT_LT(r, 1.0f);
+  }
+}
+
+}  // namespace
+}  // namespace dos

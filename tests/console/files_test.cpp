@@ -1,0 +1,428 @@
+// DOS names on the host, numbered files (sequential input and output, random access), the
+// printer and "LPT1:" as a file name.
+#include "console/files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+namespace dos {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "files_test.XXXXXX").string();
+    path = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The message of the Failure that body throws, or "no failure".
+std::string failureOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const Failure& f) {
+    return f.what();
+  }
+  return "no failure";
+}
+
+// A file table on a temporary folder with the printer captured.
+struct Table {
+  TempDir dir;
+  HostNames names;
+  std::string printed;
+  Printer printer{"", &printed};
+  FileTable files{names, printer};
+  Table() { names.currentDir = dir.path; }
+};
+
+// Every line of a file's bytes as readLine gives them, until eof.
+std::vector<std::string> linesOf(const std::string& bytes) {
+  Table t;
+  writeBytes(t.dir / "IN.TXT", bytes);
+  t.files.open(1, "IN.TXT", FileMode::Input, 0);
+  std::vector<std::string> lines;
+  while (!t.files.eof(1)) lines.push_back(t.files.readLine(1));
+  return lines;
+}
+
+// Every item of a file's bytes as readItem gives them, until eof.
+std::vector<std::string> itemsOf(const std::string& bytes) {
+  Table t;
+  writeBytes(t.dir / "IN.TXT", bytes);
+  t.files.open(1, "IN.TXT", FileMode::Input, 0);
+  std::vector<std::string> items;
+  while (!t.files.eof(1)) items.push_back(t.files.readItem(1));
+  return items;
+}
+
+using Lines = std::vector<std::string>;
+using namespace std::string_literals;
+
+// ---------------------------------------------------------------------------------------------
+// Read line
+// ---------------------------------------------------------------------------------------------
+
+TEST(ReadLine, LineEndsNulAndEndOfFileByte) {
+  const std::pair<std::string, Lines> cases[] = {
+      {"A\r\nB\r\n", {"A", "B"}},
+      {"A\rB\r", {"A", "B"}},
+      {"A\r\nB", {"A", "B"}},
+      {"A\nB\r\nC", {"A\nB", "C"}},  // with a CR in the file a lone LF is a character
+      {"A\r\r\nB", {"A", "", "B"}},
+      {"\r\n\r\n", {"", ""}},
+      {"A\0B\r\n"s, {"AB"}},
+      {"\0\0\r\nX"s, {"", "X"}},
+      {"A\r\nB\x1a"
+       "C\r\n",
+       {"A", "B"}},
+      {"A\r\n\x1a", {"A"}},
+      {"\x1a"
+       "A\r\n",
+       {}},
+      {"", {}},
+  };
+  for (const auto& [bytes, lines] : cases) EXPECT_EQ(linesOf(bytes), lines) << bytes;
+}
+
+TEST(ReadLine, FileWithoutCarriageReturnEndsLinesAtLineFeed) {
+  const std::pair<std::string, Lines> cases[] = {
+      {"A\nB\n", {"A", "B"}},
+      {"A\n\nB", {"A", "", "B"}},
+      {"one line", {"one line"}},
+      {"A\0\nB\x1a"
+       "C\n"s,
+       {"A", "B"}},
+  };
+  for (const auto& [bytes, lines] : cases) EXPECT_EQ(linesOf(bytes), lines) << bytes;
+}
+
+TEST(ReadLine, At255CharactersTheRestIsTheNextLine) {
+  const std::string x255(255, 'x');
+  EXPECT_EQ(linesOf(x255 + "yz\r\nQ\r\n"), (Lines{x255, "yz", "Q"}));
+  EXPECT_EQ(linesOf(x255 + "\r\nQ\r\n"), (Lines{x255, "Q"}));  // the line end goes with it
+  EXPECT_EQ(linesOf(x255 + "\nQ\n"), (Lines{x255, "Q"}));
+  EXPECT_EQ(linesOf(std::string(600, 'a')),
+            (Lines{std::string(255, 'a'), std::string(255, 'a'), std::string(90, 'a')}));
+}
+
+TEST(ReadLine, EofAtTheRightMomentAndInputPastEnd) {
+  Table t;
+  writeBytes(t.dir / "IN.TXT", "A\r\nB");
+  t.files.open(1, "IN.TXT", FileMode::Input, 0);
+  EXPECT_FALSE(t.files.eof(1));
+  EXPECT_EQ(t.files.readLine(1), "A");
+  EXPECT_FALSE(t.files.eof(1));
+  EXPECT_EQ(t.files.readLine(1), "B");
+  EXPECT_TRUE(t.files.eof(1));
+  EXPECT_EQ(failureOf([&] { t.files.readLine(1); }), "Input past end");
+  EXPECT_EQ(failureOf([&] { t.files.readItem(1); }), "Input past end");
+}
+
+TEST(ReadLine, EmptyFileIsAtItsEndAtOnce) {
+  Table t;
+  writeBytes(t.dir / "IN.TXT", "");
+  t.files.open(1, "IN.TXT", FileMode::Input, 0);
+  EXPECT_TRUE(t.files.eof(1));
+  EXPECT_EQ(failureOf([&] { t.files.readLine(1); }), "Input past end");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Read item
+// ---------------------------------------------------------------------------------------------
+
+TEST(ReadItem, CommasQuotesAndLineEnds) {
+  const std::pair<std::string, Lines> cases[] = {
+      {"  abc, def ,x\r\n", {"abc", "def ", "x"}},
+      {"\"q,x\" tail,last\r\n", {"q,x", "last"}},
+      {"\"ab\"cd\r\nef\r\n", {"ab", "ef"}},
+      {"\"open\r\nnext\r\n", {"open", "next"}},
+      {"a\r\n\r\n   \r\nb\r\n", {"a", "", "", "b"}},
+      {"a,\r\nb\r\n", {"a", "", "b"}},
+      {" Volume in drive A is DISK1\r\n", {"Volume in drive A is DISK1"}},
+      {"a,b\nc\n", {"a", "b", "c"}},  // no CR in the file: LF ends the line
+      {"a\x1a,b", {"a"}},
+  };
+  for (const auto& [bytes, items] : cases) EXPECT_EQ(itemsOf(bytes), items) << bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sequential output
+// ---------------------------------------------------------------------------------------------
+
+TEST(Output, LinesEndWithCrLfAndCloseAddsByte26) {
+  Table t;
+  t.files.open(2, "OUT.TXT", FileMode::Output, 0);
+  EXPECT_EQ(t.files.column(2), 1);
+  t.files.write(2, "Hi");
+  EXPECT_EQ(t.files.column(2), 3);
+  t.files.lineEnd(2);
+  EXPECT_EQ(t.files.column(2), 1);
+  t.files.write(2, "X");
+  t.files.close(2);
+  EXPECT_FALSE(t.files.isOpen(2));
+  EXPECT_EQ(readBytes(t.dir / "OUT.TXT"), "Hi\r\nX\x1a");
+}
+
+TEST(Output, ReplacesAnExistingFileFoundCaseInsensitively) {
+  Table t;
+  writeBytes(t.dir / "list.tem", "old contents");
+  t.files.open(1, "LIST.TEM", FileMode::Output, 0);
+  t.files.write(1, "new");
+  t.files.closeAll();
+  EXPECT_EQ(readBytes(t.dir / "list.tem"), "new\x1a");
+  EXPECT_FALSE(fs::exists(t.dir / "LIST.TEM"));
+}
+
+TEST(Output, AppendWritesBehindTheEndOfFileByte) {
+  Table t;
+  writeBytes(t.dir / "LOG.TXT", "A\r\n\x1a");
+  t.files.open(1, "log.txt", FileMode::Append, 0);
+  t.files.write(1, "B");
+  t.files.lineEnd(1);
+  t.files.close(1);
+  EXPECT_EQ(readBytes(t.dir / "LOG.TXT"), "A\r\nB\r\n\x1a");
+  t.files.open(1, "NEW.TXT", FileMode::Append, 0);
+  t.files.write(1, "C");
+  t.files.close(1);
+  EXPECT_EQ(readBytes(t.dir / "NEW.TXT"), "C\x1a");
+}
+
+TEST(Output, WrittenFileReadsBack) {
+  Table t;
+  t.files.open(3, "WORK.TEM", FileMode::Output, 0);
+  for (int i = 0; i < 3; ++i) {
+    t.files.write(3, std::string(40, static_cast<char>('a' + i)));
+    t.files.lineEnd(3);
+  }
+  t.files.close(3);
+  EXPECT_EQ(fs::file_size(t.dir / "WORK.TEM"), 3u * 42 + 1);
+  t.files.open(3, "WORK.TEM", FileMode::Input, 0);
+  EXPECT_EQ(t.files.readLine(3), std::string(40, 'a'));
+  EXPECT_EQ(t.files.readLine(3), std::string(40, 'b'));
+  EXPECT_EQ(t.files.readLine(3), std::string(40, 'c'));
+  EXPECT_TRUE(t.files.eof(3));
+}
+
+TEST(Output, DiskFullWhenTheDiskHasNoRoom) {
+  Table t;
+  t.files.open(1, "/dev/full", FileMode::Output, 0);
+  t.files.write(1, "data");
+  EXPECT_EQ(failureOf([&] { t.files.close(1); }), "Disk full");
+  EXPECT_FALSE(t.files.isOpen(1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Random access
+// ---------------------------------------------------------------------------------------------
+
+TEST(Random, RecordsByNumberAndNulPastTheEnd) {
+  Table t;
+  writeBytes(t.dir / "RAND.TEM", "AAAABBBBCC");
+  t.files.open(3, "rand.tem", FileMode::Random, 4);
+  EXPECT_EQ(t.files.getRecord(3, 1), "AAAA");
+  EXPECT_EQ(t.files.getRecord(3, 2), "BBBB");
+  EXPECT_EQ(t.files.getRecord(3, 3), "CC\0\0"s);
+  EXPECT_EQ(t.files.getRecord(3, 9), "\0\0\0\0"s);
+  EXPECT_EQ(t.files.getRecord(3, 16777215), "\0\0\0\0"s);
+  EXPECT_EQ(t.files.getRecord(3, 1), "AAAA");
+  for (long bad : {0L, -1L, 16777216L}) {
+    EXPECT_EQ(failureOf([&] { t.files.getRecord(3, bad); }), "Bad record number") << bad;
+  }
+}
+
+TEST(Random, MissingFileIsCreatedEmpty) {
+  Table t;
+  t.files.open(3, "NEW.TEM", FileMode::Random, 42);
+  EXPECT_TRUE(fs::exists(t.dir / "NEW.TEM"));
+  EXPECT_EQ(t.files.getRecord(3, 1), std::string(42, '\0'));
+  t.files.close(3);
+  EXPECT_EQ(fs::file_size(t.dir / "NEW.TEM"), 0u);  // closing a random file adds nothing
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures of the file table
+// ---------------------------------------------------------------------------------------------
+
+TEST(FileTableFailures, StandardMessages) {
+  Table t;
+  writeBytes(t.dir / "IN.TXT", "x\r\n");
+  t.files.open(1, "IN.TXT", FileMode::Input, 0);
+  t.files.open(2, "OUT.TXT", FileMode::Output, 0);
+  auto& f = t.files;
+  const std::pair<std::function<void()>, const char*> cases[] = {
+      {[&] { f.readLine(5); }, "Bad file number"},
+      {[&] { f.open(0, "A.TXT", FileMode::Output, 0); }, "Bad file number"},
+      {[&] { f.open(16, "A.TXT", FileMode::Output, 0); }, "Bad file number"},
+      {[&] { f.close(7); }, "Bad file number"},
+      {[&] { f.write(9, "x"); }, "Bad file number"},
+      {[&] { f.open(1, "A.TXT", FileMode::Output, 0); }, "File already open"},
+      {[&] { f.open(3, "MISSING.TXT", FileMode::Input, 0); }, "File not found"},
+      {[&] { f.open(3, "NOPE\\A.TXT", FileMode::Output, 0); }, "Path not found"},
+      {[&] { f.open(3, "", FileMode::Output, 0); }, "Bad file name"},
+      {[&] { f.open(3, "LPT1:", FileMode::Input, 0); }, "Bad file mode"},
+      {[&] { f.readLine(2); }, "Bad file mode"},
+      {[&] { f.write(1, "x"); }, "Bad file mode"},
+      {[&] { f.getRecord(1, 1); }, "Bad file mode"},
+  };
+  for (const auto& [body, message] : cases) EXPECT_EQ(failureOf(body), message);
+  EXPECT_FALSE(t.files.isOpen(3));
+  EXPECT_TRUE(t.files.isOpen(1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// DOS names on the host
+// ---------------------------------------------------------------------------------------------
+
+TEST(HostNames, DriveLettersBackslashesAndCase) {
+  TempDir dir;
+  fs::create_directories(dir / "c/Sub");
+  writeBytes(dir / "c/Sub/File.Txt", "x");
+  writeBytes(dir / "here.txt", "x");
+  HostNames names;
+  names.currentDir = dir.path;
+  names.drives['C' - 'A'] = dir / "c";
+  const std::pair<const char*, std::string> cases[] = {
+      {"C:\\SUB\\FILE.TXT", dir / "c/Sub/File.Txt"},
+      {"c:sub\\file.txt", dir / "c/Sub/File.Txt"},
+      {"C:\\SUB\\NEW\\X.TXT", dir / "c/Sub/NEW/X.TXT"},  // found as far as it exists
+      {"C:NEW.TXT", dir / "c/NEW.TXT"},
+      {"HERE.TXT", dir / "here.txt"},
+      {"A:HERE.TXT", dir / "here.txt"},  // a drive without a folder is the current one
+      {"d:\\here.txt", dir / "here.txt"},
+  };
+  for (const auto& [dos, host] : cases) EXPECT_EQ(names.hostPath(dos), host) << dos;
+  EXPECT_EQ(names.hostPath(dir / "here.txt"), dir / "here.txt");  // a host path as written
+}
+
+TEST(HostNames, SameFileByDeviceAndInode) {
+  TempDir dir;
+  writeBytes(dir / "LIST.TEM", "x");
+  writeBytes(dir / "other.tem", "x");
+  HostNames names;
+  names.currentDir = dir.path;
+  names.drives['C' - 'A'] = dir.path;
+  EXPECT_TRUE(names.sameFile("LIST.TEM", "list.tem"));
+  EXPECT_TRUE(names.sameFile("C:\\List.Tem", "LIST.TEM"));
+  EXPECT_FALSE(names.sameFile("LIST.TEM", "OTHER.TEM"));
+  EXPECT_FALSE(names.sameFile("MISSING.TEM", "MISSING.TEM"));
+}
+
+TEST(HostNames, PrinterName) {
+  for (const char* yes : {"LPT1:", "lpt1:", "Lpt1:"}) EXPECT_TRUE(isPrinterName(yes)) << yes;
+  for (const char* no : {"LPT1", "LPT2:", "LPT1:X", "", "C:LPT1:"}) {
+    EXPECT_FALSE(isPrinterName(no)) << no;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The printer and "LPT1:"
+// ---------------------------------------------------------------------------------------------
+
+TEST(PrinterFile, Width135ContinuesLongLines) {
+  Table t;
+  t.files.setDeviceWidth("LPT1:", 135);
+  t.files.open(2, "lpt1:", FileMode::Output, 0);
+  t.files.write(2, std::string(100, 'a'));
+  t.files.write(2, std::string(40, 'b'));
+  t.files.lineEnd(2);
+  t.files.write(2, std::string(135, 'c'));
+  t.files.lineEnd(2);
+  t.files.close(2);
+  EXPECT_EQ(t.printed, std::string(100, 'a') + std::string(35, 'b') + "\r\n" + std::string(5, 'b') +
+                           "\r\n" + std::string(135, 'c') + "\r\n");
+}
+
+TEST(PrinterFile, NoWidthNoEndOfFileByte) {
+  Table t;
+  t.files.open(1, "LPT1:", FileMode::Output, 0);
+  t.files.write(1, std::string(300, 'x'));
+  EXPECT_EQ(t.files.column(1), 301);
+  t.files.close(1);
+  EXPECT_EQ(t.printed, std::string(300, 'x'));
+}
+
+TEST(Printer, WidthAndColumn) {
+  std::string out;
+  Printer p("", &out);
+  p.write("abc");
+  EXPECT_EQ(p.column(), 4);
+  p.setWidth(4);
+  p.write("defg");
+  p.lineEnd();
+  EXPECT_EQ(p.column(), 1);
+  EXPECT_EQ(out, "abcd\r\nefg\r\n");
+}
+
+TEST(Printer, AppendsToAFileCreatedWhenMissing) {
+  TempDir dir;
+  writeBytes(dir / "lpt.txt", "old\r\n");
+  {
+    Printer p(dir / "lpt.txt", nullptr);
+    p.write("Hi");
+    p.lineEnd();
+    p.close();
+  }
+  EXPECT_EQ(readBytes(dir / "lpt.txt"), "old\r\nHi\r\n");
+  {
+    Printer p(dir / "new.txt", nullptr);
+    p.write("\f");
+    p.lineEnd();
+  }
+  EXPECT_EQ(readBytes(dir / "new.txt"), "\f\r\n");
+}
+
+TEST(Printer, PipeToACommand) {
+  TempDir dir;
+  Printer p("|cat > " + (dir / "out.txt"), nullptr);
+  p.write("Hi");
+  p.lineEnd();
+  p.close();
+  EXPECT_EQ(readBytes(dir / "out.txt"), "Hi\r\n");
+}
+
+TEST(Printer, FailedCommandIsADeviceError) {
+  Printer failing("|cat > /dev/null; exit 3", nullptr);
+  failing.write("Hi");
+  EXPECT_EQ(failureOf([&] { failing.close(); }), "Device I/O Error");
+  Printer gone("|true", nullptr);
+  EXPECT_EQ(failureOf([&] {
+              for (int i = 0; i < 64; ++i) gone.write(std::string(1 << 16, 'x'));
+            }),
+            "Device I/O Error");
+}
+
+TEST(Printer, UnreachableOnlyWhenUsed) {
+  TempDir dir;
+  Printer p(dir / "no/such/folder/lpt.txt", nullptr);
+  EXPECT_EQ(failureOf([&] { p.close(); }), "no failure");
+  EXPECT_EQ(failureOf([&] { p.write("x"); }), "Device Unavailable");
+}
+
+}  // namespace
+}  // namespace dos

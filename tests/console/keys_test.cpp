@@ -1,0 +1,291 @@
+// The key decoder: bytes a terminal sends in, PC keys out; the Esc timeout; split sequences;
+// and the code-page-437 glyph table.
+#include "console/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace dos {
+namespace {
+
+using Keys = std::vector<std::string>;
+
+std::string ext(int code) { return extendedKey(code); }
+
+// Every key decoded from bytes fed at once, the input then ended.
+Keys decodeWhole(std::string_view bytes) {
+  KeyDecoder d;
+  d.feed(bytes, 0);
+  d.finish();
+  Keys keys;
+  while (d.hasKey()) keys.push_back(d.take());
+  return keys;
+}
+
+// The same bytes fed one at a time, 1 ms apart (well inside the Esc timeout).
+Keys decodeByteByByte(std::string_view bytes) {
+  KeyDecoder d;
+  long t = 0;
+  for (char c : bytes) d.feed(std::string_view(&c, 1), t++);
+  d.finish();
+  Keys keys;
+  while (d.hasKey()) keys.push_back(d.take());
+  return keys;
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  Keys keys;
+};
+
+// Written from the PC scan-code table: F1-F10 59-68, Shift 84-93, Ctrl 94-103, Alt 104-113,
+// F11/F12 133/134, Home 71, Up 72, PgUp 73, Left 75, Right 77, End 79, Down 80, PgDn 81,
+// Ins 82, Del 83.
+const Case kCases[] = {
+    // plain bytes
+    {"letters", "aZ", {"a", "Z"}},
+    {"digits and blank", "1 9", {"1", " ", "9"}},
+    {"backspace 127", "\x7f", {"\x08"}},
+    {"backspace 8", "\x08", {"\x08"}},
+    {"enter CR", "\r", {"\r"}},
+    {"enter LF", "\n", {"\r"}},
+    {"CR LF is one enter", "\r\n", {"\r"}},
+    {"two LF are two enters", "\n\n", {"\r", "\r"}},
+    {"CR CR are two enters", "\r\r", {"\r", "\r"}},
+    {"tab", "\t", {"\t"}},
+    {"ctrl+c", "\x03", {"\x03"}},
+    {"ctrl+z", "\x1a", {"\x1a"}},
+    {"ctrl+a", "\x01", {"\x01"}},
+    {"ctrl+@ is 0 3", std::string(1, '\0'), {ext(3)}},
+    // function keys, xterm and VT220
+    {"F1 SS3", "\x1bOP", {ext(59)}},
+    {"F2 SS3", "\x1bOQ", {ext(60)}},
+    {"F3 SS3", "\x1bOR", {ext(61)}},
+    {"F4 SS3", "\x1bOS", {ext(62)}},
+    {"F1 tilde", "\x1b[11~", {ext(59)}},
+    {"F4 tilde", "\x1b[14~", {ext(62)}},
+    {"F5", "\x1b[15~", {ext(63)}},
+    {"F6", "\x1b[17~", {ext(64)}},
+    {"F7", "\x1b[18~", {ext(65)}},
+    {"F8", "\x1b[19~", {ext(66)}},
+    {"F9", "\x1b[20~", {ext(67)}},
+    {"F10", "\x1b[21~", {ext(68)}},
+    {"F11", "\x1b[23~", {ext(133)}},
+    {"F12", "\x1b[24~", {ext(134)}},
+    {"Shift+F1 xterm", "\x1b[1;2P", {ext(84)}},
+    {"Shift+F4 xterm", "\x1b[1;2S", {ext(87)}},
+    {"Shift+F5 xterm", "\x1b[15;2~", {ext(88)}},
+    {"Shift+F10 xterm", "\x1b[21;2~", {ext(93)}},
+    {"Ctrl+F1 xterm", "\x1b[1;5P", {ext(94)}},
+    {"Ctrl+F10 xterm", "\x1b[21;5~", {ext(103)}},
+    {"Alt+F1 xterm", "\x1b[1;3P", {ext(104)}},
+    {"Alt+F10 xterm", "\x1b[21;3~", {ext(113)}},
+    {"Ctrl+Shift+F1 reads as Ctrl+F1", "\x1b[1;6P", {ext(94)}},
+    {"Alt+Ctrl+F2 reads as Alt+F2", "\x1b[1;7Q", {ext(105)}},
+    {"Shift+F1 SS3 with modifier", "\x1bO2P", {ext(84)}},
+    {"Shift+F11", "\x1b[23;2~", {ext(135)}},
+    {"Ctrl+F12", "\x1b[24;5~", {ext(138)}},
+    // Linux console
+    {"linux F1", "\x1b[[A", {ext(59)}},
+    {"linux F5", "\x1b[[E", {ext(63)}},
+    // rxvt shifted function keys (23 and 24 read as xterm's F11 and F12)
+    {"rxvt Shift+F3", "\x1b[25~", {ext(86)}},
+    {"rxvt Shift+F4", "\x1b[26~", {ext(87)}},
+    {"rxvt Shift+F5", "\x1b[28~", {ext(88)}},
+    {"rxvt Shift+F10", "\x1b[34~", {ext(93)}},
+    {"rxvt 23 is F11", "\x1b[23~", {ext(133)}},
+    {"rxvt Ctrl+F1", "\x1b[11^", {ext(94)}},
+    {"rxvt Shift+F5 dollar", "\x1b[15$", {ext(88)}},
+    // cursor and editing keys
+    {"up", "\x1b[A", {ext(72)}},
+    {"down", "\x1b[B", {ext(80)}},
+    {"right", "\x1b[C", {ext(77)}},
+    {"left", "\x1b[D", {ext(75)}},
+    {"up SS3", "\x1bOA", {ext(72)}},
+    {"left SS3", "\x1bOD", {ext(75)}},
+    {"home CSI H", "\x1b[H", {ext(71)}},
+    {"end CSI F", "\x1b[F", {ext(79)}},
+    {"home SS3", "\x1bOH", {ext(71)}},
+    {"end SS3", "\x1bOF", {ext(79)}},
+    {"home 1~", "\x1b[1~", {ext(71)}},
+    {"end 4~", "\x1b[4~", {ext(79)}},
+    {"home 7~ rxvt", "\x1b[7~", {ext(71)}},
+    {"end 8~ rxvt", "\x1b[8~", {ext(79)}},
+    {"ins", "\x1b[2~", {ext(82)}},
+    {"del", "\x1b[3~", {ext(83)}},
+    {"pgup", "\x1b[5~", {ext(73)}},
+    {"pgdn", "\x1b[6~", {ext(81)}},
+    {"shift+up is up", "\x1b[1;2A", {ext(72)}},
+    {"ctrl+left", "\x1b[1;5D", {ext(115)}},
+    {"ctrl+right", "\x1b[1;5C", {ext(116)}},
+    {"ctrl+home", "\x1b[1;5H", {ext(119)}},
+    {"ctrl+pgdn", "\x1b[6;5~", {ext(118)}},
+    {"alt+up", "\x1b[1;3A", {ext(152)}},
+    {"shift+tab", "\x1b[Z", {ext(15)}},
+    // keypad in application mode
+    {"keypad enter", "\x1bOM", {"\r"}},
+    {"keypad 7", "\x1bOw", {"7"}},
+    {"keypad minus", "\x1bOm", {"-"}},
+    // unknown sequences go whole, the keys around them stay
+    {"unknown CSI letter", "a\x1b[1;5Jb", {"a", "b"}},
+    {"unknown tilde number", "a\x1b[99~b", {"a", "b"}},
+    {"private CSI", "a\x1b[?1;2cb", {"a", "b"}},
+    {"CSI with intermediate", "a\x1b[1 qb", {"a", "b"}},
+    {"bracketed paste marker", "\x1b[200~x", {"x"}},
+    {"unknown SS3", "\x1bOzq", {"q"}},
+    {"unknown linux", "\x1b[[Zq", {"q"}},
+    {"CSI broken by a control byte", "\x1b[1;\x03", {"\x03"}},
+    {"overlong CSI", "\x1b[" + std::string(40, '1') + "~k", {"k"}},
+    // Alt with a key is dropped; Esc Esc is the Esc key and a new start
+    {"alt+x dropped", "\x1bxy", {"y"}},
+    {"alt+enter dropped", "\x1b\rz", {"z"}},
+    {"esc esc up", "\x1b\x1b[A", {"\x1b", ext(72)}},
+    {"several keys in one read", "\x1b[Aq\x1bOP\r", {ext(72), "q", ext(59), "\r"}},
+    // UTF-8 input
+    {"e acute", "\xc3\xa9", {"\x82"}},
+    {"full block", "\xe2\x96\x88", {"\xdb"}},
+    {"pound", "\xc2\xa3", {"\x9c"}},
+    {"greek beta as sharp s", "\xce\xb2", {"\xe1"}},
+    {"no-break space", "\xc2\xa0", {"\xff"}},
+    {"euro not in the table", "a\xe2\x82\xac" "b", {"a", "b"}},
+    {"emoji dropped", "\xf0\x9f\x98\x80" "c", {"c"}},
+    {"smiley glyph does not type code 1", "\xe2\x98\xba" "d", {"d"}},
+    {"stray continuation byte", "\x80" "e", {"e"}},
+    {"broken UTF-8", "\xc3" "f", {"f"}},
+};
+
+TEST(KeyDecoder, TableWholeAndSplit) {
+  for (const Case& c : kCases) {
+    EXPECT_EQ(decodeWhole(c.bytes), c.keys) << c.name << " (whole)";
+    EXPECT_EQ(decodeByteByByte(c.bytes), c.keys) << c.name << " (byte by byte)";
+  }
+}
+
+TEST(KeyDecoder, LoneEscIsEscAfterTheTimeout) {
+  KeyDecoder d;
+  d.feed("\x1b", 1000);
+  EXPECT_FALSE(d.hasKey());
+  EXPECT_TRUE(d.holding());
+  EXPECT_EQ(d.msUntilExpiry(1000), 40);
+  EXPECT_EQ(d.msUntilExpiry(1025), 15);
+  d.expire(1039);
+  EXPECT_FALSE(d.hasKey());
+  d.expire(1040);
+  ASSERT_TRUE(d.hasKey());
+  EXPECT_EQ(d.take(), "\x1b");
+  EXPECT_FALSE(d.holding());
+  EXPECT_EQ(d.msUntilExpiry(1040), -1);
+}
+
+TEST(KeyDecoder, SequenceSplitInsideTheTimeoutIsOneKey) {
+  KeyDecoder d;
+  d.feed("\x1b", 0);
+  d.expire(30);
+  d.feed("[", 35);
+  d.expire(70);  // 35 ms after the last byte: still waiting
+  d.feed("1;2P", 74);
+  EXPECT_EQ(d.take(), ext(84));
+  EXPECT_FALSE(d.hasKey());
+}
+
+TEST(KeyDecoder, EscTimedOutBeforeTheNextByteComes) {
+  KeyDecoder d;
+  d.feed("\x1b", 0);
+  d.feed("[A", 60);  // came too late: Esc, then the plain keys
+  EXPECT_EQ(d.take(), "\x1b");
+  EXPECT_EQ(d.take(), "[");
+  EXPECT_EQ(d.take(), "A");
+  EXPECT_FALSE(d.hasKey());
+}
+
+TEST(KeyDecoder, IncompleteSequenceTimedOutIsDropped) {
+  KeyDecoder d;
+  d.feed("\x1b[1;", 0);
+  d.expire(100);
+  EXPECT_FALSE(d.hasKey());
+  EXPECT_FALSE(d.holding());
+  d.feed("5A", 101);  // the rest alone is ordinary typing
+  EXPECT_EQ(d.take(), "5");
+  EXPECT_EQ(d.take(), "A");
+}
+
+TEST(KeyDecoder, EscAtTheEndOfInput) {
+  EXPECT_EQ(decodeWhole("q\x1b"), (Keys{"q", "\x1b"}));
+  EXPECT_EQ(decodeWhole("q\x1b["), (Keys{"q"}));
+  EXPECT_EQ(decodeWhole("\xe2\x96"), Keys{});
+}
+
+TEST(KeyDecoder, LfAfterCrInALaterRead) {
+  KeyDecoder d;
+  d.feed("\r", 0);
+  d.feed("\n", 500);
+  d.feed("\n", 501);
+  EXPECT_EQ(d.take(), "\r");
+  EXPECT_EQ(d.take(), "\r");
+  EXPECT_FALSE(d.hasKey());
+}
+
+TEST(KeyDecoder, TakeWithNothingDecoded) {
+  KeyDecoder d;
+  EXPECT_EQ(d.take(), "");
+  d.feed("\x1b[", 0);
+  EXPECT_EQ(d.take(), "");
+}
+
+TEST(KeyName, Names) {
+  EXPECT_EQ(keyName(ext(59)), "extended 0 59 F1");
+  EXPECT_EQ(keyName(ext(84)), "extended 0 84 Shift+F1");
+  EXPECT_EQ(keyName(ext(113)), "extended 0 113 Alt+F10");
+  EXPECT_EQ(keyName(ext(134)), "extended 0 134 F12");
+  EXPECT_EQ(keyName(ext(115)), "extended 0 115 Ctrl+Left");
+  EXPECT_EQ(keyName(ext(83)), "extended 0 83 Del");
+  EXPECT_EQ(keyName("\x1b"), "Esc");
+  EXPECT_EQ(keyName("\r"), "Enter");
+  EXPECT_EQ(keyName("\x03"), "Ctrl+C");
+  EXPECT_EQ(keyName("q"), "'q'");
+  EXPECT_EQ(keyName("\xdb"), "code 219 \xe2\x96\x88");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Code page 437
+// ---------------------------------------------------------------------------------------------
+
+TEST(Cp437, GlyphsOfTheCodesTheProgramsUse) {
+  EXPECT_EQ(cp437Glyph(4), "\xe2\x99\xa6");     // U+2666 diamond
+  EXPECT_EQ(cp437Glyph(219), "\xe2\x96\x88");   // U+2588 full block
+  EXPECT_EQ(cp437Glyph(127), "\xe2\x8c\x82");   // U+2302 house
+  EXPECT_EQ(cp437Glyph(1), "\xe2\x98\xba");     // U+263A smiley
+  EXPECT_EQ(cp437Glyph(31), "\xe2\x96\xbc");    // U+25BC down triangle
+  EXPECT_EQ(cp437Glyph(130), "\xc3\xa9");       // e acute
+  EXPECT_EQ(cp437Glyph(196), "\xe2\x94\x80");   // box light horizontal
+  EXPECT_EQ(cp437Glyph(0), " ");
+  EXPECT_EQ(cp437Glyph(32), " ");
+  EXPECT_EQ(cp437Glyph(255), " ");
+  EXPECT_EQ(cp437Glyph('A'), "A");
+}
+
+TEST(Cp437, NoGlyphIsAControlByte) {
+  for (int ch = 0; ch < 256; ++ch) {
+    std::string_view g = cp437Glyph(static_cast<uint8_t>(ch));
+    ASSERT_FALSE(g.empty()) << ch;
+    for (unsigned char b : g) {
+      EXPECT_FALSE(b < 0x20 || b == 0x7F) << "code " << ch;
+    }
+  }
+}
+
+TEST(Cp437, ReverseLookupOfTheUpperHalf) {
+  EXPECT_EQ(cp437FromUnicode(0x00C7), 128);
+  EXPECT_EQ(cp437FromUnicode(0x2588), 219);
+  EXPECT_EQ(cp437FromUnicode(0x25A0), 254);
+  EXPECT_EQ(cp437FromUnicode(0x00A0), 255);
+  EXPECT_EQ(cp437FromUnicode('A'), -1);
+  EXPECT_EQ(cp437FromUnicode(0x2666), -1);  // the diamond glyph stands for a control code
+  EXPECT_EQ(cp437FromUnicode(0x20AC), -1);
+}
+
+}  // namespace
+}  // namespace dos
