@@ -16,8 +16,8 @@ TEST(HelpText, EveryLineOfEveryProgramIs58Characters) {
   for (Program program : {Program::Katuvc, Program::Katuvb, Program::Tolix}) {
     const auto& text = helpText(program);
     for (size_t i = 0; i < text.size(); ++i) {
-      EXPECT_EQ(text[i].size(), 58u) << "program " << static_cast<int>(program) << " line "
-                                      << i + 1;
+      EXPECT_EQ(text[i].size(), 58u)
+          << "program " << static_cast<int>(program) << " line " << i + 1;
     }
   }
 }
