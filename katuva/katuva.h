@@ -1,0 +1,116 @@
+// KATUVA: lists one disk after another, DIR style, into the listing file the analysers read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace katuva {
+
+// A failure that ends the run: the one-line message is shown as "katuva: <message>".
+struct Error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Date and time of an entry as DIR shows them (local time, minutes).
+struct Stamp {
+  int year = 1980;  // four digits
+  int month = 1;    // 1-12
+  int day = 1;      // 1-31
+  int hour = 0;     // 0-23
+  int minute = 0;   // 0-59
+};
+
+// One line of a disk's directory: a file or a folder under its 8.3 name.
+struct Entry {
+  std::string name;        // 1-8 characters, upper case
+  std::string ext;         // 0-3 characters, upper case
+  bool folder = false;     // shown as <DIR> instead of a size
+  std::uint64_t size = 0;  // bytes (0 for a folder)
+  Stamp stamp;             // last modification
+};
+
+// Everything one SOURCE contributes to the listing file.
+struct Disk {
+  std::string source;                 // the SOURCE as given, for messages
+  std::string label;                  // volume label, empty for "has no label"
+  std::vector<Entry> entries;         // in listing order
+  std::uint64_t freeBytes = 0;        // bytes free on the disk
+  std::vector<std::string> warnings;  // things found while reading, for standard error
+};
+
+// The command line, parsed.
+struct Options {
+  std::string outFile = "LIST.TEM";       // listing file the disks are appended to
+  std::optional<std::uint64_t> diskSize;  // a folder's disk size; free = size - bytes used
+  std::vector<std::string> sources;       // folders and images, in listing order
+  bool help = false;                      // --help seen
+  bool version = false;                   // --version seen
+};
+
+// Run state of one katuva call.
+struct Run {
+  Options options;                    // what the user asked for
+  std::vector<Disk> disks;            // every SOURCE read, in order
+  std::vector<std::string> warnings;  // shown on standard error before the file is written
+};
+
+// ---- names (names.cpp) ---------------------------------------------------------------------
+// The 8.3 form of a host name when it is already a valid DOS name (upper-cased), else empty.
+std::optional<std::string> validShortName(const std::string& hostName);
+// Splits "NAME.EXT" into name and extension.
+void splitShortName(const std::string& shortName, std::string& name, std::string& ext);
+// The shortened base ("LONGFI") and extension ("TXT") a long or unusual host name starts from.
+void shortenedParts(const std::string& hostName, std::string& base, std::string& ext);
+// The first "BASE~n.EXT" not in `taken`, with the base cut so that it and "~n" fit 8 characters.
+std::string numberedShortName(const std::string& base, const std::string& ext,
+                              const std::set<std::string>& taken);
+// The unique 8.3 names of a folder's host names, in the same order; valid names keep theirs.
+std::vector<std::string> shortNames(const std::vector<std::string>& hostNames);
+// A volume label from a folder name: upper case, label characters only, at most 11.
+std::string labelFromName(const std::string& folderName);
+// A label as read from an image, with characters the listing cannot carry replaced.
+std::string cleanLabel(const std::string& label);
+
+// ---- listing lines (listing.cpp) -------------------------------------------------------------
+// The entry line "NAME     EXT    size  mm-dd-yy  hh:mmx" (size ends in column 20).
+std::string entryLine(const Entry& entry);
+// The summary line "  N File(s)   FREE bytes free" laid out for the analyser's columns.
+std::string summaryLine(std::size_t count, std::uint64_t freeBytes);
+// The volume line, " Volume in drive A is LABEL" or " Volume in drive A has no label".
+std::string volumeLine(const std::string& label);
+// One disk's whole listing, every line ended by CR LF, starting with an empty line.
+std::string diskListing(const Disk& disk);
+// Warnings for values the analyser cannot read from the lines written for `disk`.
+std::vector<std::string> layoutWarnings(const Disk& disk);
+
+// ---- sources (folder.cpp, image.cpp) ---------------------------------------------------------
+// Reads a SOURCE: a host folder or a FAT image. Throws Error naming the SOURCE.
+Disk readSource(const std::string& source, const Options& options);
+// Reads the top level of a host folder like DIR without switches.
+Disk readFolder(const std::string& path, const Options& options);
+// Total bytes of the regular files under a folder, hidden ones and subfolders included.
+std::uint64_t bytesUnder(const std::string& path);
+// Reads a FAT image with mdir.
+Disk readImage(const std::string& path);
+// Turns mdir's listing of a root folder into a Disk (label, entries, free). False if not one.
+bool parseMdir(const std::string& text, Disk& disk);
+
+// ---- the listing file (output.cpp) -----------------------------------------------------------
+// The listing file's new content: `old` (trailing Ctrl-Z dropped, last line ended) plus `added`.
+std::string appendedContent(const std::string& old, const std::string& added);
+// Appends `added` to `path` by writing the whole new file beside it and renaming it over.
+void appendToFile(const std::string& path, const std::string& added);
+
+// ---- command line (cli.cpp) ------------------------------------------------------------------
+// Parses the arguments after the program name. Throws Error for a bad option.
+Options parseArguments(const std::vector<std::string>& args);
+// The --help text.
+std::string helpText();
+// The whole program: returns the exit status (0 done, 1 failure, 2 bad usage).
+int katuvaMain(int argc, char** argv);
+
+}  // namespace katuva

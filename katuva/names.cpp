@@ -1,0 +1,138 @@
+// DOS 8.3 names and volume labels for host names.
+#include <cctype>
+#include <cstring>
+
+#include "katuva/katuva.h"
+
+namespace katuva {
+
+namespace {
+
+// Punctuation DOS allows in file names besides letters and digits.
+constexpr const char* kNamePunctuation = "!#$%&'()-@^_`{}~";
+
+// True when `c` may stand in a DOS file name (letters of either case count).
+bool validNameChar(unsigned char c) {
+  if (c >= 0x80 || c == 0) return false;
+  return std::isalnum(c) || std::strchr(kNamePunctuation, c) != nullptr;
+}
+
+// The host name's characters one by one; a UTF-8 sequence counts as one character, given as 0x80.
+std::vector<unsigned char> hostChars(const std::string& hostName) {
+  std::vector<unsigned char> chars;
+  for (std::size_t i = 0; i < hostName.size(); ++i) {
+    unsigned char c = hostName[i];
+    if (c >= 0xC0) {
+      while (i + 1 < hostName.size() &&
+             (static_cast<unsigned char>(hostName[i + 1]) & 0xC0) == 0x80)
+        ++i;
+    }
+    chars.push_back(c >= 0x80 ? 0x80 : c);
+  }
+  return chars;
+}
+
+// One part of a long name in DOS characters: blanks and dots dropped, invalid characters as "_".
+std::string mappedPart(const std::vector<unsigned char>& chars, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to; ++i) {
+    unsigned char c = chars[i];
+    if (c == ' ' || c == '.') continue;
+    out += validNameChar(c) ? static_cast<char>(std::toupper(c)) : '_';
+  }
+  return out;
+}
+
+// `text` without blanks at either end.
+std::string trimmed(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+std::optional<std::string> validShortName(const std::string& hostName) {
+  std::size_t dot = hostName.find('.');
+  std::string base = hostName.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : hostName.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return std::nullopt;
+  if (dot != std::string::npos && ext.empty()) return std::nullopt;
+  std::string shortName;
+  for (unsigned char c : base + ext) {
+    if (!validNameChar(c)) return std::nullopt;
+  }
+  for (char c : hostName)
+    shortName += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return shortName;
+}
+
+void splitShortName(const std::string& shortName, std::string& name, std::string& ext) {
+  std::size_t dot = shortName.find('.');
+  name = shortName.substr(0, dot);
+  ext = dot == std::string::npos ? "" : shortName.substr(dot + 1);
+}
+
+void shortenedParts(const std::string& hostName, std::string& base, std::string& ext) {
+  std::vector<unsigned char> chars = hostChars(hostName);
+  std::size_t start = 0;
+  while (start < chars.size() && chars[start] == '.') ++start;
+  std::size_t dot = chars.size();
+  for (std::size_t i = chars.size(); i > start; --i) {
+    if (chars[i - 1] == '.') {
+      dot = i - 1;
+      break;
+    }
+  }
+  base = mappedPart(chars, start, dot).substr(0, 6);
+  ext = dot < chars.size() ? mappedPart(chars, dot + 1, chars.size()).substr(0, 3) : "";
+  if (base.empty()) base = "_";
+}
+
+std::string numberedShortName(const std::string& base, const std::string& ext,
+                              const std::set<std::string>& taken) {
+  for (int n = 1; n < 10000000; ++n) {
+    std::string tail = "~" + std::to_string(n);
+    std::string candidate = base.substr(0, 8 - tail.size()) + tail;
+    if (!ext.empty()) candidate += "." + ext;
+    if (taken.count(candidate) == 0) return candidate;
+  }
+  throw Error("no free short name for " + base);
+}
+
+std::vector<std::string> shortNames(const std::vector<std::string>& hostNames) {
+  std::vector<std::string> result(hostNames.size());
+  std::set<std::string> taken;
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    std::optional<std::string> valid = validShortName(hostNames[i]);
+    if (valid && taken.insert(*valid).second) result[i] = *valid;
+  }
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    if (!result[i].empty()) continue;
+    std::string base, ext;
+    shortenedParts(hostNames[i], base, ext);
+    result[i] = numberedShortName(base, ext, taken);
+    taken.insert(result[i]);
+  }
+  return result;
+}
+
+std::string labelFromName(const std::string& folderName) {
+  std::string label;
+  for (unsigned char c : hostChars(folderName)) {
+    if (c == ' ' || validNameChar(c)) {
+      label += static_cast<char>(std::toupper(c));
+    } else {
+      label += '_';
+    }
+  }
+  return trimmed(trimmed(label).substr(0, 11));
+}
+
+std::string cleanLabel(const std::string& label) {
+  std::string out;
+  for (unsigned char c : label) out += (c < 0x20 || c >= 0x7F || c == ',') ? '_' : c;
+  return trimmed(out);
+}
+
+}  // namespace katuva

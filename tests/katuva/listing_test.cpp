@@ -1,0 +1,181 @@
+// Entry, summary and volume lines, checked column by column with the analysers' reading rules.
+#include <gtest/gtest.h>
+
+#include "katuva/katuva.h"
+#include "tests/katuva/analyser_rules.h"
+
+namespace {
+
+using katuva_test::cols;
+using katuva_test::readerView;
+using katuva_test::valueOf;
+
+// A file entry of the given size, stamped 1985-12-07 00:00.
+katuva::Entry fileEntry(const std::string& name, const std::string& ext, std::uint64_t size) {
+  katuva::Entry entry;
+  entry.name = name;
+  entry.ext = ext;
+  entry.size = size;
+  entry.stamp = katuva::Stamp{1985, 12, 7, 0, 0};
+  return entry;
+}
+
+TEST(EntryLine, TheSampleRecord) {
+  EXPECT_EQ(katuva::entryLine(fileEntry("ABCDEFGH", "XYZ", 236546)),
+            "ABCDEFGH XYZ  236546  12-07-85  12:00a");
+}
+
+TEST(EntryLine, ColumnsOfAShortName) {
+  katuva::Entry entry = fileEntry("A", "C", 6);
+  entry.stamp = katuva::Stamp{2003, 1, 9, 14, 5};
+  std::string line = katuva::entryLine(entry);
+  ASSERT_EQ(line.size(), 38u);
+  EXPECT_EQ(cols(line, 1, 8), "A       ");
+  EXPECT_EQ(cols(line, 9, 9), " ");
+  EXPECT_EQ(cols(line, 10, 12), "C  ");
+  EXPECT_EQ(cols(line, 13, 20), "       6");
+  EXPECT_EQ(cols(line, 21, 22), "  ");
+  EXPECT_EQ(cols(line, 23, 30), "01-09-03");
+  EXPECT_EQ(cols(line, 31, 32), "  ");
+  EXPECT_EQ(cols(line, 33, 38), "02:05p");
+}
+
+TEST(EntryLine, SizesUpToSevenDigitsAreReadWholeByTheAnalyser) {
+  const std::uint64_t sizes[] = {0, 1, 999, 362496, 1457664, 9999999};
+  for (std::uint64_t size : sizes) {
+    std::string line = readerView(katuva::entryLine(fileEntry("F", "", size)));
+    EXPECT_EQ(valueOf(cols(line, 14, 21)), size) << line;
+    EXPECT_EQ(cols(line, 20, 20), std::string(1, '0' + size % 10)) << line;
+    EXPECT_EQ(cols(line, 23, 30), "12-07-85") << line;
+  }
+}
+
+TEST(EntryLine, AnEightDigitSizeIsWrittenInFullAndReported) {
+  katuva::Disk disk;
+  disk.source = "big.img";
+  disk.entries = {fileEntry("BIG", "BIN", 12345678)};
+  std::string line = katuva::entryLine(disk.entries[0]);
+  EXPECT_EQ(cols(line, 13, 20), "12345678");
+  EXPECT_EQ(cols(line, 23, 30), "12-07-85");
+  std::vector<std::string> warnings = katuva::layoutWarnings(disk);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("big.img: BIG.BIN: size 12345678"), std::string::npos);
+}
+
+TEST(EntryLine, AFolderShowsDirAndCountsNoBytes) {
+  katuva::Entry entry = fileEntry("SUB", "", 4096);
+  entry.folder = true;
+  std::string line = katuva::entryLine(entry);
+  EXPECT_EQ(cols(line, 1, 20), "SUB" + std::string(10, ' ') + "<DIR>  ");
+  EXPECT_EQ(cols(line, 14, 18), "<DIR>");
+  EXPECT_EQ(valueOf(cols(line, 14, 21)), 0u);
+  EXPECT_EQ(cols(line, 23, 38), "12-07-85  12:00a");
+}
+
+TEST(EntryLine, TwelveHourClock) {
+  struct {
+    int hour, minute;
+    const char* shown;
+  } cases[] = {{0, 0, "12:00a"},  {0, 5, "12:05a"},  {9, 30, "09:30a"}, {11, 59, "11:59a"},
+               {12, 0, "12:00p"}, {13, 7, "01:07p"}, {23, 59, "11:59p"}};
+  for (const auto& c : cases) {
+    katuva::Entry entry = fileEntry("T", "", 1);
+    entry.stamp.hour = c.hour;
+    entry.stamp.minute = c.minute;
+    EXPECT_EQ(cols(katuva::entryLine(entry), 33, 38), c.shown) << c.hour << ":" << c.minute;
+  }
+}
+
+TEST(EntryLine, TwoDigitYears) {
+  katuva::Entry entry = fileEntry("T", "", 1);
+  entry.stamp = katuva::Stamp{1999, 12, 31, 0, 0};
+  EXPECT_EQ(cols(katuva::entryLine(entry), 23, 30), "12-31-99");
+  entry.stamp = katuva::Stamp{2026, 3, 4, 0, 0};
+  EXPECT_EQ(cols(katuva::entryLine(entry), 23, 30), "03-04-26");
+}
+
+TEST(SummaryLine, FiveFilesOnA360KFloppy) {
+  std::string line = katuva::summaryLine(5, 362496);
+  EXPECT_EQ(line, std::string(8, ' ') + "5 File(s)" + std::string(10, ' ') + "362496 bytes free");
+  std::string kept = readerView(line);
+  EXPECT_EQ(kept, "005 File(s)" + std::string(10, ' ') + "362496 bytes free  ");
+}
+
+TEST(SummaryLine, CountAndFreeBytesStandWhereTheAnalyserLooks) {
+  struct {
+    std::size_t count;
+    std::uint64_t freeBytes;
+  } cases[] = {{0, 0},          {5, 362496},           {12, 1457664},
+               {112, 21309440}, {999, 9999999999999},  {1000, 1234567890123},
+               {12345, 1},      {99999, 9999999999999}};
+  for (const auto& c : cases) {
+    std::string kept = readerView(katuva::summaryLine(c.count, c.freeBytes));
+    std::string label = std::to_string(c.count) + " / " + std::to_string(c.freeBytes) + ": " + kept;
+    EXPECT_LE(kept.size(), 40u) << label;
+    EXPECT_EQ(valueOf(kept), c.count) << label;
+    if (c.count <= 999) {
+      EXPECT_EQ(kept.find("File(s)"), 4u) << label;
+    }
+    std::string freeCols = cols(kept, 14, 40);
+    EXPECT_EQ(valueOf(freeCols), c.freeBytes) << label;
+    // wholly inside: the digits do not start before column 14
+    std::string digits = std::to_string(c.freeBytes);
+    EXPECT_NE(freeCols.find(digits + " bytes free"), std::string::npos) << label;
+    EXPECT_EQ(kept.find(digits + " bytes free") + 1 >= 14, true) << label;
+  }
+}
+
+TEST(SummaryLine, FittingLayoutsRaiseNoWarning) {
+  katuva::Disk disk;
+  disk.source = "a";
+  disk.entries = {fileEntry("A", "", 1), fileEntry("B", "", 9999999)};
+  disk.freeBytes = 9999999999999;
+  EXPECT_TRUE(katuva::layoutWarnings(disk).empty());
+}
+
+TEST(SummaryLine, TooManyEntriesAreReported) {
+  katuva::Disk disk;
+  disk.source = "huge";
+  disk.entries.assign(100000, fileEntry("A", "", 1));
+  disk.freeBytes = 12;
+  std::vector<std::string> warnings = katuva::layoutWarnings(disk);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("huge: 100000 entries", 0), 0u);
+}
+
+TEST(VolumeLine, WithAndWithoutLabel) {
+  EXPECT_EQ(katuva::volumeLine("MY DISK"), " Volume in drive A is MY DISK");
+  EXPECT_EQ(katuva::volumeLine(""), " Volume in drive A has no label");
+}
+
+TEST(DiskListing, WholeBlockWithCrLf) {
+  katuva::Disk disk;
+  disk.label = "WORK";
+  disk.entries = {fileEntry("ABCDEFGH", "XYZ", 236546)};
+  disk.entries.push_back(fileEntry("SUB", "", 0));
+  disk.entries.back().folder = true;
+  disk.freeBytes = 125952;
+  std::string expected =
+      "\r\n"
+      " Volume in drive A is WORK\r\n"
+      " Directory of  A:\\\r\n"
+      "\r\n"
+      "ABCDEFGH XYZ  236546  12-07-85  12:00a\r\n"
+      "SUB" +
+      std::string(10, ' ') + "<DIR>" + std::string(4, ' ') +
+      "12-07-85  12:00a\r\n"
+      "        2 File(s)          125952 bytes free\r\n";
+  EXPECT_EQ(katuva::diskListing(disk), expected);
+}
+
+TEST(DiskListing, AnEmptyDiskHasOnlyItsSummary) {
+  katuva::Disk disk;
+  disk.freeBytes = 1457664;
+  std::string text = katuva::diskListing(disk);
+  EXPECT_EQ(text, "\r\n Volume in drive A has no label\r\n Directory of  A:\\\r\n\r\n" +
+                      std::string(8, ' ') + "0 File(s)" + std::string(9, ' ') +
+                      "1457664 bytes free\r\n");
+  EXPECT_EQ(readerView(std::string(8, ' ') + "0 File(s)").substr(0, 3), "000");
+}
+
+}  // namespace
