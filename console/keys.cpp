@@ -112,8 +112,10 @@ int cp437FromUnicode(char32_t cp) {
 namespace {
 
 // The keys a sequence can name, before the modifiers are applied.
+// clang-format off
 enum class Base { F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
                   Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del, ShiftTab, None };
+// clang-format on
 
 // Modifier bits of the xterm parameter (parameter - 1).
 constexpr int kShift = 1;
@@ -128,11 +130,11 @@ struct TildeKey {
   int mods;
 };
 constexpr TildeKey kTildeKeys[] = {
-    {1, Base::Home, 0},    {2, Base::Ins, 0},     {3, Base::Del, 0},     {4, Base::End, 0},
-    {5, Base::PgUp, 0},    {6, Base::PgDn, 0},    {7, Base::Home, 0},    {8, Base::End, 0},
-    {11, Base::F1, 0},     {12, Base::F2, 0},     {13, Base::F3, 0},     {14, Base::F4, 0},
-    {15, Base::F5, 0},     {17, Base::F6, 0},     {18, Base::F7, 0},     {19, Base::F8, 0},
-    {20, Base::F9, 0},     {21, Base::F10, 0},    {23, Base::F11, 0},    {24, Base::F12, 0},
+    {1, Base::Home, 0},     {2, Base::Ins, 0},      {3, Base::Del, 0},      {4, Base::End, 0},
+    {5, Base::PgUp, 0},     {6, Base::PgDn, 0},     {7, Base::Home, 0},     {8, Base::End, 0},
+    {11, Base::F1, 0},      {12, Base::F2, 0},      {13, Base::F3, 0},      {14, Base::F4, 0},
+    {15, Base::F5, 0},      {17, Base::F6, 0},      {18, Base::F7, 0},      {19, Base::F8, 0},
+    {20, Base::F9, 0},      {21, Base::F10, 0},     {23, Base::F11, 0},     {24, Base::F12, 0},
     {25, Base::F3, kShift}, {26, Base::F4, kShift}, {28, Base::F5, kShift}, {29, Base::F6, kShift},
     {31, Base::F7, kShift}, {32, Base::F8, kShift}, {33, Base::F9, kShift}, {34, Base::F10, kShift},
 };
@@ -143,9 +145,9 @@ struct LetterKey {
   Base base;
 };
 constexpr LetterKey kLetterKeys[] = {
-    {'A', Base::Up},  {'B', Base::Down}, {'C', Base::Right}, {'D', Base::Left},
-    {'H', Base::Home}, {'F', Base::End}, {'P', Base::F1},    {'Q', Base::F2},
-    {'R', Base::F3},  {'S', Base::F4},   {'Z', Base::ShiftTab},
+    {'A', Base::Up},   {'B', Base::Down}, {'C', Base::Right},    {'D', Base::Left},
+    {'H', Base::Home}, {'F', Base::End},  {'P', Base::F1},       {'Q', Base::F2},
+    {'R', Base::F3},   {'S', Base::F4},   {'Z', Base::ShiftTab},
 };
 
 // ESC O x of the keypad in application mode: the final letter and the character it types.
@@ -178,13 +180,16 @@ std::string pcKey(Base base, int mods) {
   }
   if (base == Base::ShiftTab) return extendedKey(scan::kShiftTab);
   for (const NavCodes& n : kNavCodes) {
-    if (n.base == base) return extendedKey((mods & kAlt) ? n.alt : (mods & kCtrl) ? n.ctrl : n.plain);
+    if (n.base == base)
+      return extendedKey((mods & kAlt) ? n.alt : (mods & kCtrl) ? n.ctrl : n.plain);
   }
   return "";
 }
 
 // The modifier bits of an xterm modifier parameter (1 or absent: none).
-int modifierBits(int param) { return param >= 2 ? (param - 1) & 7 : 0; }
+int modifierBits(int param) {
+  return param >= 2 ? (param - 1) & 7 : 0;
+}
 
 Base letterBase(char letter) {
   for (const LetterKey& k : kLetterKeys) {
@@ -193,9 +198,15 @@ Base letterBase(char letter) {
   return Base::None;
 }
 
-bool isFinal(uint8_t c) { return c >= 0x40 && c <= 0x7E; }
-bool isParam(uint8_t c) { return c >= 0x30 && c <= 0x3F; }
-bool isIntermediate(uint8_t c) { return c >= 0x20 && c <= 0x2F; }
+bool isFinal(uint8_t c) {
+  return c >= 0x40 && c <= 0x7E;
+}
+bool isParam(uint8_t c) {
+  return c >= 0x30 && c <= 0x3F;
+}
+bool isIntermediate(uint8_t c) {
+  return c >= 0x20 && c <= 0x2F;
+}
 
 // The numbers of a CSI parameter string "1;5" (an empty number counts as 0).
 std::array<int, 4> csiNumbers(std::string_view params) {
@@ -214,12 +225,16 @@ std::array<int, 4> csiNumbers(std::string_view params) {
 // The key of a single byte below 128 that does not start a sequence.
 std::string plainByteKey(uint8_t c) {
   switch (c) {
-    case 0: return extendedKey(3);  // Ctrl+@, as the PC reports it
+    case 0:
+      return extendedKey(3);  // Ctrl+@, as the PC reports it
     case 127:
-    case 8: return "\x08";
+    case 8:
+      return "\x08";
     case 10:
-    case 13: return "\r";
-    default: return std::string(1, static_cast<char>(c));
+    case 13:
+      return "\r";
+    default:
+      return std::string(1, static_cast<char>(c));
   }
 }
 
@@ -355,8 +370,10 @@ KeyDecoder::Result KeyDecoder::scanSs3(std::string_view s) const {
 // A UTF-8 character: its cp437 byte when code page 437 has it, else dropped.
 KeyDecoder::Result KeyDecoder::scanUtf8(std::string_view s) const {
   uint8_t lead = s[0];
-  size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                 : 0;
   if (length == 0) return drop(1);
   char32_t cp = lead & (0x7F >> length);
   for (size_t i = 1; i < length; ++i) {
@@ -379,15 +396,15 @@ namespace {
 // The name of an extended key by its scan code.
 std::string extendedName(int code) {
   static const char* const kF[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"};
-  static const char* const kNav[] = {"Home", "Up", "PgUp", "Left", "Right",
-                                     "End",  "Down", "PgDn", "Ins", "Del"};
+  static const char* const kNav[] = {"Home", "Up",   "PgUp", "Left", "Right",
+                                     "End",  "Down", "PgDn", "Ins",  "Del"};
   if (code >= 59 && code <= 68) return kF[code - 59];
   if (code >= 84 && code <= 93) return std::string("Shift+") + kF[code - 84];
   if (code >= 94 && code <= 103) return std::string("Ctrl+") + kF[code - 94];
   if (code >= 104 && code <= 113) return std::string("Alt+") + kF[code - 104];
   if (code >= 133 && code <= 140) {
-    static const char* const kHigh[] = {"F11", "F12", "Shift+F11", "Shift+F12",
-                                        "Ctrl+F11", "Ctrl+F12", "Alt+F11", "Alt+F12"};
+    static const char* const kHigh[] = {"F11",      "F12",      "Shift+F11", "Shift+F12",
+                                        "Ctrl+F11", "Ctrl+F12", "Alt+F11",   "Alt+F12"};
     return kHigh[code - 133];
   }
   if (code == scan::kShiftTab) return "Shift+Tab";
@@ -411,12 +428,18 @@ std::string keyName(const std::string& key) {
   }
   uint8_t c = key[0];
   switch (c) {
-    case 27: return "Esc";
-    case 13: return "Enter";
-    case 8: return "Backspace";
-    case 9: return "Tab";
-    case 32: return "Space";
-    default: break;
+    case 27:
+      return "Esc";
+    case 13:
+      return "Enter";
+    case 8:
+      return "Backspace";
+    case 9:
+      return "Tab";
+    case 32:
+      return "Space";
+    default:
+      break;
   }
   if (c >= 1 && c <= 26) return "Ctrl+" + std::string(1, char('A' + c - 1));
   if (c > 32 && c < 127) return "'" + std::string(1, char(c)) + "'";

@@ -31,10 +31,10 @@ int cp437FromUnicode(char32_t cp);
 
 // PC scan codes of the extended keys (the second character after code 0).
 namespace scan {
-constexpr int kF1 = 59;        // F1-F10: 59-68
-constexpr int kShiftF1 = 84;   // Shift+F1..F10: 84-93
-constexpr int kCtrlF1 = 94;    // Ctrl+F1..F10: 94-103
-constexpr int kAltF1 = 104;    // Alt+F1..F10: 104-113
+constexpr int kF1 = 59;       // F1-F10: 59-68
+constexpr int kShiftF1 = 84;  // Shift+F1..F10: 84-93
+constexpr int kCtrlF1 = 94;   // Ctrl+F1..F10: 94-103
+constexpr int kAltF1 = 104;   // Alt+F1..F10: 104-113
 constexpr int kF11 = 133;
 constexpr int kF12 = 134;
 constexpr int kHome = 71;

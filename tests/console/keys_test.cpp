@@ -12,7 +12,9 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-std::string ext(int code) { return extendedKey(code); }
+std::string ext(int code) {
+  return extendedKey(code);
+}
 
 // Every key decoded from bytes fed at once, the input then ended.
 Keys decodeWhole(std::string_view bytes) {
@@ -150,11 +152,26 @@ const Case kCases[] = {
     {"pound", "\xc2\xa3", {"\x9c"}},
     {"greek beta as sharp s", "\xce\xb2", {"\xe1"}},
     {"no-break space", "\xc2\xa0", {"\xff"}},
-    {"euro not in the table", "a\xe2\x82\xac" "b", {"a", "b"}},
-    {"emoji dropped", "\xf0\x9f\x98\x80" "c", {"c"}},
-    {"smiley glyph does not type code 1", "\xe2\x98\xba" "d", {"d"}},
-    {"stray continuation byte", "\x80" "e", {"e"}},
-    {"broken UTF-8", "\xc3" "f", {"f"}},
+    {"euro not in the table",
+     "a\xe2\x82\xac"
+     "b",
+     {"a", "b"}},
+    {"emoji dropped",
+     "\xf0\x9f\x98\x80"
+     "c",
+     {"c"}},
+    {"smiley glyph does not type code 1",
+     "\xe2\x98\xba"
+     "d",
+     {"d"}},
+    {"stray continuation byte",
+     "\x80"
+     "e",
+     {"e"}},
+    {"broken UTF-8",
+     "\xc3"
+     "f",
+     {"f"}},
 };
 
 TEST(KeyDecoder, TableWholeAndSplit) {
@@ -254,13 +271,13 @@ TEST(KeyName, Names) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(Cp437, GlyphsOfTheCodesTheProgramsUse) {
-  EXPECT_EQ(cp437Glyph(4), "\xe2\x99\xa6");     // U+2666 diamond
-  EXPECT_EQ(cp437Glyph(219), "\xe2\x96\x88");   // U+2588 full block
-  EXPECT_EQ(cp437Glyph(127), "\xe2\x8c\x82");   // U+2302 house
-  EXPECT_EQ(cp437Glyph(1), "\xe2\x98\xba");     // U+263A smiley
-  EXPECT_EQ(cp437Glyph(31), "\xe2\x96\xbc");    // U+25BC down triangle
-  EXPECT_EQ(cp437Glyph(130), "\xc3\xa9");       // e acute
-  EXPECT_EQ(cp437Glyph(196), "\xe2\x94\x80");   // box light horizontal
+  EXPECT_EQ(cp437Glyph(4), "\xe2\x99\xa6");    // U+2666 diamond
+  EXPECT_EQ(cp437Glyph(219), "\xe2\x96\x88");  // U+2588 full block
+  EXPECT_EQ(cp437Glyph(127), "\xe2\x8c\x82");  // U+2302 house
+  EXPECT_EQ(cp437Glyph(1), "\xe2\x98\xba");    // U+263A smiley
+  EXPECT_EQ(cp437Glyph(31), "\xe2\x96\xbc");   // U+25BC down triangle
+  EXPECT_EQ(cp437Glyph(130), "\xc3\xa9");      // e acute
+  EXPECT_EQ(cp437Glyph(196), "\xe2\x94\x80");  // box light horizontal
   EXPECT_EQ(cp437Glyph(0), " ");
   EXPECT_EQ(cp437Glyph(32), " ");
   EXPECT_EQ(cp437Glyph(255), " ");
