@@ -62,6 +62,7 @@ struct RunState {
 
 // --- step entries: each runs from its beginning and returns the entry that follows --------
 void programStart(RunState& st);          // introduction and run constants (options.cpp)
+void setRunConstants(RunState& st);       // run constants and store tables (options.cpp)
 StepEntry restart(RunState& st);          // option dialogue, files opened (options.cpp)
 void selectSortKey(RunState& st);         // column ruler and field questions (sortkey.cpp)
 StepEntry readListing(RunState& st);      // reads the listing into the store (reader.cpp)

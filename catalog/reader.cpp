@@ -1,0 +1,169 @@
+// The directory listing reader: numbers the disks of the listing file, stores a disk header
+// record and every kept line of each disk, shows its progress in four fixed bands of the
+// screen and stops one record short of the capacity.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "catalog/run.h"
+#include "console/format.h"
+
+namespace catalog {
+
+namespace {
+
+constexpr int kInputFile = 1;
+constexpr int kDiskLines = 512;    // lines read for one disk at most
+constexpr int kSummaryMark = 600;  // added to the entry number of a summary line
+constexpr std::string_view kVolumeLine = "Volume in drive ";
+constexpr std::string_view kSummaryLine = "File(s)";
+
+// Counters of one pass over the listing.
+struct Pass {
+  int disk = 0;       // disk number, 1-based
+  int outerStep = 0;  // step of the outer loop: one per line read outside a disk
+  int entries = 0;    // entry lines kept for the current disk
+  int header = 0;     // record number of the current disk's header record
+};
+
+// The disk tag: the disk number right-aligned in three places, and when the volume line has
+// "is" at position 17 or later, " Volume " and the line's tail from the drive letter on.
+std::string diskTag(int disk, std::string_view volumeLine) {
+  std::string tag = dos::numberText(static_cast<float>(disk));
+  if (tag.size() < 3) tag.insert(0, 3 - tag.size(), ' ');
+  size_t is = volumeLine.find("is");
+  size_t position = is == std::string_view::npos ? 0 : is + 1;
+  if (position >= 17) {
+    tag += " Volume ";
+    tag += volumeLine.substr(volumeLine.size() - (position - 3));
+  }
+  return tag;
+}
+
+// True when one more disk header and line would not fit below the capacity.
+bool storeFull(const RunState& st) {
+  return recordCount(st.store) + 2 > st.settings.capacity;
+}
+
+// The capacity stop: the message, then the question whether to go on with what is stored.
+StepEntry capacityStop(RunState& st) {
+  st.con.scr().print("More core required than 64K. Use KATUVC with RAM DISK").nl();
+  std::string answer = st.con.input("************           Do you want to continue (Y/N) ", true);
+  return answer == "Y" ? StepEntry::DiskSummary : StepEntry::EndOfRun;
+}
+
+// Puts the listing at its first line and the store in its loading state. On the first pass
+// this only reopens the file; a second pass (R at step 1) finds the listing read to its end
+// or closed and the work file open for lookup, and starts both anew.
+void rewindFiles(RunState& st) {
+  if (st.con.files().isOpen(kInputFile)) st.con.close(kInputFile);
+  st.con.open(kInputFile, st.settings.inputName, dos::FileMode::Input);
+  if (st.store.lookup || recordCount(st.store) > 0) {
+    createStore(st.con, st.store, st.settings.workName);
+  }
+  st.store.count = 0;
+}
+
+// The blinking notice and the two heading rows, drawn when a disk opens.
+void showDiskHeadings(RunState& st) {
+  dos::Console& con = st.con;
+  con.color(st.scheme.background + 16, st.scheme.text);
+  con.locate(21, 55);
+  con.scr().print(" HIT ANY KEY TO HALT ").nl();
+  con.color(st.scheme.text, st.scheme.background);
+  con.locate(1, 1);
+  con.scr().print("Disk  Rec <--------------- DIR ----------------->").nl();
+  con.locate(2, 1);
+  con.scr().print("____  ___ _______________________________________").nl();
+}
+
+// Row 2 from column 53: the records stored so far.
+void showRecordCount(RunState& st) {
+  st.con.locate(2, 53);
+  st.con.scr().print("Number of Records :").print(recordCount(st.store)).nl();
+}
+
+// Shows a line in its disk's band: four bands of four rows, the band chosen by the half outer
+// step and the row within it by the record count. A volume line on the very first line gives
+// band -1, taken as band 3 so the line stays on the screen.
+void showInBand(RunState& st, const Pass& p, const std::string& line) {
+  float halfStep = p.outerStep / 2.0f;
+  long band = dos::wholeNumber(halfStep - 1) % 4;
+  if (band < 0) band += 4;
+  st.con.locate(3 + recordCount(st.store) % 4 + 5 * static_cast<int>(band), 1);
+  st.con.scr().printUsing("#### ", {halfStep, static_cast<float>(p.entries)});
+  st.con.scr().print(line).nl();
+}
+
+// Opens a disk at its volume line: header record, the two lines after the volume line read
+// and dropped, the headings. False when the input ends within those two lines.
+bool openDisk(RunState& st, Pass& p, const std::string& volumeLine) {
+  ++p.disk;
+  std::string text = "Disk #" + diskTag(p.disk, volumeLine);
+  p.header = recordCount(st.store) + 1;
+  appendRecord(st.con, st.store, text, static_cast<int16_t>(p.header), 0);
+  p.entries = 0;
+  for (int i = 0; i < 2; ++i) {
+    if (st.con.eof(kInputFile)) return false;
+    st.con.readItem(kInputFile);
+  }
+  showDiskHeadings(st);
+  return true;
+}
+
+// Stores one entry line of the open disk after the zero fill (so "File(s)" starts in column 5)
+// and the padding to 40 characters. True when it was the summary line, which closes the disk.
+bool keepEntry(RunState& st, Pass& p, std::string line) {
+  size_t found = line.find(kSummaryLine);
+  int position = found == std::string::npos ? 0 : static_cast<int>(found) + 1;
+  if (position >= 1 && position <= 4) line.insert(0, 5 - position, '0');
+  if (line.size() < 40) line.resize(40, ' ');
+  ++p.entries;
+  int entry = p.entries + (position > 0 ? kSummaryMark : 0);
+  appendRecord(st.con, st.store, line, static_cast<int16_t>(p.header), static_cast<int16_t>(entry));
+  return position > 0;
+}
+
+// The lines of one open disk, at most 512. Returns a transfer when the input ends or the
+// store is full; nothing when the disk closed.
+std::optional<StepEntry> readDiskLines(RunState& st, Pass& p) {
+  for (int lineCounter = 1; lineCounter <= kDiskLines; ++lineCounter) {
+    if (st.con.eof(kInputFile)) return StepEntry::DiskSummary;
+    showRecordCount(st);
+    if (storeFull(st)) return capacityStop(st);
+    std::string line = st.con.readItem(kInputFile);
+    if (line.empty()) continue;
+    showInBand(st, p, line);
+    if (keepEntry(st, p, std::move(line))) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The outer loop: skips lines outside a disk, polls the keyboard once a step and reads a
+// whole disk in the step of its volume line.
+StepEntry readDisks(RunState& st, Pass& p) {
+  for (p.outerStep = 1; p.outerStep <= st.settings.capacity; ++p.outerStep) {
+    if (st.con.eof(kInputFile)) return StepEntry::DiskSummary;
+    if (storeFull(st)) return capacityStop(st);
+    st.pollHalt(5);
+    std::string line = st.con.readItem(kInputFile);
+    if (line.find(kVolumeLine) == std::string::npos) continue;
+    if (!openDisk(st, p, line)) return StepEntry::DiskSummary;
+    if (std::optional<StepEntry> transfer = readDiskLines(st, p)) return *transfer;
+  }
+  return capacityStop(st);
+}
+
+}  // namespace
+
+StepEntry readListing(RunState& st) {
+  if (st.settings.sortAnswer == "Y") selectSortKey(st);
+  rewindFiles(st);
+  Pass pass;
+  st.con.color(st.scheme.text, st.scheme.shade);
+  st.con.cls();
+  st.con.color(st.scheme.text, st.scheme.background);
+  return readDisks(st, pass);
+}
+
+}  // namespace catalog
