@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs KATUVC on the sample catalogue of twelve disks in a scratch folder that is also drive C:
-# (where the work file C:RAMLIST.TEM goes). Usage: bash examples/demo.sh BUILD_DIR
+# Runs KATUVC in a scratch folder that is also drive C: (where the work file C:RAMLIST.TEM goes),
+# on a catalogue that katuva makes from a few floppy images of its own, or on the bundled sample
+# of twelve disks when mkfs.fat or mtools are missing. Usage: bash examples/demo.sh BUILD_DIR
 set -eu
 BUILD="${1:-build}"
 PROGRAM="$(cd "$BUILD" && pwd)/katuvc"
@@ -8,7 +9,13 @@ PROGRAM="$(cd "$BUILD" && pwd)/katuvc"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 DIR="$(mktemp -d "${TMPDIR:-/tmp}/katuv_demo.XXXXXX")"
 trap 'rm -rf "$DIR"' EXIT
-cp "$HERE/LIST.TEM" "$DIR/LIST.TEM"
+if bash "$HERE/demo_images.sh" "$BUILD" "$DIR/LIST.TEM" >/dev/null 2>&1; then
+  echo "Catalogue: floppy images made and listed by katuva."
+else
+  rm -f "$DIR/LIST.TEM"
+  cp "$HERE/LIST.TEM" "$DIR/LIST.TEM"
+  echo "Catalogue: the bundled sample of twelve disks."
+fi
 echo "Answer: Return (x3), N, Y Y Y Y, then 33 38 15 20 to sort by time and size; a key halts, C goes on."
 read -r -p "Press Return to start. " _
 cd "$DIR"
