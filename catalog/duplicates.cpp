@@ -22,7 +22,9 @@ bool atPageEnd(const RunState& st, long n) {
   return lines >= 1 && n % lines == 0;
 }
 
-void formFeed(RunState& st) { st.con.lpt().print("\f").nl(); }
+void formFeed(RunState& st) {
+  st.con.lpt().print("\f").nl();
+}
 
 // The duplicate report line for the later record j of the text a of record i: on the screen with
 // j's entry number still positive, then marks j, then on the printer with the mark showing.

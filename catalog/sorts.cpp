@@ -1,6 +1,259 @@
-// Sorts and sorted listing (to be built).
+// The sorts and the sorted listing: the full, field and two-field sorts put the sort index in
+// key order by exchanges over a shrinking gap; the listing prints the records in that order.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
 #include "catalog/run.h"
+
 namespace catalog {
-StepEntry sortEntry(RunState&) { return StepEntry::EndOfRun; }
-StepEntry sortedListing(RunState&) { return StepEntry::EndOfRun; }
+
+namespace {
+
+enum class SortKind { Full, Field, TwoField };
+
+// A record's key: one or two parts of its text, compared as if joined.
+struct Key {
+  std::string_view first;
+  std::string_view second;
+};
+
+// The state of one sort run; bounds, gap factor, swap and pass counts are single precision.
+struct Sorter {
+  RunState& st;
+  SortKind kind;
+  int n;            // record count
+  long s1, l1;      // field 1 start and length, whole numbers
+  long s2, l2;      // field 2 start and length, whole numbers
+  float hi = 0;     // upper bound
+  float lo = 0;     // lower bound
+  float f = 0;      // gap factor
+  float swaps = 0;  // exchanges of the current cycle
+  float passes = 0;
+};
+
+// The part of text that begins at column start and is length characters long: shorter when
+// the text ends first, empty when the start lies beyond the text or the length is below 1.
+std::string_view part(std::string_view text, long start, long length) {
+  if (length < 1 || start < 1 || start > static_cast<long>(text.size())) return {};
+  return text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(length));
+}
+
+// The key of the record standing in slot p of the sort index.
+Key keyAt(Sorter& so, int p) {
+  const std::string_view text = recordText(so.st.con, so.st.store, so.st.store.sortIndex[p]);
+  switch (so.kind) {
+    case SortKind::Full:
+      return {text, {}};
+    case SortKind::Field:
+      return {part(text, so.s1, so.l1), {}};
+    case SortKind::TwoField:
+      return {part(text, so.s1, so.l1), part(text, so.s2, so.l2)};
+  }
+  return {};
+}
+
+// Compares the joined keys x and y by character code, part by part without joining them:
+// below 0, 0 or above 0; a key that is the beginning of the other comes first.
+int compareKeys(const Key& x, const Key& y) {
+  const std::string_view xs[2] = {x.first, x.second};
+  const std::string_view ys[2] = {y.first, y.second};
+  int i = 0, j = 0;
+  size_t pi = 0, pj = 0;
+  while (true) {
+    while (i < 2 && pi == xs[i].size()) ++i, pi = 0;
+    while (j < 2 && pj == ys[j].size()) ++j, pj = 0;
+    if (i == 2 || j == 2) return (i == 2 ? 0 : 1) - (j == 2 ? 0 : 1);
+    const size_t len = std::min(xs[i].size() - pi, ys[j].size() - pj);
+    const int c = std::memcmp(xs[i].data() + pi, ys[j].data() + pj, len);
+    if (c != 0) return c;
+    pi += len;
+    pj += len;
+  }
+}
+
+// Compares the keys of slots j and k and exchanges the slots when the order is wrong: for
+// wantBelow false when key(j) > key(k), for true when key(j) < key(k). A partner k outside 1 to
+// N is skipped.
+void compareAndSwap(Sorter& so, int j, int k, bool wantBelow) {
+  if (k < 1 || k > so.n) return;
+  const Key a = keyAt(so, j);
+  const Key b = keyAt(so, k);
+  const int c = compareKeys(a, b);
+  if (wantBelow ? c < 0 : c > 0) {
+    std::swap(so.st.store.sortIndex[j], so.st.store.sortIndex[k]);
+    so.swaps += 1;
+  }
+}
+
+// The upper bound at the start of a cycle and of the closing pass: the full sort lowers it only
+// while LO + 2 < HI, the field sorts always.
+void lowerUpperBound(Sorter& so) {
+  if (so.kind != SortKind::Full || so.lo + 2 < so.hi) so.hi -= 1;
+}
+
+// The lower bound after the forward pass: the full sort raises it only while HI - 1 > LO.
+void raiseLowerBound(Sorter& so) {
+  if (so.kind != SortKind::Full || so.hi - 1 > so.lo) so.lo += 1;
+}
+
+// The forward pass, J from LO up to HI, each compared with the partner a gap ahead.
+void forwardPass(Sorter& so) {
+  for (float j = so.lo; j <= so.hi; j += 1) {
+    const float g = std::floor((so.hi - j) * so.f);
+    compareAndSwap(so, static_cast<int>(j), static_cast<int>(j + g + 1), false);
+  }
+}
+
+// The backward pass, J from HI down to LO, each compared with the partner a gap behind.
+void backwardPass(Sorter& so) {
+  for (float j = so.hi; j >= so.lo; j -= 1) {
+    const float g = std::floor((j - so.lo) * so.f);
+    compareAndSwap(so, static_cast<int>(j), static_cast<int>(j - g - 1), true);
+  }
+}
+
+// The progress line: LO, HI and the swap count with the time, on rows 1 to 4 by the passes.
+void progressLine(Sorter& so) {
+  dos::Console& con = so.st.con;
+  const long c = dos::wholeNumber(so.passes / 2.0f);
+  con.locate(static_cast<int>(c % 4) + 1, 55);
+  con.scr()
+      .printUsing("#### ", {double(so.lo), double(so.hi), double(so.swaps)})
+      .print(con.timeString())
+      .print(" ")
+      .nl();
+}
+
+// One cycle: the gap factor squared, a forward and a backward pass, the progress line and a
+// poll of the keyboard (step 3). Returns true when something was exchanged.
+bool cycle(Sorter& so) {
+  so.passes += 1;
+  so.swaps = 0;
+  so.f = so.f * so.f;
+  lowerUpperBound(so);
+  forwardPass(so);
+  so.passes += 1;
+  raiseLowerBound(so);
+  backwardPass(so);
+  progressLine(so);
+  so.st.pollHalt(3);
+  return so.swaps > 0;
+}
+
+// The closing neighbour pass; returns true when it exchanged something (the cycles go on).
+bool closingPass(Sorter& so) {
+  so.passes += 1;
+  so.swaps = 0;
+  lowerUpperBound(so);
+  for (float j = so.lo; j <= so.hi; j += 1) {
+    compareAndSwap(so, static_cast<int>(j), static_cast<int>(j) + 1, false);
+  }
+  if (so.kind == SortKind::Full) progressLine(so);
+  return so.swaps > 0;
+}
+
+// Runs one of the three sorts: its title with the time at row 1, column 30, then cycles until
+// one exchanges nothing and the closing pass confirms the order.
+void runSort(RunState& st, SortKind kind) {
+  static const char* const kTitles[] = {"FULL SORT ", "FIELD SORT ", "TWO FIELD SORT "};
+  const SortFields& fl = st.fields;
+  Sorter so{st,
+            kind,
+            recordCount(st.store),
+            dos::wholeNumber(fl.start1),
+            dos::wholeNumber(fl.stop1 - fl.start1 + 1),
+            dos::wholeNumber(fl.start2),
+            dos::wholeNumber(fl.stop2 - fl.start2 + 1)};
+  st.con.locate(1, 30);
+  st.con.scr().print(kTitles[static_cast<int>(kind)]).print(st.con.timeString()).nl();
+  so.hi = static_cast<float>(so.n);
+  so.lo = 1;
+  so.f = st.settings.shrinkFactor;
+  do {
+    while (cycle(so)) {
+    }
+  } while (closingPass(so));
+}
+
+// The character code that places record text t before sorting: the s-th character from the
+// end of t when field 1 starts beyond column 1 (the first when t is no longer), else the first.
+int placementCode(const RunState& st, std::string_view t) {
+  if (t.empty()) return 0;
+  if (st.fields.start1 > 1) {
+    const long s = dos::wholeNumber(st.fields.start1);
+    if (static_cast<long>(t.size()) > s) return static_cast<unsigned char>(t[t.size() - s]);
+  }
+  return static_cast<unsigned char>(t[0]);
+}
+
+// The pre-placement pass over more than 200 records: slot I is exchanged with a slot chosen
+// from a character code of record I's text and from I itself.
+void prePlace(RunState& st) {
+  RecordStore& store = st.store;
+  const int n = recordCount(store);
+  const float fn = static_cast<float>(n);
+  for (int i = 1; i <= n; ++i) {
+    const float c = static_cast<float>(placementCode(st, recordText(st.con, store, i)));
+    const float fi = static_cast<float>(i);
+    long t = dos::wholeNumber(fn * c / 100.0f + 100.0f * fi / fn + 1.0f);
+    while (t > n) t = dos::wholeNumber((static_cast<float>(t) - 1.0f) * 0.9f + 1.0f);
+    std::swap(store.sortIndex[t], store.sortIndex[i]);
+  }
+}
+
+// The line of position p (record i, entry number e) on channel out, with the disk label in the
+// template tmpl.
+void printSortedLine(RunState& st, dos::Channel& out, int p, int i, int16_t e, const char* tmpl) {
+  const std::string text(recordText(st.con, st.store, i));
+  const std::string label(recordText(st.con, st.store, st.store.headerLink[i]));
+  out.printUsing("#### ", {double(p), double(i)})
+      .print(text)
+      .printUsing(tmpl, {label, double(e)})
+      .nl();
+}
+
+}  // namespace
+
+// The sort entry: when sorting was asked for, resets the sort index to record-number order,
+// pre-places over 200 records and runs the chosen sort; then the sorted listing follows.
+StepEntry sortEntry(RunState& st) {
+  if (st.settings.sortAnswer != "Y") return StepEntry::EndOfRun;
+  st.con.color(0, 7);
+  const int n = recordCount(st.store);
+  for (int p = 1; p <= n; ++p) st.store.sortIndex[p] = static_cast<int16_t>(p);
+  if (n > 200) prePlace(st);
+  if (st.fields.start1 < 1) {
+    runSort(st, SortKind::Full);
+  } else if (st.fields.start2 < 1) {
+    runSort(st, SortKind::Field);
+  } else {
+    runSort(st, SortKind::TwoField);
+  }
+  return StepEntry::SortedListing;
+}
+
+// The sorted listing: every record but the disk header records in sort-index order with its
+// position, record number, text, disk label and entry number; printer page breaks at the
+// positions that are multiples of the lines per page. Polls once per position (step 4).
+StepEntry sortedListing(RunState& st) {
+  st.con.color(7, 0);
+  const int n = recordCount(st.store);
+  const long lines = dos::wholeNumber(st.settings.linesPerPage);
+  const char* const lptTemplate =
+      kEdition == Edition::Katuvb ? "\\        \\ Rec:####" : "\\        \\ Rec:###";
+  for (int p = 1; p <= n; ++p) {
+    const int i = st.store.sortIndex[p];
+    st.pollHalt(4);
+    const int16_t e = st.store.entryNumber[i];
+    if (e == 0) continue;
+    const bool printer = st.settings.printerFlag > 0;
+    if (printer && lines >= 1 && p % lines == 0) st.con.lpt().print("\f").nl();
+    printSortedLine(st, st.con.scr(), p, i, e, "\\        \\ Rec:###");
+    if (printer) printSortedLine(st, st.con.lpt(), p, i, e, lptTemplate);
+  }
+  return StepEntry::EndOfRun;
+}
+
 }  // namespace catalog

@@ -23,7 +23,9 @@ struct SummaryPass {
 
 // A summary line closes its disk. A summary line carrying the duplicate mark (its entry number
 // negated) still counts as one, so its figures never run into the next disk.
-bool isSummaryLine(int16_t entry) { return std::abs(entry) >= 600; }
+bool isSummaryLine(int16_t entry) {
+  return std::abs(entry) >= 600;
+}
 
 // Makes room in the per-disk tables for disk d; the tables grow with the catalogue.
 void reserveDisk(DiskTables& disks, int d) {
@@ -63,9 +65,10 @@ void closeDisk(RunState& st, SummaryPass& pass, std::string_view text) {
   disks.freeBytes[d] = dos::numberFromTextExact(last27);
   pass.totalFree += disks.freeBytes[d];
   pass.totalUsed += disks.usedBytes[d];
-  printBoth(st, dos::formatUsing(kRowTemplate, std::vector<dos::UsingItem>{
-                                                   double(d), disks.freeBytes[d],
-                                                   disks.usedBytes[d], double(disks.fileCount[d])}));
+  printBoth(
+      st, dos::formatUsing(kRowTemplate, std::vector<dos::UsingItem>{double(d), disks.freeBytes[d],
+                                                                     disks.usedBytes[d],
+                                                                     double(disks.fileCount[d])}));
 }
 
 // Goes once through records 1 to N: file lines add their size column (14 to 21) to the disk
@@ -92,9 +95,9 @@ std::vector<std::string> totalLines(const RunState& st, const SummaryPass& pass)
   const double avgUsed = d > 0 ? pass.totalUsed / d : 0;
   const float avgFiles = d > 0 ? pass.totalFiles / static_cast<float>(d) : 0.0f;
   return {kUnderline,
-          "Totals   " + dos::formatUsing(kRowTemplate, std::vector<dos::UsingItem>{
-                                                           pass.totalFree, pass.totalUsed,
-                                                           double(pass.totalFiles)}),
+          "Totals   " + dos::formatUsing(kRowTemplate,
+                                         std::vector<dos::UsingItem>{pass.totalFree, pass.totalUsed,
+                                                                     double(pass.totalFiles)}),
           "Averages " + dos::formatUsing(kRowTemplate, std::vector<dos::UsingItem>{
                                                            avgFree, avgUsed, double(avgFiles)})};
 }
