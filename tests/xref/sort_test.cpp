@@ -1,0 +1,138 @@
+// The sort of the reference table and the report records: the order depends only on the
+// entry texts, whatever the random passes did; the progress line; the record layout.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/xref/tolix_run.h"
+
+namespace xref {
+namespace {
+
+using testing::continuationLine;
+using testing::recordLine;
+using testing::refs;
+using testing::rightAligned;
+
+// A table of n entries of random keys (any byte, control characters and codes above 127
+// included) with one or two line-number texts.
+std::vector<std::string> randomEntries(int n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::vector<std::string> entries;
+  for (int i = 0; i < n; ++i) {
+    std::string key;
+    for (int c = 0; c < 8; ++c) key += static_cast<char>(gen() % 256);
+    if (gen() % 4 == 0 && !entries.empty()) key = entries.back().substr(0, 8);  // a key twice
+    entries.push_back(key + refs({static_cast<int>(gen() % 70000)}));
+    if (gen() % 2) entries.back() += refs({static_cast<int>(gen() % 700)});
+  }
+  return entries;
+}
+
+// Sorts entries as TOLIX does on a console seeded with seed.
+RunState sorted(const std::vector<std::string>& entries, long seed) {
+  dos::TestConsole tc;
+  tc.con->randomize(seed);
+  RunState run;
+  run.table.entries = entries;
+  sortTable(*tc.con, run);
+  return run;
+}
+
+TEST(Sort, GivesTheCodeOrderOfTheEntryTextsForAnySeed) {
+  for (int n : {0, 1, 2, 3, 4, 5, 17, 128, 400}) {
+    const std::vector<std::string> entries = randomEntries(n, 100 + n);
+    std::vector<std::string> expected = entries;
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+      return std::lexicographical_compare(
+          a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+          });
+    });
+    for (long seed : {0L, 7L, 59L}) {
+      EXPECT_EQ(sorted(entries, seed).table.entries, expected) << n << " entries, seed " << seed;
+    }
+  }
+}
+
+TEST(Sort, AReversedTableTakesSeveralCyclesAndTheLastColoursFollowTheirCount) {
+  std::vector<std::string> entries;
+  for (int i = 300; i >= 1; --i) entries.push_back(rightAligned(std::to_string(i), 8) + "    10");
+  dos::TestConsole tc;
+  RunState run;
+  run.table.entries = entries;
+  sortTable(*tc.con, run);
+  std::reverse(entries.begin(), entries.end());
+  EXPECT_EQ(run.table.entries, entries);
+  EXPECT_GT(run.sortCycles, 1);
+  const int q = static_cast<int>(run.sortCycles % 2);
+  const dos::Cell& c = tc.con->screen().at(1, 41);
+  EXPECT_EQ(c.fg, 7 * q);
+  EXPECT_EQ(c.bg, 7 * (1 - q));
+  const std::string row = tc.con->rowText(1);
+  EXPECT_EQ(row.substr(40, 19), "10:20:30 SORT data ");
+  const std::string tail = row.substr(59, 17);  // lo, hi and the exchanges of the last cycle
+  EXPECT_EQ(tail.substr(tail.find_last_not_of(' ') - 1, 3), " 0 ") << tail;
+}
+
+TEST(Sort, EqualKeysAreOrderedByTheirLineNumberTexts) {
+  const std::string key = "PRINT   ";
+  const std::vector<std::string> entries{key + refs({100, 200}), key + refs({30}),
+                                         key + refs({5000}), key + refs({30, 40})};
+  // More blanks first: the whole numbers of a line-number text sort in numeric order.
+  EXPECT_EQ(sorted(entries, 3).table.entries,
+            (std::vector<std::string>{key + refs({30}), key + refs({30, 40}),
+                                      key + refs({100, 200}), key + refs({5000})}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Report records
+// ---------------------------------------------------------------------------------------------
+
+// The record lines without their line ends.
+std::vector<std::string> expectedLines(const std::string& joined) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < joined.size()) {
+    const size_t end = joined.find("\r\n", at);
+    lines.push_back(joined.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+TEST(Record, AWordOnThreeLinesTakesColumns19To36) {
+  const std::vector<std::string> lines = reportRecord(7, "GOTO        10    20    30");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            "   7 GOTO         " + std::string("    10    20    30") + std::string(42, ' '));
+  EXPECT_EQ(lines[0].size(), 78u);
+}
+
+TEST(Record, TenTextsTakeOneLineAndTheEleventhAContinuation) {
+  std::vector<int> ten(10, 10);
+  EXPECT_EQ(reportRecord(1, "Q       " + refs(ten)).size(), 1u);
+  std::vector<int> eleven;
+  for (int n = 1; n <= 11; ++n) eleven.push_back(n * 10);
+  const std::string texts = refs(eleven);
+  EXPECT_EQ(reportRecord(1999, "Q       " + texts),
+            expectedLines(recordLine(1999, "Q       ", texts.substr(0, 60)) +
+                          continuationLine(texts.substr(60))));
+}
+
+TEST(Record, FortyTextsTakeFourLines) {
+  std::vector<int> forty;
+  for (int n = 1; n <= 40; ++n) forty.push_back(1000 + n);
+  const std::string texts = refs(forty);
+  EXPECT_EQ(reportRecord(12, "      20" + texts),
+            expectedLines(recordLine(12, "      20", texts.substr(0, 60)) +
+                          continuationLine(texts.substr(60, 60)) +
+                          continuationLine(texts.substr(120, 60)) +
+                          continuationLine(texts.substr(180, 60))));
+}
+
+}  // namespace
+}  // namespace xref

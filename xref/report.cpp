@@ -1,0 +1,171 @@
+// The sort of the reference table (spreading pass, two random passes, exchange cycles with
+// their progress line) and the report records written under the header.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/format.h"
+#include "frame/frame.h"
+#include "xref/tolix.h"
+
+namespace xref {
+
+namespace {
+
+using Entries = std::vector<std::string>;
+
+constexpr float kShrink = 0.95f;  // brings a spreading target back into the table
+constexpr int kRandomPasses = 2;
+constexpr int kRecordIndent = 18;    // columns before the line-number texts
+constexpr size_t kRefsPerLine = 60;  // characters of line-number texts per report line
+const char* const kNumberAndKey = "#### \\           \\";
+const std::string kRefsField = "\\" + std::string(58, ' ') + "\\";
+
+// Entry at 1-based position i.
+std::string& at(Entries& e, long i) {
+  return e[i - 1];
+}
+
+// Brings a spreading target x into 1..n: shrunk while beyond n, moved up by i while below 1.
+long spreadTarget(long x, long i, long n) {
+  for (;;) {
+    while (x > n) x = static_cast<long>(std::floor(kShrink * static_cast<float>(x)));
+    if (x >= 1) return x;
+    x = std::labs(x) + i;
+  }
+}
+
+// Spreads the entries by their first character over the table.
+void spreadingPass(Entries& e) {
+  const long n = static_cast<long>(e.size());
+  const float fn = static_cast<float>(n);
+  for (long i = 1; i <= n; ++i) {
+    const float a = static_cast<float>(static_cast<unsigned char>(at(e, i)[0])) - 32.0f;
+    const float target = a * fn / 128.0f + a * static_cast<float>(i) / fn;
+    const long x = spreadTarget(static_cast<long>(std::floor(target)), i, n);
+    if (!(x < i && at(e, x) < at(e, i))) std::swap(at(e, i), at(e, x));
+  }
+}
+
+// One random pass: each entry is exchanged with a random later partner that orders before it.
+void randomPass(dos::Console& con, Entries& e) {
+  const long n = static_cast<long>(e.size());
+  for (long i = 1; i <= n; ++i) {
+    const float r = con.rnd();
+    long x = i + static_cast<long>(std::floor(static_cast<float>(n - i - 1) * r + 1.0f));
+    if (x > n) x = n;
+    if (at(e, x) < at(e, i)) std::swap(at(e, i), at(e, x));
+  }
+}
+
+// True when a waiting key opened the halt menu and its answer was "G".
+bool haltAsksForRestart(dos::Console& con) {
+  if (con.inkey().empty()) return false;
+  return frame::tolixHaltMenu(con) == frame::TolixOutcome::GoToSort;
+}
+
+// The progress line on row 1 after a cycle, its colours alternating with the cycle count.
+void showProgress(dos::Console& con, long cycles, long lo, long hi, long exchanges) {
+  const int q = static_cast<int>(cycles % 2);
+  con.color(7 * q, 7 * (1 - q));
+  con.locate(1, 40);
+  con.scr().print(std::string(37, ' ')).nl();
+  con.locate(1, 41);
+  con.scr().print(con.timeString()).print(" SORT data ");
+  con.scr().print(static_cast<float>(lo)).print(static_cast<float>(hi));
+  con.scr().print(static_cast<float>(exchanges)).nl();
+  con.flushSoon();
+}
+
+// The bounds of the part still unsorted and the positions of the latest exchanges.
+struct SortState {
+  long lo, hi, last, first;
+};
+
+// Forward pass over lo..hi; returns the exchanges made and lowers hi to the last of them.
+long forwardPass(Entries& e, SortState& s) {
+  long exchanges = 0;
+  for (long i = s.lo; i <= s.hi - 1; ++i) {
+    if (at(e, i + 1) < at(e, i)) {
+      std::swap(at(e, i), at(e, i + 1));
+      ++exchanges;
+      s.last = i;
+    }
+  }
+  s.hi = s.last;
+  return exchanges;
+}
+
+// Backward pass over hi..lo; returns the exchanges made and raises lo to the last of them.
+long backwardPass(Entries& e, SortState& s) {
+  long exchanges = 0;
+  for (long i = s.hi; i >= s.lo + 1; --i) {
+    if (at(e, i) < at(e, i - 1)) {
+      std::swap(at(e, i - 1), at(e, i));
+      ++exchanges;
+      s.first = i - 1;
+    }
+  }
+  s.lo = s.first;
+  return exchanges;
+}
+
+// Exchange cycles until one makes no exchange. Returns false when the halt menu asked for the
+// sort to start again.
+bool exchangeCycles(dos::Console& con, RunState& run) {
+  Entries& e = run.table.entries;
+  const long n = static_cast<long>(e.size());
+  SortState s{1, n, n, 1};
+  run.sortCycles = 0;
+  for (;;) {
+    long exchanges = forwardPass(e, s);
+    if (haltAsksForRestart(con)) return false;
+    exchanges += backwardPass(e, s);
+    ++run.sortCycles;
+    if (haltAsksForRestart(con)) return false;
+    showProgress(con, run.sortCycles, s.lo, s.hi, exchanges);
+    if (exchanges == 0) return true;
+  }
+}
+
+// One line of line-number texts: the 60-character field applied to refs.
+std::string refsField(const std::string& refs) {
+  const std::vector<dos::UsingItem> items{refs};
+  return dos::formatUsing(kRefsField, items);
+}
+
+}  // namespace
+
+void sortTable(dos::Console& con, RunState& run) {
+  do {
+    spreadingPass(run.table.entries);
+    for (int pass = 0; pass < kRandomPasses; ++pass) randomPass(con, run.table.entries);
+  } while (!exchangeCycles(con, run));
+}
+
+std::vector<std::string> reportRecord(int p, const std::string& entry) {
+  const std::string key = entry.substr(0, kKeyLength);
+  const std::string refs = entry.substr(kKeyLength);
+  const std::vector<dos::UsingItem> head{static_cast<double>(p), key};
+  std::vector<std::string> lines{dos::formatUsing(kNumberAndKey, head) + refsField(refs)};
+  for (size_t rest = refs.size(); rest >= kRefsPerLine + 1; rest -= kRefsPerLine) {
+    const std::string tail = refs.substr(refs.size() - (rest - kRefsPerLine));
+    lines.push_back(std::string(kRecordIndent, ' ') + refsField(tail));
+  }
+  return lines;
+}
+
+void writeReport(dos::Console& con, const RunState& run) {
+  if (!run.reportOpen) return;
+  dos::Channel& out = con.file(kReportFile);
+  const Entries& e = run.table.entries;
+  for (size_t p = 1; p <= e.size(); ++p) {
+    for (const std::string& line : reportRecord(static_cast<int>(p), e[p - 1])) {
+      out.print(line).nl();
+    }
+  }
+}
+
+}  // namespace xref

@@ -1,0 +1,109 @@
+// The scan loop of TOLIX: one source line after another is read, split into words, echoed in
+// one of three screen slots and recorded in the reference table.
+#include <string>
+#include <vector>
+
+#include "frame/frame.h"
+#include "xref/tolix.h"
+
+namespace xref {
+
+namespace {
+
+constexpr int kSlots = 3;  // echo slots of five rows, starting on rows 5, 10 and 15
+constexpr int kSlotRows = 5;
+constexpr int kBlankCells = 240;      // three blank rows of the next slot
+constexpr int kUnderlineCells = 160;  // then two rows of underscores
+
+// Blinking white on black, white on black, black on white.
+constexpr int kBlinkWhite = 23;
+constexpr int kWhite = 7;
+constexpr int kBlack = 0;
+
+// Shows the blinking " HIT ANY KEY TO HALT " on row 19 and leaves black on white in force.
+void showHaltNotice(dos::Console& con) {
+  con.locate(19, 50);
+  con.color(kBlinkWhite, kBlack);
+  con.scr().print(" HIT ANY KEY TO HALT ");
+  con.color(kBlack, kWhite);
+}
+
+// True when a waiting key opened the halt menu and its answer was "G" (stop ends the run in
+// the menu itself).
+bool haltAsksForSort(dos::Console& con) {
+  if (con.inkey().empty()) return false;
+  return frame::tolixHaltMenu(con) == frame::TolixOutcome::GoToSort;
+}
+
+// The out-of-space report on rows 22-24, then the halt menu. Returns true for "G".
+bool outOfSpaceAsksForSort(dos::Console& con) {
+  con.color(kBlack, kWhite);
+  for (int row = 22; row <= 24; ++row) {
+    con.locate(row, 38);
+    con.scr().print(std::string(18, ' '));
+  }
+  con.locate(22, 40);
+  con.color(kBlinkWhite, kBlack);
+  con.scr().print(" OUT OF SPACE ").nl();
+  return frame::tolixHaltMenu(con) == frame::TolixOutcome::GoToSort;
+}
+
+// The running clock at row 1, column 60.
+void showClock(dos::Console& con) {
+  con.locate(1, 60);
+  con.scr().print(" " + con.timeString() + " ");
+}
+
+// Echoes line n in its slot: the line number and the key of every word proper.
+void echoLine(dos::Console& con, long n, double lineNumber, const std::vector<std::string>& keys) {
+  const int slot = static_cast<int>(n % kSlots);
+  con.locate(kSlotRows * slot + 5, 1);
+  con.scr().printUsing("##### ", {lineNumber});
+  for (const std::string& key : keys) con.scr().printUsing("\\        \\", {key});
+}
+
+// Blanks the slot of line n + 1 and draws its two rows of underscores.
+void prepareNextSlot(dos::Console& con, long n) {
+  const int slot = static_cast<int>((n + 1) % kSlots);
+  con.color(kWhite, kBlack);
+  con.locate(kSlotRows * slot + 4, 1);
+  con.scr().print(std::string(kBlankCells, ' ') + std::string(kUnderlineCells, '_')).nl();
+  con.color(kBlack, kWhite);
+}
+
+// The keys of the words proper of a line (all words but the first).
+std::vector<std::string> keysOfWordsProper(const std::vector<std::string>& words) {
+  std::vector<std::string> keys;
+  for (size_t i = 1; i < words.size(); ++i) keys.push_back(wordKey(words[i]));
+  return keys;
+}
+
+// Reads, echoes and records one line. Returns false when the out-of-space halt menu asked for
+// the sort.
+bool scanLine(dos::Console& con, RunState& run) {
+  const std::string line = con.readLine(kSourceFile);
+  ++run.lineCount;
+  const std::vector<std::string> words = splitWords(line, run.constants);
+  const std::vector<std::string> keys = keysOfWordsProper(words);
+  if (run.table.outOfSpace && outOfSpaceAsksForSort(con)) return false;
+  if (!words.empty()) run.lineNumber = lineNumberOf(words.front());
+  showClock(con);
+  echoLine(con, run.lineCount, run.lineNumber.value, keys);
+  for (const std::string& key : keys) recordReference(run.table, key, run.lineNumber.text);
+  prepareNextSlot(con, run.lineCount);
+  con.flushSoon();
+  return true;
+}
+
+}  // namespace
+
+void scanSource(dos::Console& con, RunState& run) {
+  while (run.lineCount < kMaxLines) {
+    showHaltNotice(con);
+    if (con.eof(kSourceFile)) return;
+    if (haltAsksForSort(con)) return;
+    if (!scanLine(con, run)) return;
+  }
+}
+
+}  // namespace xref

@@ -1,0 +1,151 @@
+// Character classification, words, keys, line-number texts and the reference table.
+#include "xref/scanner.h"
+
+#include "console/console.h"
+#include "console/format.h"
+
+namespace xref {
+
+namespace {
+
+// The longest entry that still has room for one more line-number text (39 of them or fewer).
+constexpr size_t kRoomyLength = 246;
+
+// The number text of v right-aligned in width characters, or "" when it is longer.
+std::string alignedNumber(float v, size_t width) {
+  const std::string text = dos::numberText(v);
+  if (text.size() > width) return "";
+  return std::string(width - text.size(), ' ') + text;
+}
+
+// The word padded with blanks to a key (the word has fewer than 8 characters).
+std::string textKey(const std::string& word) {
+  return word + std::string(kKeyLength - word.size(), ' ');
+}
+
+// True when c is one of the omitted characters before the first 0 of the list.
+bool isOmitted(float c, const ScanConstants& k) {
+  for (float value : k.omitted) {
+    if (value == 0) return false;
+    if (value == c) return true;
+  }
+  return false;
+}
+
+// True when c lies strictly inside one of the omitted ranges before the first zero lower value.
+bool inOmittedRange(float c, const ScanConstants& k) {
+  for (const ValuePair& range : k.ranges) {
+    if (range.first == 0) return false;
+    if (c > range.first && c < range.second) return true;
+  }
+  return false;
+}
+
+// The value of word in double precision for the echo of a line number beyond single
+// precision; 0 when even that overflows.
+double exactValue(const std::string& word) {
+  try {
+    return dos::numberFromTextExact(word);
+  } catch (const dos::Failure&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+std::string characterOf(float value) {
+  const long code = dos::wholeNumber(value);
+  if (code < 0 || code > 255) throw dos::Failure("Illegal function call");
+  return std::string(1, static_cast<char>(code));
+}
+
+CharClass classify(unsigned char c, const ScanConstants& k) {
+  CharClass result;
+  const float code = c;
+  for (const ValuePair& pair : k.marks) {
+    if (pair.first == code) {
+      result.mark = pair.second;
+      break;
+    }
+  }
+  if (code < k.lowerLimit || code > k.upperLimit) return result;
+  if (isOmitted(code, k) || inOmittedRange(code, k)) return result;
+  result.wordChar = true;
+  return result;
+}
+
+std::vector<std::string> splitWords(std::string_view line, const ScanConstants& k) {
+  std::vector<std::string> words;
+  size_t p = 0;
+  while (p < line.size()) {
+    if (!classify(static_cast<unsigned char>(line[p]), k).wordChar) {
+      ++p;
+      continue;
+    }
+    std::string word;
+    float mark = 0;
+    for (; p < line.size(); ++p) {
+      const CharClass cc = classify(static_cast<unsigned char>(line[p]), k);
+      if (cc.mark > 0 && mark == 0) mark = cc.mark;
+      if (!cc.wordChar) break;
+      word += line[p];
+    }
+    if (mark > 0) word += characterOf(mark);
+    words.push_back(std::move(word));
+    ++p;  // the delimiter that ended the word starts no word
+  }
+  return words;
+}
+
+std::string wordKey(const std::string& word) {
+  if (word.size() >= kKeyLength) return word.substr(0, kKeyLength);
+  float value = 0;
+  try {
+    value = dos::numberFromText(word);
+  } catch (const dos::Failure&) {
+    return textKey(word);  // beyond single precision: the word stays text
+  }
+  if (value < 1) return textKey(word);
+  const std::string key = alignedNumber(value, kKeyLength);
+  return key.empty() ? textKey(word) : key;
+}
+
+LineNumber lineNumberOf(const std::string& word) {
+  LineNumber result;
+  float value = 0;
+  try {
+    value = dos::numberFromText(word);
+  } catch (const dos::Failure&) {
+    result.value = exactValue(word);
+    const std::string tail =
+        word.size() > kLineTextLength ? word.substr(word.size() - kLineTextLength) : word;
+    result.text = std::string(kLineTextLength - tail.size(), ' ') + tail;
+    return result;
+  }
+  result.value = value;
+  const std::string text = dos::numberText(value);
+  result.text = text.size() > kLineTextLength
+                    ? text.substr(text.size() - kLineTextLength)
+                    : std::string(kLineTextLength - text.size(), ' ') + text;
+  return result;
+}
+
+bool recordReference(ReferenceTable& table, const std::string& key, const std::string& lineText) {
+  const auto found = table.newest.find(key);
+  if (found != table.newest.end()) {
+    std::string& entry = table.entries[found->second];
+    if (entry.size() <= kRoomyLength) {
+      entry += lineText;
+      return true;
+    }
+  }
+  if (table.entries.size() >= kMaxEntries) {
+    table.outOfSpace = true;
+    return false;
+  }
+  table.newest[key] = static_cast<int>(table.entries.size());
+  table.entries.push_back(key + lineText);
+  return true;
+}
+
+}  // namespace xref
