@@ -196,6 +196,17 @@ TEST_F(Dialogue, MissingInputFileEndsTheRunAfterTheWorkFileIsCreated) {
   EXPECT_EQ(std::filesystem::exists(r.dir.file("RAMLIST.TEM")), kEdition == Edition::Katuvc);
 }
 
+TEST_F(Dialogue, BadWorkFileNameEndsTheRunBeforeTheInputIsTried) {
+  if (kEdition != Edition::Katuvc) GTEST_SKIP() << "KATUVB has no work file";
+  answerDialogue(r, "NOSUCH.TEM", "C:NODIR\\WORK.TMP", {});
+  try {
+    run();
+    FAIL() << "restart returned";
+  } catch (const dos::Failure& f) {
+    EXPECT_STREQ(f.what(), "Path not found");  // not "File not found" of the missing input
+  }
+}
+
 // The screen of the dialogue, cell by cell for the text and by sample cells for the colours.
 TEST_F(Dialogue, ScreenOfTheDialogue) {
   answerDialogue(r, "", "", {"N", "N", "N", "N", "N"});

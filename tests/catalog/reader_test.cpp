@@ -185,6 +185,8 @@ TEST(Reader, DiskHeaderTexts) {
       {"This Volume in drive A is SPARE", "Disk #  1"},
       {"Volume in drive C is HARD DISK 1", "Disk #  1 Volume C is HARD DISK 1"},
       {"Volume in drive C is HARD DISK 12", "Disk #  1 Volume  is HARD DISK 12"},
+      {" Volume in drive is X", "Disk #  1 Volume  in drive is X"},  // "is" at 17: 14 kept
+      {"ABCDEFGHIJKLMNOis Volume in drive A", "Disk #  1"},          // "is" at 16
   };
   for (const auto& [volume, header] : cases) {
     SCOPED_TRACE(volume);
@@ -249,6 +251,64 @@ TEST(Reader, VolumeLineOnTheFirstLineShowsInTheLastBand) {
   EXPECT_EQ(catalog::recordCount(r.st.store), 3);
   EXPECT_EQ(r.con().rowText(19), row80("   1    0 ENTRY"));
   EXPECT_EQ(r.con().rowText(20), row80("   1    1 1 File(s) 0 bytes free"));
+}
+
+// Volume lines at the odd outer steps 3 and 5: the half steps 1.5 and 2.5 show rounded up to 2
+// and 3, and the bands are those of r = 0.5 and 1.5 rounded away from zero (bands 1 and 2).
+TEST(Reader, BandsOfOddOuterSteps) {
+  TestRun r;
+  r.load({"", "", " Volume in drive A is X", "", "", "ONE", "1 File(s) 0 bytes free", "",
+          " Volume in drive A is Y", "", "", "TWO", "1 File(s) 0 bytes free"});
+  ASSERT_EQ(catalog::recordCount(r.st.store), 6);
+  std::vector<std::string> rows(26);
+  rows[9] = "   2    0 ONE";
+  rows[10] = "   2    1 1 File(s) 0 bytes free";
+  rows[13] = "   3    0 TWO";
+  rows[14] = "   3    1 1 File(s) 0 bytes free";
+  for (int row = 3; row <= 20; ++row) EXPECT_EQ(r.con().rowText(row), row80(rows[row])) << row;
+}
+
+// The outer loop runs for at most capacity steps, one per line read outside a disk.
+TEST(Reader, OuterStepLimitEndsInTheCapacityStop) {
+  const int capacity = catalog::storeCapacity();
+  const std::vector<std::string> disk = {" Volume in drive A is X", "", "", "ENTRY",
+                                         "1 File(s) 0 bytes free"};
+  for (int skipped : {capacity, capacity - 1}) {
+    SCOPED_TRACE(skipped);
+    std::vector<std::string> lines(skipped, "");
+    lines.insert(lines.end(), disk.begin(), disk.end());
+    lines.push_back("");
+    lines.insert(lines.end(), disk.begin(), disk.end());
+    TestRun r;
+    r.keys().answer("Y");
+    EXPECT_EQ(r.load(lines), StepEntry::DiskSummary);
+    EXPECT_FALSE(r.keys().keysLeft());
+    // capacity lines skipped: no disk read; capacity - 1: the first disk in the last step.
+    EXPECT_EQ(catalog::recordCount(r.st.store), skipped == capacity ? 0 : 3);
+    bool found = false;
+    for (int row = 1; row <= 25; ++row) {
+      found = found || r.con().rowText(row).rfind(
+                           "More core required than 64K. Use KATUVC with RAM DISK", 0) == 0;
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+// The first disk read in the last outer step: half step capacity / 2 and its band.
+TEST(Reader, DiskOfTheLastOuterStep) {
+  const int capacity = catalog::storeCapacity();
+  std::vector<std::string> lines(capacity - 1, "");
+  lines.insert(lines.end(), {" Volume in drive A is X", "", "", "ENTRY", "1 File(s) 0 bytes free"});
+  lines.insert(lines.end(), {"", " Volume in drive A is Y", "", "", "NOT READ"});
+  TestRun r;
+  r.keys().answer("N");
+  EXPECT_EQ(r.load(lines), StepEntry::EndOfRun);
+  // KATUVC: 1650, r = 1649, band 1 (rows 8-11); KATUVB: 500, r = 499, band 3 (rows 18-21).
+  const int band = kEdition == Edition::Katuvc ? 8 : 18;
+  const std::string half = kEdition == Edition::Katuvc ? "1650" : " 500";
+  EXPECT_EQ(r.con().rowText(band + 1), row80(half + "    0 ENTRY"));
+  EXPECT_EQ(r.con().rowText(band + 2), row80(half + "    1 1 File(s) 0 bytes free"));
+  EXPECT_EQ(r.con().rowText(band + 3).substr(0, 16), "More core requir");
 }
 
 TEST(Reader, InputEndingRightAfterAVolumeLine) {
