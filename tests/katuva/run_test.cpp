@@ -1,4 +1,5 @@
 // Whole katuva runs over folders and FAT images made in a temporary folder.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -126,14 +127,19 @@ TEST(Run, FolderFreeBytesFromTheFileSystem) {
   TempDir tmp;
   fs::path disk = makeDiskFolder(tmp.path);
   fs::path out = tmp.path / "out.tem";
+  std::uint64_t freeBefore = fs::space(disk).available;
   ASSERT_EQ(runKatuva({"-o", out.string(), disk.string()}).status, 0);
+  std::uint64_t freeAfter = fs::space(disk).available;
   std::string text = contentOf(out);
   std::string summary = text.substr(text.rfind("\r\n", text.size() - 3) + 2);
   std::string kept = katuva_test::readerView(summary.substr(0, summary.size() - 2));
   EXPECT_EQ(katuva_test::valueOf(kept), 3u);
-  std::uint64_t free = fs::space(disk).available;
-  std::uint64_t shown = katuva_test::valueOf(katuva_test::cols(kept, 14, 40));
-  EXPECT_NEAR(static_cast<double>(shown), static_cast<double>(free), 1e6);
+  // Other programs may write to the same file system meanwhile: the figure lies between the
+  // free space before and after the run, give or take what they wrote.
+  const double slack = 256.0 * 1024 * 1024;
+  double shown = static_cast<double>(katuva_test::valueOf(katuva_test::cols(kept, 14, 40)));
+  EXPECT_GE(shown, static_cast<double>(std::min(freeBefore, freeAfter)) - slack);
+  EXPECT_LE(shown, static_cast<double>(std::max(freeBefore, freeAfter)) + slack);
 }
 
 TEST(Run, DefaultFileInTheCurrentFolderAndDisksInTheOrderGiven) {
