@@ -83,6 +83,24 @@ TEST(DuplicateCheck, SkippedUnlessExactlyY) {
   EXPECT_EQ(a.st.store.entryNumber[9], 8);
 }
 
+TEST(DuplicateCheck, PollAfterTheComparisonsOfEachRecord) {
+  // Records 2 and 3 hold X, 4 and 5 hold Y. Poll 2 comes after record 2 has been compared with
+  // every later one, so its pair is printed before PO switches the printer off; (4, 5) is not.
+  Analysis a;
+  const std::string x = fileLine("X", "COM", "1"), y = fileLine("Y", "COM", "1");
+  a.disk("Disk #  1", {x, x, y, y});
+  a.lookup();
+  a.st.settings.duplicatesAnswer = "Y";
+  a.st.settings.printerFlag = 1;
+  a.keys().pressAtPoll(2, "x");
+  a.keys().answer("PO");
+  catalog::duplicateCheck(a.st);
+  EXPECT_EQ(a.printerLines(), (Lines{"\f", x + " Disk #  1 Rec:   1 =Disk #  1 Rec:  -2"}));
+  EXPECT_EQ(a.row(1), x + " Disk #  1 Rec:  1 =Disk #  1 Rec:  2");
+  EXPECT_EQ(a.row(18), y + " Disk #  1 Rec:  3 =Disk #  1 Rec:  4");
+  EXPECT_EQ(a.st.store.entryNumber[5], -4);
+}
+
 TEST(DuplicateCheck, EqualSummaryLinesOfTwoDisks) {
   Analysis a;
   a.disk("Disk #  1", {fileLine("A", "COM", "1"), summaryLine("001", "500")});

@@ -76,6 +76,25 @@ TEST(FullSort, TwoAndThreeRecordsNeverLookOutsideTheIndex) {
   }
 }
 
+TEST(FullSort, ClosingPassThatExchangesStartsTheCyclesAgain) {
+  // Keys H (the header), A, C, E, D, F, B, G. Cycle 1 (F .9025): HI 7, forward (1,7), (4,7),
+  // (6,7) exchange, LO 2, backward (2,1) exchanges: 4. Cycle 2 (F .8145): HI 6, LO 3, nothing.
+  // Closing pass: HI 5, (4,5) exchanges D and H, so cycle 3 (F .6634) runs: HI stays 5 (LO + 2
+  // is not below it), LO 4, nothing; its line (pass 7) and the second closing pass's (pass 8)
+  // both go to row 1.
+  Analysis a;
+  Lines lines;
+  for (const char* k : {"A", "C", "E", "D", "F", "B", "G"}) lines.push_back(pad40(k));
+  a.disk("Disk #  1", lines);
+  askSort(a, 0, 0);
+  catalog::sortEntry(a.st);
+  EXPECT_EQ(sortOrder(a), (std::vector<int>{2, 7, 3, 5, 1, 4, 6, 8}));
+  EXPECT_EQ(a.rowFrom(1, 55), "   4    5    0 10:20:30");
+  EXPECT_EQ(a.rowFrom(2, 55), "   2    7    4 10:20:30");
+  EXPECT_EQ(a.rowFrom(3, 55), "   3    6    0 10:20:30");
+  EXPECT_EQ(a.rowFrom(4, 55), "   3    5    1 10:20:30");
+}
+
 TEST(FullSort, TitleAndProgressInBlackOnGrey) {
   Analysis a;
   a.disk("Disk #  1", {fileLine("ALPHA", "COM", "2")});
@@ -113,6 +132,20 @@ TEST(FieldSort, EqualKeysAndTheBoundsWorkedByHand) {
   EXPECT_EQ(a.row(4), sortedLine(1, 2, b1, 1));
   EXPECT_EQ(a.row(5), sortedLine(2, 3, b2, 2));
   EXPECT_EQ(a.row(6), "");
+}
+
+TEST(FieldSort, StartAndLengthRoundedHalvesAway) {
+  // Each choice names the extension columns 10 to 12: 9.5 rounds to 10, a length of 2.9 or 2.5
+  // to 3. Cut down instead, 9.5 to 11.4 would compare columns 9 and 10.
+  const std::vector<std::pair<float, float>> choices = {{10, 12}, {9.5f, 11.4f}, {10, 11.5f}};
+  for (const auto& [start, stop] : choices) {
+    Analysis a;
+    a.disk("Disk #  1", {fileLine("CHESS", "EXE", "1"), fileLine("GO", "COM", "1"),
+                         fileLine("README", "TXT", "1"), summaryLine("003", "9")});
+    askSort(a, start, stop);
+    catalog::sortEntry(a.st);
+    EXPECT_EQ(sortOrder(a), (std::vector<int>{1, 3, 2, 4, 5})) << start << " to " << stop;
+  }
 }
 
 TEST(TwoFieldSort, TimeThenSize) {
@@ -171,6 +204,27 @@ TEST(PrePlacement, From201RecordsByTheCharacterCode) {
   std::vector<int> sorted = order;
   std::sort(sorted.begin(), sorted.end());
   for (int p = 1; p <= 201; ++p) ASSERT_EQ(sorted[p - 1], p);
+}
+
+TEST(PrePlacement, CharacterCountedFromTheEndWhenField1StartsBeyondColumn1) {
+  // Field 1 starts at 5 (its length -1 gives every record an empty key), so c is the 5th
+  // character from the end: a blank for the header (record 1), "z" (column 36) for the lines,
+  // not their "D" or "E" in columns 1 and 5. Record 1: T = 201 * 32 / 100 + 100 / 201 + 1 =
+  // 65.8 -> 66. Record 2: 245.22 + 0.995 + 1 -> 247 -> 222 -> 200. Record 3: 247.7 -> 248 ->
+  // 223 -> 201. Record 4: 248.2 -> 248 -> 223 -> 201, taking record 3 from slot 201.
+  Analysis a;
+  Lines lines;
+  for (int k = 2; k <= 201; ++k) {
+    std::string line = pad40(" LINE " + std::to_string(k));
+    line[35] = 'z';
+    lines.push_back(line);
+  }
+  a.disk("Disk #  1", lines);
+  askSort(a, 5, 3);
+  catalog::sortEntry(a.st);
+  const std::vector<int> order = sortOrder(a);
+  EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 4),
+            (std::vector<int>{66, 200, 201, 3}));
 }
 
 // --- sorted listing ----------------------------------------------------------------------------
@@ -242,6 +296,36 @@ TEST(FullSort, GInTheMenuListsTheIndexAsTheSortLeftIt) {
   EXPECT_EQ(a.row(19), sortedLine(2, 3, c, 2));
   EXPECT_EQ(a.row(20), sortedLine(4, 2, z, 1));
   EXPECT_EQ(a.row(21), "");
+}
+
+TEST(FullSort, NoPollAfterTheClosingPass) {
+  // Two records: cycles 1 and 2 poll (polls 1 and 2), the closing pass does not, so poll 3 is
+  // the sorted listing's at position 1, where G ends the run before any line is listed.
+  Analysis a;
+  a.disk("Disk #  1", {fileLine("ALPHA", "COM", "2")});
+  askSort(a, 0, 0);
+  a.keys().pressAtPoll(3, "x");
+  a.keys().answer("G");
+  catalog::runSteps(a.st, StepEntry::SortEntry);
+  EXPECT_EQ(a.st.stepNumber, 4);
+  EXPECT_EQ(a.rowFrom(4, 55), "   1    2    0 10:20:30");  // the closing pass's line
+  for (int r = 18; r <= 25; ++r) EXPECT_EQ(a.row(r), "") << "row " << r;
+}
+
+TEST(SortedListing, PollBeforeTheHeaderTest) {
+  // Position 1 holds the header and still polls; poll 2 is at position 2, before its line, so
+  // P there puts positions 2 and 3 on the printer.
+  Analysis a;
+  const std::string x = fileLine("A", "COM", "1"), y = fileLine("B", "COM", "1");
+  a.disk("Disk #  1", {x, y});
+  a.lookup();
+  for (int p = 1; p <= 3; ++p) a.st.store.sortIndex[p] = static_cast<int16_t>(p);
+  a.keys().pressAtPoll(2, "x");
+  a.keys().answer("P");
+  catalog::sortedListing(a.st);
+  const std::string rec = kB ? "  Rec:   " : "  Rec:  ";
+  EXPECT_EQ(a.printerLines(), (Lines{"   2    2 " + x + "Disk #  1" + rec + "1",
+                                     "   3    3 " + y + "Disk #  1" + rec + "2"}));
 }
 
 TEST(SortEntry, NoSortUnlessExactlyY) {

@@ -103,6 +103,16 @@ TEST(DiskSummary, ByteTotalsStayExact) {
   EXPECT_EQ(a.row(7), "Averages  16777217 16777217        1");
 }
 
+TEST(DiskSummary, AveragesRoundedHalvesAway) {
+  // Free 1 + 4 = 5, used 0 + 3 = 3, files 1 + 2 = 3 over two disks: 2.5, 1.5 and 1.5.
+  Analysis a;
+  a.disk("Disk #  1", {summaryLine("001", "1")});
+  a.disk("Disk #  2", {fileLine("A", "COM", "3"), summaryLine("002", "4")});
+  catalog::diskSummary(a.st);
+  EXPECT_EQ(a.row(6), "Totals           5        3        3");
+  EXPECT_EQ(a.row(7), "Averages         3        2        2");
+}
+
 TEST(DiskSummary, DiskWithoutSummaryLineAddsToTheNext) {
   Analysis a;
   a.disk("Disk #  1", {fileLine("A", "COM", "1000")});
@@ -150,7 +160,9 @@ TEST(DiskSummary, ReopensTheStoreForLookupFirst) {
   a.con().open(1, "LIST.TEM", dos::FileMode::Input);
   catalog::diskSummary(a.st);  // no lookup before: the step switches the store itself
   EXPECT_EQ(a.row(3), kThreeDiskTable[1]);
-  if (catalog::kEdition == catalog::Edition::Katuvc) EXPECT_FALSE(a.con().files().isOpen(1));
+  if (catalog::kEdition == catalog::Edition::Katuvc) {
+    EXPECT_FALSE(a.con().files().isOpen(1));
+  }
 }
 
 // --- combinations ----------------------------------------------------------------------------
