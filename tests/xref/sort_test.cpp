@@ -88,6 +88,55 @@ TEST(Sort, EqualKeysAreOrderedByTheirLineNumberTexts) {
                                       key + refs({100, 200}), key + refs({5000})}));
 }
 
+TEST(Sort, TheSpreadingPassSendsAReversedTableOfFourToTheEnd) {
+  // Keys D, C, B, A: for i = 1 to 3 the target a x 4 / 128 + a x i / 4 (a = 36, 35, 34) is
+  // above 4 and shrinks by 0.95 down to 4, so the pass gives A, D, C, B. The random passes of
+  // four entries compare 1 with 2 or 3, then 2 with 3 and 3 with 4: the first gives A, C, B, D
+  // and the second A, B, C, D whatever the fractions. One cycle makes no exchange.
+  const std::vector<std::string> entries{"D           10", "C           10", "B           10",
+                                         "A           10"};
+  for (long seed : {0L, 1L, 59L}) {
+    dos::TestConsole tc;
+    tc.con->randomize(seed);
+    RunState run;
+    run.table.entries = entries;
+    sortTable(*tc.con, run);
+    EXPECT_EQ(run.sortCycles, 1) << seed;
+    EXPECT_EQ(tc.con->rowText(1).substr(39, 29), " 10:20:30 SORT data  1  4  0 ") << seed;
+  }
+}
+
+TEST(Sort, ATargetBelowOneMovesUpByTheEntryNumber) {
+  // Keys starting with "!" (a = 1): entries 1-3 get the target 0, raised to i itself; entry 4
+  // gets 1, and entry 1 (!B) orders before it (!C), so nothing is exchanged. The random passes
+  // then sort the table unless the partner of entry 1 is entry 3 in both passes (fractions 1
+  // and 5 of 0.5 or more), which leaves !B, !A, !C, !D: one more cycle exchanges the first two.
+  const std::vector<std::string> entries{"!B          10", "!A          10", "!D          10",
+                                         "!C          10"};
+  int twoCycleSeeds = 0;
+  const long seeds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  for (long seed : seeds) {
+    dos::TestConsole draws;
+    draws.con->randomize(seed);
+    float fractions[8];
+    for (float& f : fractions) f = draws.con->rnd();
+    const bool twoCycles = fractions[0] >= 0.5f && fractions[4] >= 0.5f;
+    twoCycleSeeds += twoCycles;
+    dos::TestConsole tc;
+    tc.con->randomize(seed);
+    RunState run;
+    run.table.entries = entries;
+    sortTable(*tc.con, run);
+    EXPECT_EQ(run.sortCycles, twoCycles ? 2 : 1) << seed;
+    EXPECT_EQ(tc.con->rowText(1).substr(39, 29),
+              twoCycles ? " 10:20:30 SORT data  1  1  0 " : " 10:20:30 SORT data  1  4  0 ")
+        << seed;
+  }
+  // Both roads are taken by these seeds.
+  EXPECT_GT(twoCycleSeeds, 0);
+  EXPECT_LT(twoCycleSeeds, 12);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Report records
 // ---------------------------------------------------------------------------------------------
