@@ -1,5 +1,5 @@
 // Files and the printer: DOS names mapped to host paths, the numbered file table (sequential
-// input read whole at open, buffered sequential output, random files mapped into memory) and
+// input read whole at open, buffered sequential output, random files read whole at open) and
 // the printer reached as a file, a command's input or a capture string.
 #include "console/files.h"
 
@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <strings.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -182,6 +181,15 @@ bool writeAll(int fd, std::string_view bytes) {
   return ok;
 }
 
+// Opens the printer file for appending, -1 when it cannot be reached. A named pipe that no
+// program reads is out of reach at once instead of holding the run up: it is opened without
+// waiting, then written as usual.
+int openPrinterFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK, 0666);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 }  // namespace
 
 Printer::Printer(std::string target, std::string* capture)
@@ -218,7 +226,7 @@ void Printer::send(std::string_view bytes) {
       pipe_ = p;
       fd_ = ::fileno(p);
     } else {
-      fd_ = target_.empty() ? -1 : ::open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+      fd_ = target_.empty() ? -1 : openPrinterFile(target_);
       if (fd_ < 0) throw Failure("Device Unavailable");
     }
   }
@@ -269,7 +277,7 @@ struct OpenFile {
   int column = 1;      // 1-based print column
   int width = 0;       // device width (printer only), 0 = none
   // random access
-  const char* map = nullptr;  // the file mapped into memory
+  const char* map = nullptr;  // the records: the file's bytes, read whole into data
   size_t size = 0;            // its length
   size_t recordLength = 128;
   std::string partial;  // a record that runs past the end, NUL-filled
@@ -395,8 +403,9 @@ void openOutput(OpenFile& f, const std::string& path, bool append) {
   }
 }
 
-// Opens path for random access with the record length, creating it when missing; the file is
-// mapped into memory so that a record is a pointer into it.
+// Opens path for random access with the record length, creating it when missing. A regular
+// file is read whole into memory, so that a record is a pointer into it and a file cut or
+// removed by another program while it is open cannot pull the records away.
 void openRandom(OpenFile& f, const std::string& path, int recordLength) {
   if (recordLength < 1 || recordLength > 32767) throw Failure("Illegal function call");
   f.recordLength = static_cast<size_t>(recordLength);
@@ -404,20 +413,12 @@ void openRandom(OpenFile& f, const std::string& path, int recordLength) {
   if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_RDONLY | O_CREAT, 0666);
   if (fd < 0) throw createFailure(errno);
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    throw Failure("Device I/O Error");
-  }
-  f.size = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
-  if (f.size > 0) {
-    void* m = ::mmap(nullptr, f.size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (m == MAP_FAILED) {
-      ::close(fd);
-      throw Failure("Out of memory");
-    }
-    f.map = static_cast<const char*>(m);
-  }
+  const bool statted = ::fstat(fd, &st) == 0;
   ::close(fd);
+  if (!statted) throw Failure("Device I/O Error");
+  if (S_ISREG(st.st_mode)) f.data = readWhole(path);
+  f.map = f.data.data();
+  f.size = f.data.size();
 }
 
 }  // namespace
@@ -507,10 +508,12 @@ void takeComma(OpenFile& f) {
 }
 
 // Reads a quoted item from just after its opening quote to the closing quote, then skips the
-// rest of the item up to its comma or line end.
+// rest of the item up to its comma or line end. Like a line, a quoted item takes at most 255
+// characters; what follows them is read as the next item.
 std::string readQuoted(OpenFile& f) {
   std::string out;
   while (!atEnd(f) && !atLineEnd(f) && f.data[f.pos] != '"') {
+    if (out.size() == kMaxLine) return out;
     if (f.data[f.pos] != '\0') out += f.data[f.pos];
     ++f.pos;
   }
@@ -626,7 +629,6 @@ std::string_view FileTable::getRecord(int n, long record) {
 void FileTable::close(int n) {
   get(n);
   std::unique_ptr<File> f = std::move(files_[n]);
-  if (f->map != nullptr) ::munmap(const_cast<char*>(f->map), f->size);
   if (f->fd < 0) return;
   try {
     f->buffer += kEndOfFile;

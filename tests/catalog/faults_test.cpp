@@ -1,0 +1,398 @@
+// Whole analyser runs in-process under faults: the work file on a full disk, the printer out of
+// reach, listing files that are binary garbage, have no line ends, are 100 MB long or vanish
+// between the dialogue and the read. Every run must end through one of the program's own ways
+// (status 0, or 1 with a message on the screen), never by a crash or a hang.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/test_backend.h"
+#include "tests/catalog/support.h"
+
+namespace {
+
+using catalog_test::readBytes;
+using catalog_test::TempDir;
+using catalog_test::writeListing;
+using Lines = std::vector<std::string>;
+
+const bool kB = catalog::kEdition == catalog::Edition::Katuvb;
+
+// The scripted keyboard with hooks: onReturn(n) runs when the n-th Return of the answers is
+// taken (so before the n-th answer is handed to the program), onPoll(n) at the n-th poll.
+class HookedKeys : public dos::TestBackend {
+ public:
+  std::function<void(int)> onReturn;
+  std::function<void(long)> onPoll;
+  std::string waitKey(int timeoutMs) override {
+    std::string key = dos::TestBackend::waitKey(timeoutMs);
+    if (key == "\r") ++returns_;
+    if (key == "\r" && onReturn) onReturn(returns_);
+    return key;
+  }
+  std::string pollKey() override {
+    std::string key = dos::TestBackend::pollKey();
+    if (onPoll) onPoll(polls());
+    return key;
+  }
+
+  int returns() const { return returns_; }
+
+ private:
+  int returns_ = 0;
+};
+
+// A whole analyser run in a temporary folder (drive C there too) on the hooked keyboard, with
+// the printer a host target ("" = captured in memory).
+struct FaultRun {
+  TempDir dir;
+  std::string printed;
+  HookedKeys* keys = nullptr;
+  std::unique_ptr<dos::Console> con;
+
+  explicit FaultRun(const std::string& printerTarget = "") {
+    auto backend = std::make_unique<HookedKeys>();
+    keys = backend.get();
+    dos::ConsoleOptions options;
+    options.names.currentDir = dir.path;
+    options.printerTarget = printerTarget;
+    if (printerTarget.empty()) options.printerCapture = &printed;
+    options.tickMs = 0;
+    options.frozenClock = dos::parseClock("1986-03-14 10:20:30");
+    con = std::make_unique<dos::Console>(std::move(backend), std::move(options));
+  }
+  // The introduction's prompt, the file names (KATUVB: the input name only), the printer
+  // answer (and page length when "Y") and the four step answers.
+  void dialogue(const std::string& input, const std::string& work, const std::string& printer,
+                const Lines& steps) {
+    keys->answer("");
+    keys->answer(input);
+    if (!kB) keys->answer(work);
+    keys->answer(printer);
+    if (printer == "Y") keys->answer("");
+    for (const std::string& s : steps) keys->answer(s);
+  }
+  int run() { return dos::runProgram(*con, catalog::runAnalyser); }
+  // The whole screen as 25 rows of text.
+  std::string screen() const {
+    std::string all;
+    for (int r = 1; r <= dos::kRows; ++r) all += con->rowText(r) + "\n";
+    return all;
+  }
+  // The row showing text, 0 when none does.
+  int rowOf(const std::string& text) const {
+    for (int r = dos::kRows; r >= 1; --r) {
+      if (con->rowText(r).find(text) != std::string::npos) return r;
+    }
+    return 0;
+  }
+};
+
+// A small catalogue: two disks, each with two files and its summary line.
+Lines smallListing() {
+  return {"",
+          " Volume in drive A is UTILITIES",
+          " Directory of  A:\\",
+          "",
+          "COMMAND  COM    23791  12-30-85  12:00p",
+          "FORMAT   COM     9398  12-30-85  12:00p",
+          "        2 File(s)    327680 bytes free",
+          "",
+          " Volume in drive A is GAMES",
+          " Directory of  A:\\",
+          "",
+          "ROGUE    EXE    51234  12-30-85  12:00p",
+          "CHESS    EXE    12000  12-30-85  12:00p",
+          "        2 File(s)    297000 bytes free"};
+}
+
+// A listing of disks of ten files each, about `records` records in all.
+Lines bigListing(int records) {
+  Lines lines;
+  for (int d = 1; static_cast<int>(lines.size()) < records * 15 / 12; ++d) {
+    lines.push_back("");
+    lines.push_back(" Volume in drive A is DISK" + std::to_string(d));
+    lines.push_back(" Directory of  A:\\");
+    lines.push_back("");
+    for (int f = 1; f <= 10; ++f) {
+      char line[64];
+      std::snprintf(line, sizeof line, "F%03d%04d TXT    %5d  12-30-85  12:00p", d, f, d * f);
+      lines.push_back(line);
+    }
+    lines.push_back("       10 File(s)    300000 bytes free");
+  }
+  return lines;
+}
+
+// "" when status is one of the program's own ends, else what is wrong. A status of 1 must
+// come with a message on the screen.
+std::string ownEnd(int status, const FaultRun& r, const std::vector<std::string>& messages) {
+  if (status == 0 || status == 130) return "";
+  if (status != 1) return "status " + std::to_string(status);
+  for (const std::string& m : messages) {
+    if (r.rowOf(m) > 0) return "";
+  }
+  return "status 1 without a known message:\n" + r.screen();
+}
+
+const std::vector<std::string> kDosMessages = {"File not found",
+                                               "Disk full",
+                                               "Bad record number",
+                                               "Bad file number",
+                                               "Out of memory",
+                                               "Illegal function call",
+                                               "Overflow",
+                                               "Input past end",
+                                               "Device Unavailable",
+                                               "Device I/O Error",
+                                               "Subscript out of range"};
+
+// --- the work file on a full disk -------------------------------------------------------------
+
+TEST(FaultsWorkFile, FullDiskEndsWithDiskFullAndLeavesTheListingAlone) {
+  if (kB) GTEST_SKIP() << "KATUVB keeps its records in memory: no work file";
+  struct Case {
+    const char* what;
+    Lines listing;
+  };
+  // Small: the failure shows when the work file is closed for lookup; big (more than the
+  // output buffer): while the listing is being read.
+  const std::vector<Case> cases = {{"small", smallListing()}, {"big", bigListing(2500)}};
+  for (const Case& c : cases) {
+    FaultRun r;
+    writeListing(r.dir.file("LIST.TEM"), c.listing);
+    const std::string before = readBytes(r.dir.file("LIST.TEM"));
+    r.dialogue("", "/dev/full", "N", {"Y", "Y", "Y", "N"});
+    EXPECT_EQ(r.run(), 1) << c.what;
+    EXPECT_GT(r.rowOf("Disk full"), 0) << c.what << "\n" << r.screen();
+    EXPECT_EQ(readBytes(r.dir.file("LIST.TEM")), before) << c.what;
+  }
+}
+
+// --- the printer out of reach -----------------------------------------------------------------
+
+TEST(FaultsPrinter, UnreachablePrinterEndsTheRunWithTheWorkFileClosed) {
+  struct Case {
+    const char* target;
+    const char* message;
+  };
+  const std::vector<Case> cases = {{"/nonexistent/dir/lpt", "Device Unavailable"},
+                                   {"|false", "Device I/O Error"}};
+  for (const Case& c : cases) {
+    FaultRun r(c.target);
+    writeListing(r.dir.file("LIST.TEM"), smallListing());
+    r.dialogue("", "", "Y", {"Y", "Y", "Y", "N"});
+    EXPECT_EQ(r.run(), 1) << c.target;
+    EXPECT_GT(r.rowOf(c.message), 0) << c.target << "\n" << r.screen();
+    if (!kB) {
+      // 2 header records and 6 entry records of 42 bytes, then the end-of-file byte
+      const std::string work = readBytes(r.dir.file("RAMLIST.TEM"));
+      ASSERT_EQ(work.size(), 8u * 42 + 1) << c.target;
+      EXPECT_EQ(work.back(), '\x1a') << c.target;
+    }
+  }
+}
+
+// --- listing files of no expected kind --------------------------------------------------------
+
+// Seeded garbage: n random bytes; with lineEnds a CR LF about every 40 bytes and now and then
+// a volume line or a summary line, so disks open and close on garbage; without byte26 the
+// end-of-file byte is left out so the whole of it is read.
+std::string garbage(unsigned seed, size_t n, bool lineEnds, bool byte26) {
+  std::mt19937 gen(seed);
+  std::string out;
+  while (out.size() < n) {
+    const unsigned r = gen() % 1000;
+    if (lineEnds && r < 25) {
+      out += "\r\n";
+    } else if (lineEnds && r < 27) {
+      out += " Volume in drive A is ";
+    } else if (lineEnds && r < 30) {
+      out += std::to_string(gen() % 1000) + " File(s) " + std::to_string(gen()) + " bytes free";
+    } else {
+      char c = static_cast<char>(gen() & 255);
+      if (!byte26 && c == '\x1a') c = 'Z';
+      out += c;
+    }
+  }
+  return out;
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The Returns of the dialogue: introduction, file names, printer and page length, four steps.
+int dialogueReturns(const std::string& printer) {
+  return (kB ? 2 : 3) + (printer == "Y" ? 2 : 1) + 4;
+}
+
+// A run of every step, printer on, full sort; the capacity question answered "Y" should it come.
+void everyStep(FaultRun& r) {
+  r.dialogue("", "", "Y", {"Y", "Y", "Y", "Y"});
+  r.keys->answer("");   // the sort key: the whole line
+  r.keys->answer("Y");  // the capacity stop: go on with what is stored
+}
+
+TEST(FaultsListing, BinaryGarbageEndsThroughTheProgramsOwnWays) {
+  struct Case {
+    unsigned seed;
+    bool lineEnds;
+    bool byte26;
+  };
+  const std::vector<Case> cases = {{1, false, true}, {2, false, false}, {3, true, false},
+                                   {4, true, false}, {5, true, true},   {6, true, false}};
+  for (const Case& c : cases) {
+    FaultRun r;
+    writeBytes(r.dir.file("LIST.TEM"), garbage(c.seed, 48 * 1024, c.lineEnds, c.byte26));
+    const std::string before = readBytes(r.dir.file("LIST.TEM"));
+    everyStep(r);
+    const int status = r.run();
+    EXPECT_EQ(ownEnd(status, r, kDosMessages), "") << "seed " << c.seed;
+    EXPECT_EQ(readBytes(r.dir.file("LIST.TEM")), before) << "seed " << c.seed;
+  }
+}
+
+TEST(FaultsListing, EmptyFileAndNoDisksGiveAnEmptySummary) {
+  for (const std::string& bytes : {std::string(), std::string("\x1a"), std::string("\r\n\r\n"),
+                                   std::string("no disk here\r\n")}) {
+    FaultRun r;
+    writeBytes(r.dir.file("LIST.TEM"), bytes);
+    everyStep(r);
+    EXPECT_EQ(r.run(), 0) << "listing of " << bytes.size() << " bytes\n" << r.screen();
+  }
+}
+
+// 100 MB without a single line end: the reader takes items of at most 255 characters and its
+// outer loop ends at the capacity, so only the first few hundred kilobytes are ever looked at.
+TEST(FaultsListing, HundredMegabytesWithoutLineEndsStopAtTheCapacity) {
+  struct Case {
+    const char* what;
+    std::string start;  // the first bytes
+    std::string block;  // then repeated to 100 MB
+  };
+  const std::vector<Case> cases = {
+      {"letters", "", std::string(4096, 'A')},
+      {"disks", "",
+       " Volume in drive A is BIG   COMMAND  COM    23791  12-30-85  12:00p     "
+       "2 File(s)  327680 bytes free   "},
+      // a quoted item runs to its closing quote, but never beyond 255 characters
+      {"a quote", " Volume in drive A is BIG\r\n\r\n\r\n\"", std::string(4096, 'Q')},
+  };
+  for (const Case& c : cases) {
+    FaultRun r;
+    {
+      std::ofstream out(r.dir.file("LIST.TEM"), std::ios::binary);
+      out << c.start;
+      for (size_t n = 0; n < 100u * 1024 * 1024; n += c.block.size()) out << c.block;
+    }
+    r.dialogue("", "", "N", {"N", "N", "N", "N"});  // the reader and the disk summary
+    r.keys->answer("Y");                            // the capacity stop: go on
+    const auto start = std::chrono::steady_clock::now();
+    const int status = r.run();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    std::printf("100 MB of %s: %lld ms\n", c.what, static_cast<long long>(ms));
+    EXPECT_EQ(status, 0) << c.what << "\n" << r.screen();
+    EXPECT_FALSE(r.keys->keysLeft()) << c.what << ": the capacity stop was not reached";
+    std::filesystem::remove(r.dir.file("LIST.TEM"));
+  }
+}
+
+// --- a listing that vanishes ------------------------------------------------------------------
+
+// The Return that hands over the answer to the printer question (the last before the files
+// are open is the one of the file names).
+int printerReturn() {
+  return kB ? 3 : 4;
+}
+
+TEST(FaultsVanish, ListingDeletedBeforeItIsOpenedIsNotFound) {
+  FaultRun r;
+  writeListing(r.dir.file("LIST.TEM"), smallListing());
+  r.keys->onReturn = [&](int n) {
+    if (n == 2) std::filesystem::remove(r.dir.file("LIST.TEM"));  // the input name's Return
+  };
+  r.dialogue("", "", "N", {"N", "N", "N", "N"});
+  EXPECT_EQ(r.run(), 1);
+  EXPECT_GT(r.rowOf("File not found"), 0) << r.screen();
+  if (!kB) {
+    // the work file, opened before the listing, is closed: nothing but the end-of-file byte
+    EXPECT_EQ(readBytes(r.dir.file("RAMLIST.TEM")), "\x1a");
+  }
+}
+
+TEST(FaultsVanish, ListingDeletedAfterTheDialogueOpenedIt) {
+  FaultRun r;
+  writeListing(r.dir.file("LIST.TEM"), smallListing());
+  r.keys->onReturn = [&](int n) {
+    if (n == printerReturn()) std::filesystem::remove(r.dir.file("LIST.TEM"));
+  };
+  r.dialogue("", "", "N", {"N", "N", "N", "N"});
+  const int status = r.run();
+  // Either the copy read at the open is used, or the listing is opened again and missed.
+  if (status == 0) {
+    EXPECT_GT(r.rowOf("Disk"), 0) << r.screen();
+  } else {
+    EXPECT_EQ(status, 1);
+    EXPECT_GT(r.rowOf("File not found"), 0) << r.screen();
+  }
+}
+
+TEST(FaultsVanish, ListingDeletedWhileItIsReadChangesNothing) {
+  auto printout = [](bool remove) {
+    FaultRun r;
+    writeListing(r.dir.file("LIST.TEM"), smallListing());
+    r.keys->onPoll = [&](long) {
+      if (remove && r.keys->returns() == dialogueReturns("Y")) {
+        std::filesystem::remove(r.dir.file("LIST.TEM"));  // at the reader's first poll
+      }
+    };
+    r.dialogue("", "", "Y", {"Y", "Y", "Y", "N"});
+    EXPECT_EQ(r.run(), 0) << r.screen();
+    return r.printed;
+  };
+  const std::string kept = printout(false);
+  EXPECT_GT(kept.size(), 500u);
+  EXPECT_EQ(printout(true), kept);
+}
+
+TEST(FaultsVanish, WorkFileDeletedOrCutWhileInUseDoesNotCrash) {
+  if (kB) GTEST_SKIP() << "KATUVB keeps its records in memory: no work file";
+  struct Case {
+    const char* what;
+    bool lookup;  // false: deleted while being written; true: cut to nothing in lookup
+  };
+  for (const Case& c : {Case{"deleted while written", false}, Case{"cut in lookup", true}}) {
+    FaultRun r;
+    writeListing(r.dir.file("LIST.TEM"), smallListing());
+    const std::string work = r.dir.file("RAMLIST.TEM");
+    bool done = false;
+    r.keys->onPoll = [&](long) {
+      if (done || !std::filesystem::exists(work)) return;
+      const bool closed = std::filesystem::file_size(work) > 0;  // written out for lookup
+      if (c.lookup && closed) {
+        std::filesystem::resize_file(work, 0);
+        done = true;
+      } else if (!c.lookup && !closed) {
+        std::filesystem::remove(work);
+        done = true;
+      }
+    };
+    r.dialogue("", "", "Y", {"Y", "Y", "Y", "N"});
+    const int status = r.run();
+    EXPECT_TRUE(done) << c.what;
+    EXPECT_EQ(ownEnd(status, r, kDosMessages), "") << c.what;
+  }
+}
+
+}  // namespace
