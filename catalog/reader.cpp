@@ -52,15 +52,18 @@ StepEntry capacityStop(RunState& st) {
   return answer == "Y" ? StepEntry::DiskSummary : StepEntry::EndOfRun;
 }
 
-// Puts the listing at its first line and the store in its loading state. On the first pass
-// this only reopens the file; a second pass (R at step 1) finds the listing read to its end
-// or closed and the work file open for lookup, and starts both anew.
+// Puts the listing at its first line and the store in its loading state. A second pass (R at
+// step 1) finds the listing read to its end or closed and the work file open for lookup, and
+// starts both anew.
 void rewindFiles(RunState& st) {
-  if (st.con.files().isOpen(kInputFile)) st.con.close(kInputFile);
-  st.con.open(kInputFile, st.settings.inputName, dos::FileMode::Input);
-  if (st.store.lookup || recordCount(st.store) > 0) {
-    createStore(st.con, st.store, st.settings.workName);
+  const bool reentry = st.store.lookup || recordCount(st.store) > 0;
+  // A first pass reads the listing the dialogue has just opened (held whole since then, so a
+  // listing removed meanwhile is still read); a re-entry reads it again from its start.
+  if (reentry || !st.con.files().isOpen(kInputFile)) {
+    if (st.con.files().isOpen(kInputFile)) st.con.close(kInputFile);
+    st.con.open(kInputFile, st.settings.inputName, dos::FileMode::Input);
   }
+  if (reentry) createStore(st.con, st.store, st.settings.workName);
   st.store.count = 0;
 }
 

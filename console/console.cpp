@@ -460,10 +460,17 @@ void Console::flushSoon() {
 // The end of a program
 // ---------------------------------------------------------------------------------------------
 
-// Shows a failure's message on a line of its own.
+// Shows a failure's message on a line of its own, the rest of that row blanked so that no
+// older text runs on after it.
 static void showFailure(Console& con, const std::string& message) {
   if (con.screen().col != 1) con.newLine();
   con.putText(message);
+  const int col = con.screen().col;
+  if (col <= kCols) {
+    const int row = con.screen().row;
+    con.putText(std::string(kCols - col + 1, ' '));
+    con.locate(row, col);
+  }
   con.newLine();
 }
 

@@ -338,14 +338,10 @@ TEST(FaultsVanish, ListingDeletedAfterTheDialogueOpenedIt) {
     if (n == printerReturn()) std::filesystem::remove(r.dir.file("LIST.TEM"));
   };
   r.dialogue("", "", "N", {"N", "N", "N", "N"});
-  const int status = r.run();
-  // Either the copy read at the open is used, or the listing is opened again and missed.
-  if (status == 0) {
-    EXPECT_GT(r.rowOf("Disk"), 0) << r.screen();
-  } else {
-    EXPECT_EQ(status, 1);
-    EXPECT_GT(r.rowOf("File not found"), 0) << r.screen();
-  }
+  // The listing was read whole when the dialogue opened it: the run reads that copy.
+  EXPECT_EQ(r.run(), 0);
+  EXPECT_GT(r.rowOf("Disk"), 0) << r.screen();
+  EXPECT_EQ(r.rowOf("File not found"), 0) << r.screen();
 }
 
 TEST(FaultsVanish, ListingDeletedWhileItIsReadChangesNothing) {

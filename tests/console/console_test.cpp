@@ -139,10 +139,13 @@ TEST(RunProgram, StatusesAndTheFailureMessage) {
   TestConsole t;
   EXPECT_EQ(runProgram(*t.con, [](Console&) {}), 0);
   EXPECT_EQ(runProgram(*t.con, [](Console&) { throw ProgramEnd{0}; }), 0);
+  t.con->locate(6, 1);
+  t.con->scr().print(std::string(30, ':'));
   t.con->locate(5, 10);
   t.con->scr().print("x");
   EXPECT_EQ(runProgram(*t.con, [](Console&) { throw Failure("File not found"); }), 1);
-  EXPECT_EQ(t.con->rowText(6).substr(0, 15), "File not found ");
+  EXPECT_EQ(t.con->rowText(6), "File not found" + std::string(66, ' '));  // old text blanked
+  EXPECT_EQ(t.con->screen().row, 7);
 }
 
 TEST(Clock, FrozenClockStrings) {
