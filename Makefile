@@ -3,6 +3,9 @@ BUILD    ?= build
 SANITIZE ?= 0
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX   ?= /usr/local
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+PROGRAMS := katuvc katuvb tolix huepick katuva
 
 # Debian packages the build and the tests need, with the file that shows each is there.
 NEED_PKGS := cmake:/usr/bin/cmake g++:/usr/bin/g++ libgtest-dev:/usr/include/gtest/gtest.h \
@@ -37,3 +40,23 @@ demo: all
 
 clean:
 	rm -rf $(BUILD)
+
+# Installs the five programs and their manual pages under $(DESTDIR)$(PREFIX).
+.PHONY: install fuzz-build fuzz fuzz-short
+install: all
+	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man1
+	install -m 755 $(addprefix $(BUILD)/,$(PROGRAMS)) $(DESTDIR)$(PREFIX)/bin/
+	install -m 644 doc/*.1 $(DESTDIR)$(PREFIX)/share/man/man1/
+
+# The libFuzzer harnesses of tests/fuzz, built with clang in a folder of their own.
+fuzz-build:
+	@if [ ! -f $(FUZZ_BUILD)/CMakeCache.txt ]; then \
+	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DFUZZ=ON; fi
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+
+# Runs every harness for FUZZ_SECONDS seconds (all at once); fuzz-short is the CI run.
+fuzz: fuzz-build
+	bash tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+fuzz-short: fuzz-build
+	bash tests/fuzz/run.sh $(FUZZ_BUILD) 20

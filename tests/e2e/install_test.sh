@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# `make install` with DESTDIR puts the five programs under PREFIX/bin (PREFIX /usr/local by
+# default, or the one given) and the five manual pages under PREFIX/share/man/man1; every
+# installed program answers --version, and every manual page renders without a warning.
+#   bash tests/e2e/install_test.sh BUILD_DIR
+set -uo pipefail
+
+build="$(cd "${1:?usage: install_test.sh BUILD_DIR}" && pwd)" || exit 1
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+programs=(katuvc katuvb tolix huepick katuva)
+work="$(mktemp -d "${TMPDIR:-/tmp}/install_test.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL [install]: $*" >&2
+  failures=$((failures + 1))
+}
+
+# install_into DESTDIR [PREFIX=...]: runs make install, quietly unless it fails. The test may
+# run under make (make test), so the outer make's job server is not passed on.
+install_into() {
+  local dest="$1"
+  shift
+  if ! env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
+      make -s -C "$source_dir" install DESTDIR="$dest" BUILD="$build" "$@" >"$work/make.log" 2>&1; then
+    cat "$work/make.log" >&2
+    fail "make install DESTDIR=$dest $* failed"
+    return 1
+  fi
+}
+
+# check_tree ROOT: the programs and manual pages under ROOT (DESTDIR + PREFIX).
+check_tree() {
+  local root="$1" name
+  for name in "${programs[@]}"; do
+    local bin="$root/bin/$name"
+    [ -x "$bin" ] || { fail "$bin is missing or not executable"; continue; }
+    cmp -s "$bin" "$build/$name" || fail "$bin differs from $build/$name"
+    local version
+    version="$("$bin" --version 2>&1)" || fail "$bin --version failed"
+    [[ "$version" == "$name "[0-9]* ]] || fail "$bin --version said '$version'"
+    local page="$root/share/man/man1/$name.1"
+    [ -f "$page" ] || { fail "$page is missing"; continue; }
+    cmp -s "$page" "$source_dir/doc/$name.1" || fail "$page differs from doc/$name.1"
+  done
+}
+
+# The manual pages render without warnings: groff when it is there, else man -l; neither
+# installed means the check is skipped.
+check_rendering() {
+  local page out
+  for page in "$source_dir"/doc/*.1; do
+    if command -v groff >/dev/null; then
+      out="$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$page" 2>&1)"
+    elif command -v man >/dev/null; then
+      out="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
+    else
+      echo "install_test: neither groff nor man is installed; rendering not checked"
+      return 0
+    fi
+    [ -z "$out" ] || fail "$(basename "$page") renders with warnings: $out"
+    grep -q '^\.SH NAME' "$page" || fail "$(basename "$page") has no NAME section"
+    grep -q '^\.SH EXIT STATUS' "$page" || fail "$(basename "$page") has no EXIT STATUS section"
+  done
+}
+
+install_into "$work/default" && check_tree "$work/default/usr/local"
+install_into "$work/opt" PREFIX=/opt/katuv && check_tree "$work/opt/opt/katuv"
+[ ! -e "$work/opt/usr" ] || fail "PREFIX=/opt/katuv still installed under /usr"
+check_rendering
+
+if [ "$failures" -gt 0 ]; then
+  echo "install_test: $failures failure(s)" >&2
+  exit 1
+fi
+echo "install_test: ok"
