@@ -9,7 +9,9 @@ PROGRAMS := katuvc katuvb tolix huepick katuva
 
 # Debian packages the build and the tests need, with the file that shows each is there.
 NEED_PKGS := cmake:/usr/bin/cmake g++:/usr/bin/g++ libgtest-dev:/usr/include/gtest/gtest.h \
-             tmux:/usr/bin/tmux mtools:/usr/bin/mdir dosfstools:/usr/sbin/mkfs.fat
+             tmux:/usr/bin/tmux mtools:/usr/bin/mdir dosfstools:/usr/sbin/mkfs.fat \
+             clang:/usr/bin/clang++ \
+             libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a
 MISSING   := $(foreach p,$(NEED_PKGS),$(if $(wildcard $(lastword $(subst :, ,$(p)))),,$(firstword $(subst :, ,$(p)))))
 
 .PHONY: all deps configure test demo clean
@@ -32,8 +34,14 @@ configure: deps
 	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
 	  cmake -S . -B $(BUILD) -DSANITIZE=$(if $(filter 1 ON on yes,$(SANITIZE)),ON,OFF); fi
 
+# Every test of the build folder, then (unless FUZZ_SHORT=0) a short run of every fuzzing
+# harness.
+FUZZ_SHORT ?= 1
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+ifneq ($(FUZZ_SHORT),0)
+	$(MAKE) fuzz-short
+endif
 
 demo: all
 	bash examples/demo.sh $(BUILD)
