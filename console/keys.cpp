@@ -255,12 +255,13 @@ void KeyDecoder::feed(std::string_view bytes, long nowMs) {
 }
 
 void KeyDecoder::expire(long nowMs) {
-  if (holding() && nowMs - lastByteMs_ >= kEscTimeoutMs) finish();
+  if ((holding() || skipping_) && nowMs - lastByteMs_ >= kEscTimeoutMs) finish();
 }
 
 void KeyDecoder::finish() {
   if (held_ == "\x1b") keys_.push_back("\x1b");
   held_.clear();
+  skipping_ = false;
 }
 
 long KeyDecoder::msUntilExpiry(long nowMs) const {
@@ -278,9 +279,24 @@ std::string KeyDecoder::take() {
 // Decodes every complete key at the front of the held bytes, keeping an incomplete tail.
 void KeyDecoder::decodeHeld() {
   while (!held_.empty()) {
+    if (skipping_) {
+      // The rest of a sequence too long to be a key: its parameter and intermediate bytes and
+      // its final byte are dropped too, whatever pieces they come in.
+      uint8_t c = held_[0];
+      if (c < 0x20 || c > 0x7E) {
+        skipping_ = false;
+        continue;
+      }
+      held_.erase(0, 1);
+      if (c >= 0x40) skipping_ = false;
+      continue;
+    }
     Result r = scanOne(held_);
     if (r.scan == Scan::Incomplete) {
-      if (held_.size() > kMaxSequence) held_.clear();  // garbage, not a key
+      if (held_.size() > kMaxSequence) {  // garbage, not a key
+        held_.clear();
+        skipping_ = true;
+      }
       return;
     }
     bool cr = held_[0] == '\r';

@@ -103,6 +103,7 @@ class KeyDecoder {
   std::string held_;              // bytes not yet decoded (the start of a sequence)
   long lastByteMs_ = 0;           // arrival time of the last byte fed
   bool afterCr_ = false;          // the last byte decoded was CR (a LF after it is dropped)
+  bool skipping_ = false;         // dropping the tail of a sequence too long to be a key
   std::deque<std::string> keys_;  // decoded keys, oldest first
 };
 

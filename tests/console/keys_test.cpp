@@ -229,6 +229,17 @@ TEST(KeyDecoder, IncompleteSequenceTimedOutIsDropped) {
   EXPECT_EQ(d.take(), "A");
 }
 
+TEST(KeyDecoder, OverlongSequenceInPiecesLeaksNoKeys) {
+  const std::string garbage = "\x1b[" + std::string(300, '1') + "~";
+  for (size_t piece : {size_t{10}, size_t{1}, garbage.size()}) {
+    KeyDecoder d;
+    for (size_t i = 0; i < garbage.size(); i += piece) d.feed(garbage.substr(i, piece), 0);
+    d.feed("x", 1);  // the next key after the garbage is read as usual
+    EXPECT_EQ(d.take(), "x") << "pieces of " << piece;
+    EXPECT_FALSE(d.hasKey()) << "pieces of " << piece;
+  }
+}
+
 TEST(KeyDecoder, EscAtTheEndOfInput) {
   EXPECT_EQ(decodeWhole("q\x1b"), (Keys{"q", "\x1b"}));
   EXPECT_EQ(decodeWhole("q\x1b["), (Keys{"q"}));
