@@ -204,32 +204,52 @@ Printer::~Printer() {
 }
 
 void Printer::write(std::string_view bytes) {
-  send(wrapToWidth(bytes, column_, width_));
+  queue(wrapToWidth(bytes, column_, width_));
 }
 
 void Printer::lineEnd() {
-  send("\r\n");
+  queue("\r\n");
   column_ = 1;
+  sendQueued();  // the printer gets each line whole, in one write
+}
+
+// Holds bytes until the line is complete (captured bytes go straight to the capture).
+void Printer::queue(std::string_view bytes) {
+  if (capture_ != nullptr) {
+    capture_->append(bytes);
+    return;
+  }
+  if (bytes.empty()) return;
+  reach();  // an unreachable printer is reported at its first byte
+  queued_.append(bytes);
+  if (queued_.size() >= kFlushAt) sendQueued();
+}
+
+void Printer::sendQueued() {
+  if (queued_.empty()) return;
+  std::string bytes;
+  bytes.swap(queued_);
+  send(bytes);
+}
+
+// Opens the printer's file or command when it is not open yet.
+void Printer::reach() {
+  if (fd_ >= 0) return;
+  if (!target_.empty() && target_[0] == '|') {
+    FILE* p = ::popen(target_.c_str() + 1, "w");
+    if (p == nullptr) throw Failure("Device Unavailable");
+    pipe_ = p;
+    fd_ = ::fileno(p);
+  } else {
+    fd_ = target_.empty() ? -1 : openPrinterFile(target_);
+    if (fd_ < 0) throw Failure("Device Unavailable");
+  }
 }
 
 // Sends bytes to the printer, reaching it first when this is the first output.
 void Printer::send(std::string_view bytes) {
   if (bytes.empty()) return;
-  if (capture_ != nullptr) {
-    capture_->append(bytes);
-    return;
-  }
-  if (fd_ < 0) {
-    if (!target_.empty() && target_[0] == '|') {
-      FILE* p = ::popen(target_.c_str() + 1, "w");
-      if (p == nullptr) throw Failure("Device Unavailable");
-      pipe_ = p;
-      fd_ = ::fileno(p);
-    } else {
-      fd_ = target_.empty() ? -1 : openPrinterFile(target_);
-      if (fd_ < 0) throw Failure("Device Unavailable");
-    }
-  }
+  reach();
   if (!writeAll(fd_, bytes)) {
     try {
       close();
@@ -241,6 +261,7 @@ void Printer::send(std::string_view bytes) {
 }
 
 void Printer::close() {
+  sendQueued();
   if (fd_ < 0) return;
   column_ = 1;
   if (pipe_ != nullptr) {

@@ -42,8 +42,12 @@ class Printer {
   void close();                        // flushes; reports a failed command
 
  private:
+  void queue(std::string_view bytes);
+  void sendQueued();
+  void reach();
   void send(std::string_view bytes);
   std::string target_;
+  std::string queued_;  // the line being printed, sent whole at its line end
   std::string* capture_;
   int fd_ = -1;
   void* pipe_ = nullptr;  // FILE* of popen

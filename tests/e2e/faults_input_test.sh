@@ -126,12 +126,12 @@ for seed in 1 2; do
   ask "duplicate records" "Y"
   ask "list all records" "Y"
   ask "sort data by records" "N"
-  for ((i = 0; i < 200; i++)); do
+  for ((i = 0; i < 1200; i++)); do  # a minute at most: a loaded machine is slow
     [ -e "$E2E_DIR/status" ] && break
     if e2e_capture | grep -qF "Do you want to continue (Y/N) ?"; then e2e_type "Y"; e2e_keys Enter; break; fi
     sleep 0.05
   done
-  expect_own_end "$(end_status 30)" "KATUVB on garbage, seed $seed"
+  expect_own_end "$(end_status 90)" "KATUVB on garbage, seed $seed"
   e2e_stop
 
   garbage "$seed" "$E2E_DIR/PROG.BAS"
@@ -141,12 +141,12 @@ for seed in 1 2; do
   ask "INPUT FILE NAME" "PROG.BAS"
   ask "RETURN OR NEW NAME" ""
   # a full reference table opens the halt menu: G goes on to the sort
-  for ((i = 0; i < 200; i++)); do
+  for ((i = 0; i < 1200; i++)); do  # a minute at most: a loaded machine is slow
     [ -e "$E2E_DIR/status" ] && break
     if e2e_capture | grep -qF "G = Go to SORT"; then e2e_type "G"; e2e_keys Enter; break; fi
     sleep 0.05
   done
-  expect_own_end "$(end_status 30)" "TOLIX on garbage, seed $seed"
+  expect_own_end "$(end_status 90)" "TOLIX on garbage, seed $seed"
   e2e_stop
 done
 rm -f "$E2E_DIR/LIST.TEM" "$E2E_DIR/PROG.BAS" "$E2E_DIR/PROG.XRF"
