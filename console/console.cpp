@@ -3,7 +3,6 @@
 #include "console/console.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -82,44 +81,6 @@ std::string stringAnswer(std::string_view typed) {
   size_t comma = s.find(',');
   if (comma != std::string_view::npos) s = trimBlanks(s.substr(0, comma));
   return std::string(s);
-}
-
-// True when text (trimmed) is wholly one number as a numeric answer must be; empty counts.
-bool isNumericAnswer(std::string_view text) {
-  std::string_view s = trimBlanks(text);
-  size_t i = 0;
-  auto digits = [&](auto ok) {
-    size_t start = i;
-    while (i < s.size() && ok(static_cast<unsigned char>(s[i]))) ++i;
-    return i > start;
-  };
-  auto dec = [](unsigned char c) { return c >= '0' && c <= '9'; };
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  if (i < s.size() && s[i] == '&') {
-    ++i;
-    if (i < s.size() && (s[i] == 'H' || s[i] == 'h')) {
-      ++i;
-      if (!digits([](unsigned char c) { return std::isxdigit(c) != 0; })) return false;
-    } else {
-      if (i < s.size() && (s[i] == 'O' || s[i] == 'o')) ++i;
-      if (!digits([](unsigned char c) { return c >= '0' && c <= '7'; })) return false;
-    }
-    return i == s.size();
-  }
-  bool whole = digits(dec);
-  bool frac = false;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    frac = digits(dec);
-  }
-  if (!whole && !frac) return s.empty();
-  if (i < s.size() && std::string_view("EeDd").find(s[i]) != std::string_view::npos) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    digits(dec);
-  }
-  if (i < s.size() && std::string_view("%#!").find(s[i]) != std::string_view::npos) ++i;
-  return i == s.size();
 }
 
 }  // namespace
@@ -359,7 +320,7 @@ std::string Console::input(std::string_view prompt, bool questionMark, bool stay
 float Console::inputNumber(std::string_view prompt, bool questionMark, bool stayOnLine) {
   for (;;) {
     std::string typed = input(prompt, questionMark, stayOnLine);
-    if (isNumericAnswer(typed)) return numberFromText(typed);
+    if (isNumberText(typed)) return numberFromText(typed);
     if (stayOnLine) newLine();
     putText("?Redo from start");
     newLine();

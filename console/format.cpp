@@ -101,6 +101,8 @@ struct NumberScan {
   bool isConstant = false;  // an &H, &O or & constant
   double constant = 0;      // its value (-32768..32767 after the 16-bit reading)
   std::string decimal;      // the decimal number in C form, "" when none
+  bool found = false;       // the text began with a number (at least one digit)
+  size_t end = 0;           // where the reading stopped (after a type sign that ended it)
 };
 
 char upper(char c) {
@@ -108,9 +110,11 @@ char upper(char c) {
 }
 
 // The value of the digits of base (8 or 16) from position i, as the 16-bit BASIC reads them:
-// 32768-65535 become negative; beyond 65535 is an overflow.
-double radixConstant(std::string_view t, size_t i, int base) {
+// 32768-65535 become negative; beyond 65535 is an overflow. Notes in s where the digits end
+// and whether there was one.
+double radixConstant(std::string_view t, size_t i, int base, NumberScan& s) {
   long value = 0;
+  const size_t start = i;
   for (; i < t.size(); ++i) {
     const char c = upper(t[i]);
     int digit = -1;
@@ -121,15 +125,17 @@ double radixConstant(std::string_view t, size_t i, int base) {
     value = value * base + digit;
     if (value > 65535) throw Failure("Overflow");
   }
+  s.found = i > start;
+  s.end = i;
   return static_cast<double>(value >= 32768 ? value - 65536 : value);
 }
 
 // Reads an &H, &O or & constant starting at the "&" at position i.
-double ampersandConstant(std::string_view t, size_t i) {
+double ampersandConstant(std::string_view t, size_t i, NumberScan& s) {
   ++i;
-  if (i < t.size() && upper(t[i]) == 'H') return radixConstant(t, i + 1, 16);
-  if (i < t.size() && upper(t[i]) == 'O') return radixConstant(t, i + 1, 8);
-  return radixConstant(t, i, 8);
+  if (i < t.size() && upper(t[i]) == 'H') return radixConstant(t, i + 1, 16, s);
+  if (i < t.size() && upper(t[i]) == 'O') return radixConstant(t, i + 1, 8, s);
+  return radixConstant(t, i, 8, s);
 }
 
 bool isDigit(char c) {
@@ -137,12 +143,14 @@ bool isDigit(char c) {
 }
 
 // Appends the exponent at position i (just after E or D) to out: optional sign and digits.
-void scanExponent(std::string_view t, size_t i, std::string& out) {
+// Returns where the reading stopped.
+size_t scanExponent(std::string_view t, size_t i, std::string& out) {
   std::string exp = "E";
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) exp += t[i++];
   bool any = false;
   for (; i < t.size() && isDigit(t[i]); ++i, any = true) exp += t[i];
   if (any) out += exp;
+  return i;
 }
 
 // Takes the leading number of t apart. Blanks before it are skipped; the number ends at the
@@ -155,7 +163,7 @@ NumberScan scanNumber(std::string_view t) {
   if (t[i] == '+' || t[i] == '-') sign = t[i++];
   if (i < t.size() && t[i] == '&') {
     s.isConstant = true;
-    s.constant = ampersandConstant(t, i);
+    s.constant = ampersandConstant(t, i, s);
     if (sign == "-") s.constant = -s.constant;
     return s;
   }
@@ -166,8 +174,13 @@ NumberScan scanNumber(std::string_view t) {
     mantissa += t[i];
   }
   if (mantissa.find_first_of("0123456789") == std::string::npos) return s;
+  s.found = true;
   s.decimal = sign + mantissa;
-  if (i < t.size() && (upper(t[i]) == 'E' || upper(t[i]) == 'D')) scanExponent(t, i + 1, s.decimal);
+  if (i < t.size() && (upper(t[i]) == 'E' || upper(t[i]) == 'D')) {
+    i = scanExponent(t, i + 1, s.decimal);
+  }
+  if (i < t.size() && (t[i] == '%' || t[i] == '#' || t[i] == '!')) ++i;
+  s.end = i;
   return s;
 }
 
@@ -181,6 +194,14 @@ float numberFromText(std::string_view text) {
   const float v = std::strtof(s.decimal.c_str(), nullptr);
   if (std::isinf(v)) throw Failure("Overflow");
   return v;
+}
+
+bool isNumberText(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return true;
+  const size_t last = text.find_last_not_of(' ');
+  const NumberScan s = scanNumber(text);
+  return s.found && s.end == last + 1;
 }
 
 double numberFromTextExact(std::string_view text) {

@@ -26,6 +26,11 @@ inline std::string numericItem(float v) { return numberText(v) + " "; }
 // number. Throws Failure("Overflow") for a value beyond single precision.
 float numberFromText(std::string_view text);
 
+// True when text, blanks around it aside, is one number and nothing after it (or is empty):
+// the rule a numeric answer must meet. Throws Failure("Overflow") as numberFromText does for
+// an &H, &O or & constant beyond 16 bits.
+bool isNumberText(std::string_view text);
+
 // The same reading in double precision, for exact byte counts; no single-precision rounding.
 double numberFromTextExact(std::string_view text);
 
