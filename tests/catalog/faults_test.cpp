@@ -21,34 +21,13 @@ namespace {
 
 using catalog_test::readBytes;
 using catalog_test::TempDir;
+using catalog_test::writeBytes;
 using catalog_test::writeListing;
 using Lines = std::vector<std::string>;
 
 const bool kB = catalog::kEdition == catalog::Edition::Katuvb;
 
-// The scripted keyboard with hooks: onReturn(n) runs when the n-th Return of the answers is
-// taken (so before the n-th answer is handed to the program), onPoll(n) at the n-th poll.
-class HookedKeys : public dos::TestBackend {
- public:
-  std::function<void(int)> onReturn;
-  std::function<void(long)> onPoll;
-  std::string waitKey(int timeoutMs) override {
-    std::string key = dos::TestBackend::waitKey(timeoutMs);
-    if (key == "\r") ++returns_;
-    if (key == "\r" && onReturn) onReturn(returns_);
-    return key;
-  }
-  std::string pollKey() override {
-    std::string key = dos::TestBackend::pollKey();
-    if (onPoll) onPoll(polls());
-    return key;
-  }
-
-  int returns() const { return returns_; }
-
- private:
-  int returns_ = 0;
-};
+using test_support::HookedKeys;
 
 // A whole analyser run in a temporary folder (drive C there too) on the hooked keyboard, with
 // the printer a host target ("" = captured in memory).
@@ -61,13 +40,7 @@ struct FaultRun {
   explicit FaultRun(const std::string& printerTarget = "") {
     auto backend = std::make_unique<HookedKeys>();
     keys = backend.get();
-    dos::ConsoleOptions options;
-    options.names.currentDir = dir.path;
-    options.printerTarget = printerTarget;
-    if (printerTarget.empty()) options.printerCapture = &printed;
-    options.tickMs = 0;
-    options.frozenClock = dos::parseClock("1986-03-14 10:20:30");
-    con = std::make_unique<dos::Console>(std::move(backend), std::move(options));
+    con = test_support::hostedConsole(std::move(backend), dir.path, printerTarget, printed);
   }
   // The introduction's prompt, the file names (KATUVB: the input name only), the printer
   // answer (and page length when "Y") and the four step answers.
@@ -224,10 +197,6 @@ std::string garbage(unsigned seed, size_t n, bool lineEnds, bool byte26) {
     }
   }
   return out;
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // The Returns of the dialogue: introduction, file names, printer and page length, four steps.

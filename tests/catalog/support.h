@@ -13,36 +13,18 @@
 
 #include "catalog/run.h"
 #include "console/test_backend.h"
+#include "tests/support/scratch.h"
 
 namespace catalog_test {
 
-// A fresh folder under /tmp, removed with its contents when the fixture ends.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "catalog.XXXXXX").string();
-    path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  // The host path of a file in the folder.
-  std::string file(std::string_view name) const { return path + "/" + std::string(name); }
-};
+using test_support::readBytes;
+using test_support::TempDir;
+using test_support::writeBytes;
 
 // Writes lines to path, each ended by CR LF.
 inline void writeListing(const std::string& path, const std::vector<std::string>& lines) {
   std::ofstream out(path, std::ios::binary);
   for (const std::string& line : lines) out << line << "\r\n";
-}
-
-// The bytes of a host file ("" when it is missing).
-inline std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // An analyser run on a test console whose files live in a temporary folder, with the run

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/test_backend.h"
+#include "tests/support/scratch.h"
 #include "frame/frame.h"
 
 namespace {
@@ -177,15 +178,10 @@ TEST(HaltMenu, EveryAnswerAtEveryStepNumber) {
   }
 }
 
-// A folder of its own for a test that opens files.
-std::string freshFolder() {
-  std::string pattern = testing::TempDir() + "frame_halt_XXXXXX";
-  char* made = mkdtemp(pattern.data());
-  return made ? std::string(made) : testing::TempDir();
-}
 
 TEST(HaltMenu, StopClosesAllFiles) {
-  dos::TestConsole t(freshFolder());
+  test_support::TempDir dir;
+  dos::TestConsole t(dir.path);
   t.con->open(1, "OUT.TXT", dos::FileMode::Output);
   t.con->open(3, "MORE.TXT", dos::FileMode::Output);
   t.keys->answer("S");
@@ -197,7 +193,8 @@ TEST(HaltMenu, StopClosesAllFiles) {
 
 TEST(HaltMenu, ContinueAndGoToLeaveTheFilesOpen) {
   for (const char* answer : {"C", "P", "G", "R"}) {
-    dos::TestConsole t(freshFolder());
+    test_support::TempDir dir;
+    dos::TestConsole t(dir.path);
     t.con->open(1, "OUT.TXT", dos::FileMode::Output);
     t.keys->answer(answer);
     int printerFlag = 0;
@@ -262,7 +259,8 @@ TEST(TolixHaltMenu, Answers) {
       {"", std::nullopt},
   };
   for (const Case& c : cases) {
-    dos::TestConsole t(freshFolder());
+    test_support::TempDir dir;
+    dos::TestConsole t(dir.path);
     t.con->open(2, "REPORT.XRF", dos::FileMode::Output);
     t.keys->answer(c.answer);
     SCOPED_TRACE("answer \"" + c.answer + "\"");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/test_backend.h"
+#include "tests/support/scratch.h"
 #include "tests/xref/tolix_run.h"
 
 namespace {
@@ -21,20 +22,7 @@ namespace {
 using xref::testing::headerLines;
 using xref::testing::ScratchDir;
 
-// The scripted keyboard with a hook: onReturn(n) runs when the n-th Return of the answers is
-// taken, before the program sees that answer.
-class HookedKeys : public dos::TestBackend {
- public:
-  std::function<void(int)> onReturn;
-  std::string waitKey(int timeoutMs) override {
-    std::string key = dos::TestBackend::waitKey(timeoutMs);
-    if (key == "\r" && onReturn) onReturn(++returns_);
-    return key;
-  }
-
- private:
-  int returns_ = 0;
-};
+using test_support::HookedKeys;
 
 // A whole TOLIX run in a scratch folder on the hooked keyboard, with the printer a host
 // target ("" = captured in memory).
@@ -47,13 +35,7 @@ struct FaultRun {
   explicit FaultRun(const std::string& printerTarget = "") {
     auto backend = std::make_unique<HookedKeys>();
     keys = backend.get();
-    dos::ConsoleOptions options;
-    options.names.currentDir = dir.path;
-    options.printerTarget = printerTarget;
-    if (printerTarget.empty()) options.printerCapture = &printed;
-    options.tickMs = 0;
-    options.frozenClock = dos::parseClock("1986-03-14 10:20:30");
-    con = std::make_unique<dos::Console>(std::move(backend), std::move(options));
+    con = test_support::hostedConsole(std::move(backend), dir.path, printerTarget, printed);
   }
   // The introduction's prompt, the constants question, the two file names, and a "G" for the
   // halt menu of a full reference table should it open.
