@@ -2,6 +2,9 @@
 // numbers, delay ticks, and the end of a program.
 #include "console/console.h"
 
+#include <poll.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -142,6 +145,11 @@ ConsoleOptions ConsoleOptions::fromEnvironment() {
     if (end && *end == '\0' && ms >= 0 && ms <= 10000) o.tickMs = static_cast<int>(ms);
   }
   if (const char* v = std::getenv("DOS_CLOCK"); v && *v) o.frozenClock = parseClock(v);
+  if (const char* v = std::getenv("DOS_LPT1_TIMEOUT"); v && *v) {
+    char* end = nullptr;
+    long s = std::strtol(v, &end, 10);
+    if (end && *end == '\0' && s >= 1 && s <= 86400) o.printerTimeoutMs = static_cast<int>(s * 1000);
+  }
   return o;
 }
 
@@ -170,9 +178,18 @@ std::optional<std::chrono::system_clock::time_point> parseClock(const std::strin
 // Console: screen
 // ---------------------------------------------------------------------------------------------
 
+bool Backend::waitWritable(int fd, int timeoutMs) {
+  pollfd p{fd, POLLOUT, 0};
+  return ::poll(&p, 1, timeoutMs) > 0;
+}
+
 Console::Console(std::unique_ptr<Backend> backend, ConsoleOptions options)
     : backend_(std::move(backend)), options_(std::move(options)) {
-  printer_ = std::make_unique<Printer>(options_.printerTarget, options_.printerCapture);
+  Printer::Hooks hooks;
+  hooks.waitWritable = [this](int fd, int ms) { return backend_->waitWritable(fd, ms); };
+  hooks.forbidden = [this](dev_t device, ino_t inode) { return files_->roleOf(device, inode); };
+  printer_ = std::make_unique<Printer>(options_.printerTarget, options_.printerCapture,
+                                       std::move(hooks), options_.printerTimeoutMs);
   files_ = std::make_unique<FileTable>(options_.names, *printer_);
   screenChannel_ = std::make_unique<ScreenChannel>(*this);
   printerChannel_ = std::make_unique<PrinterChannel>(*printer_);
@@ -291,6 +308,7 @@ static void eraseBack(Screen& s) {
 }
 
 std::string Console::input(std::string_view prompt, bool questionMark, bool stayOnLine) {
+  printer_->flush();  // what was printed reaches the printer before the program waits
   putText(prompt);
   if (questionMark) putText("? ");
   std::string typed;
@@ -397,6 +415,15 @@ std::string_view Console::getRecord(int n, long record) { return files_->getReco
 void Console::close(int n) { files_->close(n); }
 void Console::closeAll() { files_->closeAll(); }
 void Console::closePrinter() { printer_->close(); }
+void Console::flushPrinter() { printer_->flush(); }
+void Console::abandonAll() {
+  files_->abandonAll();
+  printer_->abandon();
+}
+bool Console::isPrinterFile(std::string_view dosName) const {
+  const std::string file = printer_->hostFile();
+  return !file.empty() && sameHostFile(file, options_.names.hostPath(dosName));
+}
 void Console::setDeviceWidth(std::string_view device, int width) {
   files_->setDeviceWidth(device, width);
 }
@@ -443,20 +470,24 @@ int runProgram(Console& con, const std::function<void(Console&)>& body) {
     status = end.status;
   } catch (const Failure& failure) {
     showFailure(con, failure.what());
+    con.setEndFailure(failure);
     status = 1;
   } catch (const std::bad_alloc&) {
     showFailure(con, "Out of memory");
+    con.setEndFailure(Failure("Out of memory"));
     status = 1;
   }
-  try {
-    con.closeAll();
-    con.closePrinter();
-  } catch (const Failure& failure) {
-    if (status == 0 || status == 130) {
+  if (status == 0) {
+    try {
+      con.closeAll();
+      con.closePrinter();
+    } catch (const Failure& failure) {
       showFailure(con, failure.what());
+      con.setEndFailure(failure);
       status = 1;
     }
   }
+  if (status != 0) con.abandonAll();  // a break or a failure keeps the old report
   con.flush();
   return status;
 }

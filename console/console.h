@@ -18,25 +18,11 @@
 #include <string_view>
 #include <vector>
 
+#include "console/failure.h"
 #include "console/files.h"
 #include "console/format.h"
 
 namespace dos {
-
-// ---------------------------------------------------------------------------------------------
-// Errors and program end
-// ---------------------------------------------------------------------------------------------
-
-// A failure that ends the program with its standard message ("File not found", "Disk full").
-struct Failure : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// Ends the program at once with an exit status: 0 for a stop chosen by the user, 130 for
-// Ctrl+C (the break key).
-struct ProgramEnd {
-  int status = 0;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Screen
@@ -83,8 +69,11 @@ class Backend {
   // Waits up to timeoutMs (negative: without limit) for a key; "" on timeout.
   // Throws Failure("Input past end") when the keyboard input has ended.
   virtual std::string waitKey(int timeoutMs) = 0;
-  // Sleeps, staying responsive to the terminal (resize, signals).
+  // Sleeps, staying responsive to the terminal (resize, signals, Ctrl+C).
   virtual void sleepMs(int ms) = 0;
+  // Waits until fd can be written or timeoutMs pass (true: writable), staying responsive to
+  // the terminal like sleepMs.
+  virtual bool waitWritable(int fd, int timeoutMs);
   // Puts the terminal back as it was (idempotent); keepColours leaves the colours in force.
   virtual void restore(bool keepColours) { (void)keepColours; }
 };
@@ -98,6 +87,7 @@ struct ConsoleOptions {
   std::string printerTarget = "LPT1.PRN";  // file appended to, or "|command"
   std::string* printerCapture = nullptr;   // when set, printer bytes go here (tests)
   int tickMs = 5;                        // length of one delay tick
+  int printerTimeoutMs = 30000;          // how long a printer may stop taking output
   std::optional<std::chrono::system_clock::time_point> frozenClock;  // DOS_CLOCK
 
   // Reads DOS_LPT1, DOS_DRIVE_A..Z, DOS_TICK_MS and DOS_CLOCK.
@@ -191,6 +181,14 @@ class Console {
   void close(int n);
   void closeAll();
   void closePrinter();                         // flushes the printer; reports a failed command
+  void flushPrinter();                         // sends the printer lines gathered so far
+  // The run ends by a break or a failure: files closed (a replacing one dropped), the printer
+  // given what it takes at once. Never throws.
+  void abandonAll();
+  // True when the DOS name leads to the host file the printer appends to.
+  bool isPrinterFile(std::string_view dosName) const;
+  // What a printer command wrote, and why it failed, for standard error (taken once).
+  std::vector<std::string> takePrinterNotes() { return printer_->takeNotes(); }
   void setDeviceWidth(std::string_view device, int width);
   // True when both DOS names lead to the same host file (after drive mapping and the
   // case-insensitive lookup).
@@ -202,6 +200,9 @@ class Console {
   void flushSoon();                            // show it when a frame (20 ms) has passed
   Backend& backend() { return *backend_; }
   const ConsoleOptions& options() const { return options_; }
+  // The failure that ended the run, as runProgram found it (empty message: none).
+  const Failure& endFailure() const { return endFailure_; }
+  void setEndFailure(const Failure& f) { endFailure_ = f; }
   // Leave the colours in force when the program ends (HUEPICK).
   void keepColoursOnExit() { keepColours_ = true; }
   bool keepsColours() const { return keepColours_; }
@@ -227,6 +228,7 @@ class Console {
   uint64_t randomState_ = 0x2545F4914F6CDD1DULL;
   std::chrono::steady_clock::time_point lastFlush_{};
   bool keepColours_ = false;
+  Failure endFailure_{""};
 };
 
 // Runs body on con, the one place where a program's end is decided: a normal return gives 0,

@@ -1,356 +1,101 @@
-// Files and the printer: DOS names mapped to host paths, the numbered file table (sequential
-// input read whole at open, buffered sequential output, random files read whole at open) and
-// the printer reached as a file, a command's input or a capture string.
+// The file table: sequential input read through a bounded buffer, buffered sequential output
+// written in whole lines, output that replaces its file only when closed, random files read
+// whole at open, and "LPT1:" handed to the printer.
 #include "console/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <strings.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/failure.h"
+#include "console/signals.h"
 
 namespace dos {
 
 namespace {
 
-constexpr int kMaxFiles = 15;          // file numbers 1-15
-constexpr size_t kMaxLine = 255;       // longest line a read takes
-constexpr char kEndOfFile = 26;        // byte that ends a text file
-constexpr long kMaxRecord = 16777215;  // highest record number
-constexpr size_t kFlushAt = 1 << 16;   // output buffered up to this many bytes
+constexpr int kMaxFiles = 15;             // file numbers 1-15
+constexpr size_t kMaxLine = 255;          // longest line a read takes
+constexpr char kEndOfFile = 26;           // byte that ends a text file
+constexpr long kMaxRecord = 16777215;     // highest record number
+constexpr size_t kFlushAt = 1 << 16;      // output written at a line end past this many bytes
+constexpr size_t kFlushAlways = 1 << 20;  // and even inside a line past this many
+constexpr size_t kReadChunk = 1 << 16;    // input read this many bytes at a time
 
-// ---------------------------------------------------------------------------------------------
-// Columns and device width
-// ---------------------------------------------------------------------------------------------
-
-// The print column after byte c was written at column: CR goes back to 1, a backspace one
-// back, other control characters do not move, every other byte moves one on.
-int columnAfter(int column, unsigned char c) {
-  if (c == '\r') return 1;
-  if (c == '\b') return column > 1 ? column - 1 : 1;
-  if (c < 32) return column;
-  return column + 1;
-}
-
-// The bytes to send for text written at column on a device of the given width (0: none): a
-// CR LF goes before each character that would pass the width. Updates column.
-std::string wrapToWidth(std::string_view text, int& column, int width) {
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (width > 0 && c >= 32 && column > width) {
-      out += "\r\n";
-      column = 1;
-    }
-    out += static_cast<char>(c);
-    column = columnAfter(column, c);
-  }
-  return out;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Host names
-// ---------------------------------------------------------------------------------------------
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-// path joined with one more component ("." alone is left out).
-std::string joinPath(const std::string& base, const std::string& comp) {
-  if (base.empty() || base == ".") return comp;
-  if (base.back() == '/') return base + comp;
-  return base + "/" + comp;
-}
-
-// The entry of folder dir whose name equals comp but for case (the first in byte order when
-// there are several), or "" when there is none.
-std::string caselessEntry(const std::string& dir, const std::string& comp) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return "";
-  std::string best;
-  while (const dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, comp.c_str()) != 0) continue;
-    if (best.empty() || std::strcmp(e->d_name, best.c_str()) < 0) best = e->d_name;
-  }
-  ::closedir(d);
-  return best;
-}
-
-// The components of a path written with "/" separators, empty ones left out.
-std::vector<std::string> components(const std::string& path) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) out.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
-// base followed by the components of rest, each one found case-insensitively while the
-// folders exist; from the first one not found, the rest as written.
-std::string findCaseless(const std::string& base, const std::string& rest) {
-  std::string path = base;
-  bool found = true;
-  for (const std::string& comp : components(rest)) {
-    std::string next = joinPath(path, comp);
-    if (found && !exists(next)) {
-      const std::string match = caselessEntry(path, comp);
-      if (match.empty()) {
-        found = false;
-      } else {
-        next = joinPath(path, match);
-      }
-    }
-    path = next;
-  }
-  return path;
-}
-
-}  // namespace
-
-std::string HostNames::hostPath(std::string_view dosName) const {
-  std::string base = currentDir.empty() ? "." : currentDir;
-  std::string rest(dosName);
-  bool drive = false;
-  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-    const std::string& folder = drives[std::toupper(static_cast<unsigned char>(rest[0])) - 'A'];
-    if (!folder.empty()) base = folder;
-    rest.erase(0, 2);
-    drive = true;
-  }
-  for (char& c : rest) {
-    if (c == '\\') c = '/';
-  }
-  if (!drive && !rest.empty() && rest[0] == '/') base = "/";  // a host path as written
-  return findCaseless(base, rest);
-}
-
-bool HostNames::sameFile(std::string_view a, std::string_view b) const {
-  struct stat sa, sb;
-  if (::stat(hostPath(a).c_str(), &sa) != 0 || ::stat(hostPath(b).c_str(), &sb) != 0) {
-    return false;
-  }
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool isPrinterName(std::string_view name) {
-  return name.size() == 5 && ::strncasecmp(name.data(), "LPT1:", 5) == 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Printer
-// ---------------------------------------------------------------------------------------------
-
-namespace {
-
-// Writes all of bytes to fd with SIGPIPE ignored (a reader that went away gives EPIPE instead
-// of ending the program). Returns false on a write error.
-bool writeAll(int fd, std::string_view bytes) {
-  struct sigaction ignore {
-  }, old{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &ignore, &old);
-  bool ok = true;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  ::sigaction(SIGPIPE, &old, nullptr);
-  return ok;
-}
-
-// Opens the printer file for appending, -1 when it cannot be reached. A named pipe that no
-// program reads is out of reach at once instead of holding the run up: it is opened without
-// waiting, then written as usual.
-int openPrinterFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK, 0666);
-  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
-}  // namespace
-
-Printer::Printer(std::string target, std::string* capture)
-    : target_(std::move(target)), capture_(capture) {}
-
-Printer::~Printer() {
-  try {
-    close();
-  } catch (const Failure&) {
-    // The end of a run cannot report a printer failure any more.
-  }
-}
-
-void Printer::write(std::string_view bytes) {
-  queue(wrapToWidth(bytes, column_, width_));
-}
-
-void Printer::lineEnd() {
-  queue("\r\n");
-  column_ = 1;
-  sendQueued();  // the printer gets each line whole, in one write
-}
-
-// Holds bytes until the line is complete (captured bytes go straight to the capture).
-void Printer::queue(std::string_view bytes) {
-  if (capture_ != nullptr) {
-    capture_->append(bytes);
-    return;
-  }
-  if (bytes.empty()) return;
-  reach();  // an unreachable printer is reported at its first byte
-  queued_.append(bytes);
-  if (queued_.size() >= kFlushAt) sendQueued();
-}
-
-void Printer::sendQueued() {
-  if (queued_.empty()) return;
-  std::string bytes;
-  bytes.swap(queued_);
-  send(bytes);
-}
-
-// Opens the printer's file or command when it is not open yet.
-void Printer::reach() {
-  if (fd_ >= 0) return;
-  if (!target_.empty() && target_[0] == '|') {
-    FILE* p = ::popen(target_.c_str() + 1, "w");
-    if (p == nullptr) throw Failure("Device Unavailable");
-    pipe_ = p;
-    fd_ = ::fileno(p);
-  } else {
-    fd_ = target_.empty() ? -1 : openPrinterFile(target_);
-    if (fd_ < 0) throw Failure("Device Unavailable");
-  }
-}
-
-// Sends bytes to the printer, reaching it first when this is the first output.
-void Printer::send(std::string_view bytes) {
-  if (bytes.empty()) return;
-  reach();
-  if (!writeAll(fd_, bytes)) {
-    try {
-      close();
-    } catch (const Failure&) {
-      // The write failure below is the one to report.
-    }
-    throw Failure("Device I/O Error");
-  }
-}
-
-void Printer::close() {
-  sendQueued();
-  if (fd_ < 0) return;
-  column_ = 1;
-  if (pipe_ != nullptr) {
-    const int status = ::pclose(static_cast<FILE*>(pipe_));
-    pipe_ = nullptr;
-    fd_ = -1;
-    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      throw Failure("Device I/O Error");
-    }
-    return;
-  }
-  const int rc = ::close(fd_);
-  fd_ = -1;
-  if (rc != 0) throw Failure("Device I/O Error");
-}
-
-// ---------------------------------------------------------------------------------------------
-// File table: the open files
-// ---------------------------------------------------------------------------------------------
-
-namespace {
+// How the lines of an input file end: not known yet, at CR (the file holds a CR), or at LF
+// (the file holds no CR at all).
+enum class LineEnds { Unknown, Cr, Lf };
 
 // One open file (FileTable::File is this; the helpers below take it by this name).
 struct OpenFile {
   FileMode mode = FileMode::Input;
   bool printer = false;  // "LPT1:" opened as an output file
-  // sequential input
-  std::string data;      // the whole file
-  size_t pos = 0;        // next byte to read
-  bool lfLines = false;  // no CR in the file: lines end at LF
-  // sequential output
   int fd = -1;
+  // sequential input: a window of the file
+  std::string window;  // bytes read and not yet taken, from windowPos on
+  size_t windowPos = 0;
+  off_t fileOffset = 0;  // file offset of the end of the window
+  bool atFileEnd = false;
+  LineEnds lineEnds = LineEnds::Unknown;
+  // sequential output
   std::string buffer;  // bytes not yet written
   int column = 1;      // 1-based print column
   int width = 0;       // device width (printer only), 0 = none
+  std::string host;    // host path (for messages)
+  // replacing output: the temporary file written, and the file it replaces when closed
+  std::string tempPath;
+  std::string finalPath;
+  int tempSlot = -1;
   // random access
-  const char* map = nullptr;  // the records: the file's bytes, read whole into data
-  size_t size = 0;            // its length
+  std::string data;  // the whole file
   size_t recordLength = 128;
   std::string partial;  // a record that runs past the end, NUL-filled
 };
 
 // The failure for an errno of opening a file to write.
-Failure createFailure(int err) {
-  if (err == ENOENT || err == ENOTDIR) return Failure("Path not found");
-  if (err == EACCES || err == EISDIR || err == EROFS || err == EPERM) {
-    return Failure("Path/File access error");
-  }
-  if (err == ENOSPC) return Failure("Disk full");
-  return Failure("Device I/O Error");
+Failure createFailure(int err, const std::string& where) {
+  const std::string why = where + ": " + std::strerror(err);
+  if (err == ENOENT || err == ENOTDIR) return Failure("Path not found", why);
+  if (err == EACCES || err == EROFS || err == EPERM) return Failure("Path/File access error", why);
+  if (err == EISDIR || err == ENXIO) return Failure("Bad file name", why);
+  if (err == ENOSPC) return Failure("Disk full", why);
+  return Failure("Device I/O Error", why);
 }
 
 // The failure for an errno of opening a file to read.
-Failure readFailure(int err) {
-  if (err == ENOENT || err == ENOTDIR) return Failure("File not found");
-  if (err == EACCES || err == EISDIR || err == EPERM) return Failure("Path/File access error");
-  return Failure("Device I/O Error");
+Failure readFailure(int err, const std::string& where) {
+  const std::string why = err == ENOENT ? where : where + ": " + std::strerror(err);
+  if (err == ENOENT || err == ENOTDIR) return Failure("File not found", why);
+  if (err == EACCES || err == EPERM) return Failure("Path/File access error", why);
+  if (err == EISDIR) return Failure("Bad file name", why);
+  return Failure("Device I/O Error", why);
 }
 
-// The whole content of the file at path.
-std::string readWhole(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) throw readFailure(errno);
-  std::string data;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
-  char buf[1 << 16];
-  while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      throw readFailure(err);
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return data;
+// What kind of file st describes, for messages ("a named pipe").
+const char* kindOf(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a named pipe";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (S_ISCHR(st.st_mode)) return "a character device";
+  if (S_ISBLK(st.st_mode)) return "a block device";
+  return "not a regular file";
 }
 
 // Writes bytes to fd; Failure("Disk full") when the disk has no room.
-void writeFile(int fd, std::string_view bytes) {
+void writeFile(int fd, std::string_view bytes, const std::string& where) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != ENOSPC) throw Failure("Device I/O Error");
-    if (n <= 0) throw Failure("Disk full");
+    if (n < 0 && errno != ENOSPC)
+      throw Failure("Device I/O Error", where + " (" + std::strerror(errno) + ")");
+    if (n <= 0) throw Failure("Disk full", where);
     bytes.remove_prefix(static_cast<size_t>(n));
   }
 }
@@ -359,16 +104,25 @@ void writeFile(int fd, std::string_view bytes) {
 void dropEndOfFileMark(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
-  const std::string data = [&] {
-    std::string d(static_cast<size_t>(st.st_size), '\0');
-    const ssize_t n = ::pread(fd, d.data(), d.size(), 0);
-    d.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return d;
-  }();
-  const size_t mark = data.find(kEndOfFile);
-  if (mark != std::string::npos && ::ftruncate(fd, static_cast<off_t>(mark)) != 0) {
-    throw Failure("Device I/O Error");
+  std::string chunk(kReadChunk, '\0');
+  for (off_t at = 0; at < st.st_size;) {
+    const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), at);
+    if (n <= 0) return;
+    const void* mark = std::memchr(chunk.data(), kEndOfFile, static_cast<size_t>(n));
+    if (mark != nullptr) {
+      const off_t cut = at + (static_cast<const char*>(mark) - chunk.data());
+      if (::ftruncate(fd, cut) != 0) throw Failure("Device I/O Error");
+      return;
+    }
+    at += n;
   }
+}
+
+// The mode a new file gets: 0666 less the user's mask.
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
 }
 
 }  // namespace
@@ -378,13 +132,7 @@ struct FileTable::File : OpenFile {};
 FileTable::FileTable(const HostNames& names, Printer& printer) : names_(names), printer_(printer) {}
 
 FileTable::~FileTable() {
-  for (int n = 1; n <= kMaxFiles; ++n) {
-    try {
-      if (files_[n]) close(n);
-    } catch (const Failure&) {
-      // Nothing is left to report at the end of a run.
-    }
-  }
+  abandonAll();
 }
 
 FileTable::File& FileTable::get(int n) {
@@ -396,50 +144,141 @@ bool FileTable::isOpen(int n) const {
   return n >= 1 && n <= kMaxFiles && files_[n] != nullptr;
 }
 
+void FileTable::remember(int fd, const char* role) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) opened_.push_back({st.st_dev, st.st_ino, role});
+}
+
+std::string FileTable::roleOf(dev_t device, ino_t inode) const {
+  for (const Opened& o : opened_) {
+    if (o.device == device && o.inode == inode) return o.role;
+  }
+  return "";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Opening
 // ---------------------------------------------------------------------------------------------
 
 namespace {
 
-// Opens the input file at path: read whole; lines end at LF when it holds no CR at all.
-void openInput(OpenFile& f, const std::string& path) {
-  f.data = readWhole(path);
-  f.pos = 0;
-  f.lfLines = f.data.find('\r') == std::string::npos;
+bool have(OpenFile& f, size_t ahead);
+
+// Opens the input file at path: a regular file, read as a stream from its start, its first
+// window read at once (so a small file is read as it was at the open, whatever happens to it
+// later). Opened without waiting, so a named pipe is refused instead of holding the run up.
+void openInput(OpenFile& f, const std::string& path, const std::string& where) {
+  f.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (f.fd < 0) throw readFailure(errno, where);
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::string kind = ::fstat(f.fd, &st) == 0 ? kindOf(st) : "unreadable";
+    ::close(f.fd);
+    f.fd = -1;
+    throw Failure("Bad file name", path + " is " + kind + ", not a file that can be read");
+  }
+  ::fcntl(f.fd, F_SETFL, ::fcntl(f.fd, F_GETFL) & ~O_NONBLOCK);
+  have(f, 0);
 }
 
-// Opens path for sequential writing: replaced, or appended to behind its end-of-file byte.
-void openOutput(OpenFile& f, const std::string& path, bool append) {
-  const int flags = O_CREAT | (append ? O_RDWR | O_APPEND : O_WRONLY | O_TRUNC);
-  f.fd = ::open(path.c_str(), flags, 0666);
-  if (f.fd < 0) throw createFailure(errno);
+// Opens path to write: a regular file or a character device; a named pipe, a socket or a
+// folder is refused. Append first cuts the file at its end-of-file byte.
+int openWritable(const std::string& path, int flags, const std::string& where) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) throw createFailure(errno, where);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))) {
+    const std::string kind = ::fstat(fd, &st) == 0 ? kindOf(st) : "unreadable";
+    ::close(fd);
+    throw Failure("Bad file name", path + " is " + kind + ", not a file that can be written");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+void openOutput(OpenFile& f, const std::string& path, bool append, const std::string& where) {
   if (append) {
+    // an existing named pipe or folder must not be created over or waited on
+    f.fd = openWritable(path, O_CREAT | O_RDWR | O_APPEND, where);
     try {
       dropEndOfFileMark(f.fd);
     } catch (...) {
       ::close(f.fd);
+      f.fd = -1;
       throw;
     }
+    return;
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
+    throw Failure("Bad file name", path + " is " + kindOf(st) + ", not a file that can be written");
+  }
+  f.fd = openWritable(path, O_CREAT | O_WRONLY | O_TRUNC, where);
+}
+
+// Opens the replacing output for path: a temporary file beside it (or the link's target) that
+// takes its place when closed. A character device is written directly.
+void openReplace(OpenFile& f, const std::string& path, const std::string& where) {
+  std::string target = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  struct stat st {};
+  mode_t mode = newFileMode();
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISCHR(st.st_mode)) {
+      f.fd = openWritable(target, O_WRONLY, where);
+      return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      throw Failure("Bad file name",
+                    path + " is " + kindOf(st) + ", not a file that can be written");
+    }
+    mode = st.st_mode & 07777;
+  }
+  const size_t slash = target.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temp = (slash == std::string::npos ? "" : dir) + "." + base + ".XXXXXX";
+  f.fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (f.fd < 0) throw createFailure(errno, where);
+  f.tempSlot = signals::rememberTempFile(temp);
+  f.tempPath = temp;
+  f.finalPath = target;
+  if (::fchmod(f.fd, mode) != 0) {
+    // a mode that cannot be given stays the temporary file's own
   }
 }
 
 // Opens path for random access with the record length, creating it when missing. A regular
-// file is read whole into memory, so that a record is a pointer into it and a file cut or
-// removed by another program while it is open cannot pull the records away.
-void openRandom(OpenFile& f, const std::string& path, int recordLength) {
+// file is read whole into memory, so that a file cut or removed by another program while it
+// is open cannot pull the records away.
+void openRandom(OpenFile& f, const std::string& path, int recordLength, const std::string& where) {
   if (recordLength < 1 || recordLength > 32767) throw Failure("Illegal function call");
   f.recordLength = static_cast<size_t>(recordLength);
-  int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_RDONLY | O_CREAT, 0666);
-  if (fd < 0) throw createFailure(errno);
-  struct stat st;
-  const bool statted = ::fstat(fd, &st) == 0;
-  ::close(fd);
-  if (!statted) throw Failure("Device I/O Error");
-  if (S_ISREG(st.st_mode)) f.data = readWhole(path);
-  f.map = f.data.data();
-  f.size = f.data.size();
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) throw createFailure(errno, where);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw Failure("Bad file name", path + " is not a regular file");
+  }
+  f.data.reserve(static_cast<size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      throw readFailure(err, where);
+    }
+    if (n == 0) break;
+    f.data.append(buf, static_cast<size_t>(n));
+  }
+  f.fd = fd;
 }
 
 }  // namespace
@@ -447,7 +286,7 @@ void openRandom(OpenFile& f, const std::string& path, int recordLength) {
 void FileTable::open(int n, std::string_view name, FileMode mode, int recordLength) {
   if (n < 1 || n > kMaxFiles) throw Failure("Bad file number");
   if (files_[n]) throw Failure("File already open");
-  if (name.empty()) throw Failure("Bad file name");
+  if (name.empty()) throw Failure("Bad file name", "an empty file name");
   auto f = std::make_unique<File>();
   f->mode = mode;
   if (isPrinterName(name)) {
@@ -459,17 +298,30 @@ void FileTable::open(int n, std::string_view name, FileMode mode, int recordLeng
     return;
   }
   const std::string path = names_.hostPath(name);
-  if (path.empty() || path.back() == '/' || name.back() == ':') throw Failure("Bad file name");
+  const std::string where = std::string(name) + " (" + names_.whereLooked(name) + ")";
+  if (path.empty() || path.back() == '/' || name.back() == ':') {
+    throw Failure("Bad file name", where);
+  }
+  f->host = path;
   switch (mode) {
     case FileMode::Input:
-      openInput(*f, path);
+      openInput(*f, path, where);
+      remember(f->fd, "input file");
       break;
     case FileMode::Output:
     case FileMode::Append:
-      openOutput(*f, path, mode == FileMode::Append);
+      openOutput(*f, path, mode == FileMode::Append, where);
+      remember(f->fd, "output file");
+      break;
+    case FileMode::Replace:
+      openReplace(*f, path, where);
+      if (f->tempPath.empty()) remember(f->fd, "output file");
       break;
     case FileMode::Random:
-      openRandom(*f, path, recordLength);
+      openRandom(*f, path, recordLength, where);
+      remember(f->fd, "output file");
+      ::close(f->fd);
+      f->fd = -1;
       break;
   }
   files_[n] = std::move(f);
@@ -479,25 +331,81 @@ void FileTable::open(int n, std::string_view name, FileMode mode, int recordLeng
 // Sequential input
 // ---------------------------------------------------------------------------------------------
 
+namespace {}  // namespace
+
 namespace {
 
-// True when no data remains: nothing but the end, or the end-of-file byte next.
-bool atEnd(const OpenFile& f) {
-  return f.pos >= f.data.size() || f.data[f.pos] == kEndOfFile;
+// Makes at least ahead + 1 bytes available from the read position, reading more of the file
+// as needed. False when the file ends first.
+bool have(OpenFile& f, size_t ahead) {
+  while (f.window.size() - f.windowPos <= ahead) {
+    if (f.atFileEnd) return false;
+    if (f.windowPos > 0) {
+      f.window.erase(0, f.windowPos);
+      f.windowPos = 0;
+    }
+    const size_t old = f.window.size();
+    f.window.resize(old + kReadChunk);
+    ssize_t n;
+    do {
+      n = ::read(f.fd, f.window.data() + old, kReadChunk);
+    } while (n < 0 && errno == EINTR);
+    f.window.resize(old + (n > 0 ? static_cast<size_t>(n) : 0));
+    if (n < 0) throw Failure("Device I/O Error", f.host + " (" + std::strerror(errno) + ")");
+    if (n == 0) f.atFileEnd = true;
+    if (n > 0) f.fileOffset += n;
+  }
+  return true;
 }
 
-// True when a line end starts at the read position (CR, or LF in a file without CR).
-bool atLineEnd(const OpenFile& f) {
-  if (f.pos >= f.data.size()) return false;
-  const char c = f.data[f.pos];
-  return f.lfLines ? c == '\n' : c == '\r';
+// The byte ahead of the read position (0: the next one), or -1 past the end of the file.
+int peek(OpenFile& f, size_t ahead = 0) {
+  if (!have(f, ahead)) return -1;
+  return static_cast<unsigned char>(f.window[f.windowPos + ahead]);
+}
+
+void advance(OpenFile& f, size_t count = 1) {
+  f.windowPos += count;
+}
+
+// True when the rest of the file, from the end of the window on, holds a CR.
+bool restHoldsCr(const OpenFile& f) {
+  if (f.window.find('\r', f.windowPos) != std::string::npos) return true;
+  std::string chunk(kReadChunk, '\0');
+  for (off_t at = f.fileOffset;;) {
+    const ssize_t n = ::pread(f.fd, chunk.data(), chunk.size(), at);
+    if (n <= 0) return false;
+    if (std::memchr(chunk.data(), '\r', static_cast<size_t>(n)) != nullptr) return true;
+    at += n;
+  }
+}
+
+// True when no data remains: nothing but the end, or the end-of-file byte next.
+bool atEnd(OpenFile& f) {
+  const int c = peek(f);
+  return c < 0 || c == kEndOfFile;
+}
+
+// True when a line end starts at the read position: CR in a file that holds one, LF in a file
+// that holds none. Which kind the file has is settled at its first CR or LF.
+bool atLineEnd(OpenFile& f) {
+  const int c = peek(f);
+  if (c == '\r') {
+    if (f.lineEnds == LineEnds::Unknown) f.lineEnds = LineEnds::Cr;
+    return f.lineEnds == LineEnds::Cr;
+  }
+  if (c != '\n') return false;
+  if (f.lineEnds == LineEnds::Unknown) {
+    f.lineEnds = restHoldsCr(f) ? LineEnds::Cr : LineEnds::Lf;
+  }
+  return f.lineEnds == LineEnds::Lf;
 }
 
 // Takes the line end at the read position: LF alone, or CR with a LF right after it.
 void takeLineEnd(OpenFile& f) {
-  const bool cr = f.data[f.pos] == '\r';
-  ++f.pos;
-  if (cr && f.pos < f.data.size() && f.data[f.pos] == '\n') ++f.pos;
+  const bool cr = peek(f) == '\r';
+  advance(f);
+  if (cr && peek(f) == '\n') advance(f);
 }
 
 // Reads characters up to a line end (taken), the end of the data, the limit of 255
@@ -510,9 +418,9 @@ std::string readUpTo(OpenFile& f, bool stopAtComma) {
       takeLineEnd(f);
       break;
     }
-    const char c = f.data[f.pos];
+    const char c = static_cast<char>(peek(f));
     if (stopAtComma && c == ',') break;
-    ++f.pos;
+    advance(f);
     if (c == '\0') continue;
     out += c;
     if (out.size() == kMaxLine) {
@@ -525,7 +433,7 @@ std::string readUpTo(OpenFile& f, bool stopAtComma) {
 
 // Takes the comma that ended an item.
 void takeComma(OpenFile& f) {
-  if (f.pos < f.data.size() && f.data[f.pos] == ',') ++f.pos;
+  if (peek(f) == ',') advance(f);
 }
 
 // Reads a quoted item from just after its opening quote to the closing quote, then skips the
@@ -533,12 +441,13 @@ void takeComma(OpenFile& f) {
 // characters; what follows them is read as the next item.
 std::string readQuoted(OpenFile& f) {
   std::string out;
-  while (!atEnd(f) && !atLineEnd(f) && f.data[f.pos] != '"') {
+  while (!atEnd(f) && !atLineEnd(f) && peek(f) != '"') {
     if (out.size() == kMaxLine) return out;
-    if (f.data[f.pos] != '\0') out += f.data[f.pos];
-    ++f.pos;
+    const int c = peek(f);
+    if (c != '\0') out += static_cast<char>(c);
+    advance(f);
   }
-  if (!atEnd(f) && f.data[f.pos] == '"') ++f.pos;
+  if (!atEnd(f) && peek(f) == '"') advance(f);
   readUpTo(f, true);
   takeComma(f);
   return out;
@@ -546,9 +455,9 @@ std::string readQuoted(OpenFile& f) {
 
 // Requires an input file with data left: Failure("Bad file mode") for another mode,
 // Failure("Input past end") at the end.
-void requireData(const OpenFile& f) {
+void requireData(OpenFile& f) {
   if (f.mode != FileMode::Input) throw Failure("Bad file mode");
-  if (atEnd(f)) throw Failure("Input past end");
+  if (atEnd(f)) throw Failure("Input past end", f.host);
 }
 
 }  // namespace
@@ -568,9 +477,9 @@ std::string FileTable::readLine(int n) {
 std::string FileTable::readItem(int n) {
   File& f = get(n);
   requireData(f);
-  while (f.pos < f.data.size() && f.data[f.pos] == ' ') ++f.pos;
-  if (f.pos < f.data.size() && f.data[f.pos] == '"') {
-    ++f.pos;
+  while (peek(f) == ' ') advance(f);
+  if (peek(f) == '"') {
+    advance(f);
     return readQuoted(f);
   }
   std::string item = readUpTo(f, true);
@@ -586,7 +495,9 @@ namespace {
 
 // Requires a file open for writing: Failure("Bad file mode") otherwise.
 void requireOutput(const OpenFile& f) {
-  if (f.mode != FileMode::Output && f.mode != FileMode::Append) throw Failure("Bad file mode");
+  if (f.mode != FileMode::Output && f.mode != FileMode::Append && f.mode != FileMode::Replace) {
+    throw Failure("Bad file mode");
+  }
 }
 
 // Writes the buffered bytes of f to its file.
@@ -594,7 +505,7 @@ void flushFile(OpenFile& f) {
   if (f.buffer.empty()) return;
   std::string bytes;
   bytes.swap(f.buffer);
-  writeFile(f.fd, bytes);
+  writeFile(f.fd, bytes, f.host);
 }
 
 }  // namespace
@@ -608,7 +519,7 @@ void FileTable::write(int n, std::string_view bytes) {
   }
   f.buffer.append(bytes);
   for (unsigned char c : bytes) f.column = columnAfter(f.column, c);
-  if (f.buffer.size() >= kFlushAt) flushFile(f);
+  if (f.buffer.size() >= kFlushAlways) flushFile(f);  // a line that never ends
 }
 
 void FileTable::lineEnd(int n) {
@@ -620,7 +531,7 @@ void FileTable::lineEnd(int n) {
     return;
   }
   f.buffer += "\r\n";
-  if (f.buffer.size() >= kFlushAt) flushFile(f);
+  if (f.buffer.size() >= kFlushAt) flushFile(f);  // whole lines only: never half a record
 }
 
 int FileTable::column(int n) const {
@@ -637,9 +548,10 @@ std::string_view FileTable::getRecord(int n, long record) {
   if (f.mode != FileMode::Random) throw Failure("Bad file mode");
   if (record < 1 || record > kMaxRecord) throw Failure("Bad record number");
   const size_t start = static_cast<size_t>(record - 1) * f.recordLength;
-  if (start + f.recordLength <= f.size) return {f.map + start, f.recordLength};
+  const size_t size = f.data.size();
+  if (start + f.recordLength <= size) return {f.data.data() + start, f.recordLength};
   f.partial.assign(f.recordLength, '\0');
-  if (start < f.size) f.partial.replace(0, f.size - start, f.map + start, f.size - start);
+  if (start < size) f.partial.replace(0, size - start, f.data.data() + start, size - start);
   return f.partial;
 }
 
@@ -647,18 +559,69 @@ std::string_view FileTable::getRecord(int n, long record) {
 // Closing and device width
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// Drops a replacing file's temporary file.
+void dropTemp(OpenFile& f) {
+  if (f.tempPath.empty()) return;
+  ::unlink(f.tempPath.c_str());
+  signals::forgetTempFile(f.tempSlot);
+  f.tempPath.clear();
+}
+
+// Puts a replacing file's temporary file in the place of the old one, on the disk for good.
+void commitTemp(OpenFile& f) {
+  if (::fsync(f.fd) != 0 && errno != EINVAL) {
+    const int err = errno;
+    ::close(f.fd);
+    f.fd = -1;
+    dropTemp(f);
+    throw err == ENOSPC ? Failure("Disk full", f.host) : Failure("Device I/O Error", f.host);
+  }
+  const int rc = ::close(f.fd);
+  f.fd = -1;
+  if (rc != 0 || ::rename(f.tempPath.c_str(), f.finalPath.c_str()) != 0) {
+    const int err = errno;
+    dropTemp(f);
+    throw err == ENOSPC
+        ? Failure("Disk full", f.host)
+        : Failure("Path/File access error", f.host + " (" + std::strerror(err) + ")");
+  }
+  signals::forgetTempFile(f.tempSlot);
+  f.tempPath.clear();
+  const size_t slash = f.finalPath.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : f.finalPath.substr(0, slash + 1);
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+}
+
+}  // namespace
+
 void FileTable::close(int n) {
   get(n);
   std::unique_ptr<File> f = std::move(files_[n]);
   if (f->fd < 0) return;
+  if (f->mode == FileMode::Input) {
+    ::close(f->fd);
+    return;
+  }
   try {
     f->buffer += kEndOfFile;
     flushFile(*f);
   } catch (...) {
     ::close(f->fd);
+    f->fd = -1;
+    dropTemp(*f);
     throw;
   }
-  if (::close(f->fd) != 0) throw Failure("Disk full");
+  if (!f->tempPath.empty()) {
+    commitTemp(*f);
+    return;
+  }
+  if (::close(f->fd) != 0) throw Failure("Disk full", f->host);
 }
 
 void FileTable::closeAll() {
@@ -672,6 +635,25 @@ void FileTable::closeAll() {
     }
   }
   if (first) throw *first;
+}
+
+void FileTable::abandonAll() {
+  for (int n = 1; n <= kMaxFiles; ++n) {
+    if (!files_[n]) continue;
+    File& f = *files_[n];
+    if (!f.tempPath.empty()) {
+      ::close(f.fd);
+      f.fd = -1;
+      dropTemp(f);
+      files_[n].reset();
+      continue;
+    }
+    try {
+      close(n);
+    } catch (const Failure&) {
+      // the run is ending already; its own failure is the one to tell
+    }
+  }
 }
 
 void FileTable::setDeviceWidth(std::string_view device, int width) {

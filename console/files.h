@@ -1,68 +1,38 @@
-// Files and the printer: DOS names on the host, numbered files (sequential input and output,
-// random access with a record length), the printer device and "LPT1:" as a file name.
-// Failures throw dos::Failure with the standard message (defined in console.h).
+// The numbered files of a run: sequential input read as a stream, buffered sequential output,
+// output that replaces its file whole when closed, random files with a record length, and
+// "LPT1:" as a file name for the printer. Failures throw dos::Failure with the standard message.
 #pragma once
+
+#include <sys/types.h>
 
 #include <array>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/hostnames.h"
+#include "console/printer.h"
 
 namespace dos {
 
-enum class FileMode { Input, Output, Append, Random };
-
-// How DOS names map to host paths: "X:" means the folder drives[X] (empty: currentDir),
-// backslashes are path separators; an existing file is found case-insensitively.
-struct HostNames {
-  std::string currentDir = ".";       // folder of names without a drive
-  std::array<std::string, 26> drives;  // folder per drive letter; empty = currentDir
-
-  // The host path for a DOS name. An existing file whose name differs only in case is found;
-  // otherwise the path as written (under its drive's folder).
-  std::string hostPath(std::string_view dosName) const;
-  // True when both names lead to one existing host file (same device and inode).
-  bool sameFile(std::string_view a, std::string_view b) const;
-};
-
-// True when name is the printer device "LPT1:" (any case).
-bool isPrinterName(std::string_view name);
-
-// The printer: text appended to a file, or piped to a command ("|lp"), or captured in memory.
-// Opened at the first byte; Failure("Device Unavailable") when it cannot be reached,
-// Failure("Device I/O Error") when a write or the command fails.
-class Printer {
- public:
-  Printer(std::string target, std::string* capture);
-  ~Printer();
-  void write(std::string_view bytes);  // characters, no line end; honours the device width
-  void lineEnd();                      // CR LF
-  int column() const { return column_; }
-  void setWidth(int width) { width_ = width; }  // 0 = no limit
-  void close();                        // flushes; reports a failed command
-
- private:
-  void queue(std::string_view bytes);
-  void sendQueued();
-  void reach();
-  void send(std::string_view bytes);
-  std::string target_;
-  std::string queued_;  // the line being printed, sent whole at its line end
-  std::string* capture_;
-  int fd_ = -1;
-  void* pipe_ = nullptr;  // FILE* of popen
-  int column_ = 1;
-  int width_ = 0;
-};
+// Output: replaces the file at once. Replace: replaces it only when the file is closed at a
+// normal end (written beside it and renamed over it); an abandoned one leaves it as it was.
+enum class FileMode { Input, Output, Append, Random, Replace };
 
 class FileTable {
  public:
   FileTable(const HostNames& names, Printer& printer);
   ~FileTable();
+  FileTable(const FileTable&) = delete;
+  FileTable& operator=(const FileTable&) = delete;
 
-  // Opens file n (1-15). Input: Failure("File not found") when missing. Output: replaces the
-  // file. Random: record length fixed. "LPT1:" opens the printer (output modes only).
-  // Failure("File already open") when n is open.
+  // Opens file n (1-15). Input: Failure("File not found") when missing; an input must be a
+  // regular file (a named pipe, a device or a folder gives Failure("Bad file name")). Output
+  // and Replace: a regular file or a character device (written directly); a named pipe, a
+  // socket or a folder gives Failure("Bad file name"). Random: record length fixed. "LPT1:"
+  // opens the printer (output modes only). Failure("File already open") when n is open.
   void open(int n, std::string_view name, FileMode mode, int recordLength);
   bool isOpen(int n) const;
   // End-of-file test: true when no data remains (byte 26 ends the data).
@@ -81,19 +51,33 @@ class FileTable {
   // below 1. Bytes past the end of the file read as NUL. The view stays valid until the file
   // is closed.
   std::string_view getRecord(int n, long record);
-  // Closes file n; a file that was written is ended with the byte 26.
+  // Closes file n; a file that was written is ended with the byte 26 (a Replace file then
+  // takes the place of the old one).
   void close(int n);
   void closeAll();
+  // The run ends by a break or a failure: every file is closed, but a Replace file is
+  // dropped and its old file left as it was. Never throws.
+  void abandonAll();
   // Line width of a device opened later as an output file ("LPT1:").
   void setDeviceWidth(std::string_view device, int width);
+  // What the host file (device, inode) is to this run when it opened it ("input file",
+  // "output file"), "" when the run never opened it.
+  std::string roleOf(dev_t device, ino_t inode) const;
 
  private:
   struct File;
   File& get(int n);
+  void remember(int fd, const char* role);
   const HostNames& names_;
   Printer& printer_;
   std::array<std::unique_ptr<File>, 16> files_;
   int printerWidth_ = 0;
+  struct Opened {
+    dev_t device;
+    ino_t inode;
+    const char* role;
+  };
+  std::vector<Opened> opened_;  // every host file this run opened
 };
 
 }  // namespace dos

@@ -255,7 +255,7 @@ void KeyDecoder::feed(std::string_view bytes, long nowMs) {
 }
 
 void KeyDecoder::expire(long nowMs) {
-  if ((holding() || skipping_) && nowMs - lastByteMs_ >= kEscTimeoutMs) finish();
+  if ((holding() || skipping_) && nowMs - lastByteMs_ >= escTimeoutMs_) finish();
 }
 
 void KeyDecoder::finish() {
@@ -266,7 +266,7 @@ void KeyDecoder::finish() {
 
 long KeyDecoder::msUntilExpiry(long nowMs) const {
   if (!holding()) return -1;
-  return std::max(0L, lastByteMs_ + kEscTimeoutMs - nowMs);
+  return std::max(0L, lastByteMs_ + escTimeoutMs_ - nowMs);
 }
 
 std::string KeyDecoder::take() {
@@ -311,6 +311,10 @@ void KeyDecoder::decodeHeld() {
 KeyDecoder::Result KeyDecoder::scanOne(std::string_view s) const {
   uint8_t c = s[0];
   if (c == 0x1B) return scanEscape(s);
+  if (c >= 0x80 && byteMap_ != nullptr) {
+    const int code = (*byteMap_)[c];
+    return code < 0 ? drop(1) : keyOf(1, std::string(1, static_cast<char>(code)));
+  }
   if (c >= 0x80) return scanUtf8(s);
   return keyOf(1, plainByteKey(c));
 }

@@ -6,6 +6,7 @@
 // testable without a clock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -64,8 +65,14 @@ std::string keyName(const std::string& key);
 // sequence is dropped whole, never leaking its bytes as keys.
 class KeyDecoder {
  public:
-  // A lone Esc with nothing after it for this long is the Esc key.
+  // A lone Esc with nothing after it for this long is the Esc key (unless set otherwise).
   static constexpr long kEscTimeoutMs = 40;
+
+  // Sets the lone-Esc timeout (ESCDELAY).
+  void setEscTimeout(long ms) { escTimeoutMs_ = ms; }
+  // Reads bytes 128-255 through map (the cp437 byte of each, -1 to drop it) instead of as
+  // UTF-8: for a terminal whose character set is not UTF-8. nullptr: UTF-8.
+  void setByteMap(const std::array<int, 256>* map) { byteMap_ = map; }
 
   // Decodes bytes that arrived at time nowMs (any clock counting milliseconds).
   void feed(std::string_view bytes, long nowMs);
@@ -100,6 +107,8 @@ class KeyDecoder {
   Result scanSs3(std::string_view s) const;
   Result scanUtf8(std::string_view s) const;
 
+  long escTimeoutMs_ = kEscTimeoutMs;          // lone-Esc timeout
+  const std::array<int, 256>* byteMap_ = nullptr;  // bytes 128-255 of a non-UTF-8 terminal
   std::string held_;              // bytes not yet decoded (the start of a sequence)
   long lastByteMs_ = 0;           // arrival time of the last byte fed
   bool afterCr_ = false;          // the last byte decoded was CR (a LF after it is dropped)

@@ -1,16 +1,7 @@
-// The terminal backend: raw mode, the renderer, key input, signals and window size; and
-// terminalMain, the entry point of every full-screen program.
+// The terminal backend: raw mode, keys, window size and the end of a run on the terminal; and
+// terminalMain, the entry point of every full-screen program. What is drawn comes from the
+// renderer (render.h); what a signal must undo is kept by signals.h.
 //
-// Escape sequences sent to the terminal (ESC = byte 27), all of them:
-//   ESC [ 0 m                     reset the character attributes (SGR)
-//   ESC [ 0 ; ... m               one cell colour: 38;2;r;g;b and 48;2;r;g;b (24-bit), or
-//                                 30-37 / 90-97 foreground and 40-47 / 100-107 background
-//                                 (16 colours); 1 bold, 5 blink, 7 reverse video
-//   ESC [ row ; col H             move the cursor (1-based)
-//   ESC [ 2 J                     clear the whole window
-//   ESC [ H                       cursor to the top left
-//   ESC [ ? 7 l / ESC [ ? 7 h     auto-wrap off / on (writing the last column never scrolls)
-//   ESC [ ? 25 l / ESC [ ? 25 h   hide / show the cursor
 // No alternate screen: what the program showed stays in the window when it ends.
 #include "console/terminal.h"
 
@@ -24,12 +15,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
+#include "console/charset.h"
 #include "console/keys.h"
+#include "console/render.h"
+#include "console/signals.h"
+#include "console/terminfo.h"
 
 namespace dos {
 
@@ -38,212 +35,9 @@ namespace {
 constexpr std::string_view kSgrReset = "\x1b[0m";
 constexpr std::string_view kClearAll = "\x1b[2J";
 constexpr std::string_view kCursorHome = "\x1b[H";
-constexpr std::string_view kWrapOff = "\x1b[?7l";
 constexpr std::string_view kWrapOn = "\x1b[?7h";
-constexpr std::string_view kCursorHide = "\x1b[?25l";
 constexpr std::string_view kCursorShow = "\x1b[?25h";
-
-// ESC [ row ; col H
-std::string moveTo(int row, int col) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
-}
-
-// ---------------------------------------------------------------------------------------------
-// Colours
-// ---------------------------------------------------------------------------------------------
-
-// The CGA palette, 0xRRGGBB by colour number.
-constexpr uint32_t kCgaRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                  0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                  0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-
-// The ANSI colour index of CGA colours 0-7 (CGA counts blue first, ANSI red first).
-constexpr int kAnsiOfCga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// How colours reach the terminal.
-enum class ColourMode { TrueColour, Ansi16, Mono };
-
-// The colour mode from the environment: NO_COLOR (unless the program ignores it), then
-// COLORTERM truecolor or 24bit, else the 16 ANSI colours.
-ColourMode colourModeFromEnvironment(const ProgramInfo& info) {
-  const char* noColor = std::getenv("NO_COLOR");
-  if (noColor && *noColor && !info.ignoreNoColor) return ColourMode::Mono;
-  const char* colorTerm = std::getenv("COLORTERM");
-  std::string ct = colorTerm ? colorTerm : "";
-  if (ct == "truecolor" || ct == "24bit") return ColourMode::TrueColour;
-  return ColourMode::Ansi16;
-}
-
-// ";38;2;r;g;b" (base 38) or ";48;2;r;g;b" (base 48) for CGA colour c.
-std::string rgbParam(int base, int c) {
-  uint32_t rgb = kCgaRgb[c & 15];
-  return ";" + std::to_string(base) + ";2;" + std::to_string(rgb >> 16) + ";" +
-         std::to_string((rgb >> 8) & 255) + ";" + std::to_string(rgb & 255);
-}
-
-// The background parameter of colour c (0-15) in the 16-colour forms.
-std::string ansiBackground(int c) {
-  c &= 15;
-  return ";" + std::to_string(c < 8 ? 40 + kAnsiOfCga[c] : 100 + kAnsiOfCga[c - 8]);
-}
-
-// Backgrounds shown as reverse video without colours: cyan, brown and white, the light ones.
-bool isLightBackground(int bg) {
-  return bg == 3 || bg == 6 || bg == 7;
-}
-
-// The SGR sequence of a cell with foreground fg (0-31, 16 = blink) and background bg (0-7).
-std::string cellSgr(ColourMode mode, int fg, int bg) {
-  std::string s = "\x1b[0";
-  int f = fg & 15;
-  bool blink = fg & 16;
-  switch (mode) {
-    case ColourMode::TrueColour:
-      s += rgbParam(38, f) + rgbParam(48, bg);
-      break;
-    case ColourMode::Ansi16:
-      s += ";" + std::to_string(f < 8 ? 30 + kAnsiOfCga[f] : 90 + kAnsiOfCga[f - 8]);
-      s += ansiBackground(bg);
-      break;
-    case ColourMode::Mono:
-      if (f >= 8) s += ";1";
-      if (isLightBackground(bg & 7)) s += ";7";
-      break;
-  }
-  if (blink) s += ";5";
-  return s + "m";
-}
-
-// The SGR sequence of the border colour (0-15) around the screen; plain without colours.
-std::string borderSgr(ColourMode mode, int border) {
-  switch (mode) {
-    case ColourMode::TrueColour:
-      return "\x1b[0" + rgbParam(48, border) + "m";
-    case ColourMode::Ansi16:
-      return "\x1b[0" + ansiBackground(border) + "m";
-    case ColourMode::Mono:
-      break;
-  }
-  return std::string(kSgrReset);
-}
-
-// ---------------------------------------------------------------------------------------------
-// What a signal handler needs (async-signal-safe: plain data, write() and tcsetattr() only)
-// ---------------------------------------------------------------------------------------------
-
-constexpr size_t kRestoreMax = 192;
-
-// The terminal state a signal handler restores. The restore bytes are double-buffered so a
-// handler never sees a half-written copy.
-struct RestoreState {
-  volatile sig_atomic_t pending = 0;  // the terminal still needs restoring
-  int ttyFd = -1;                     // fd whose termios were saved; -1 when not a tty
-  termios saved{};                    // the termios found at start (cooked mode)
-  char bytes[2][kRestoreMax]{};       // the bytes that put the display back
-  volatile sig_atomic_t length[2]{};  // their lengths
-  volatile sig_atomic_t which = 0;    // the buffer in use
-  int wakeFd = -1;                    // write end of the self-pipe
-};
-RestoreState gRestore;
-
-// Writes all of data to fd, retrying after interruptions (async-signal-safe).
-void writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
-// The restore routine of the signal handlers: the prepared bytes, then the saved termios.
-void restoreFromSignal() {
-  if (!gRestore.pending) return;
-  int w = gRestore.which;
-  writeAll(STDOUT_FILENO, gRestore.bytes[w], static_cast<size_t>(gRestore.length[w]));
-  if (gRestore.ttyFd >= 0) tcsetattr(gRestore.ttyFd, TCSANOW, &gRestore.saved);
-}
-
-// Wakes the main loop through the self-pipe with a one-byte reason.
-void wake(char reason) {
-  if (gRestore.wakeFd >= 0) {
-    int saved = errno;
-    ssize_t n = ::write(gRestore.wakeFd, &reason, 1);
-    (void)n;
-    errno = saved;
-  }
-}
-
-// SIGTERM, SIGHUP, SIGINT, SIGQUIT and the crash signals: restore, then die of the signal with
-// its default action (the handler was installed with SA_RESETHAND).
-void onFatalSignal(int sig) {
-  restoreFromSignal();
-  gRestore.pending = 0;
-  raise(sig);
-}
-
-void installStopHandler();
-
-// SIGTSTP: the terminal back to cooked mode, stop; on continuing, wake the main loop, which
-// enters raw mode again and redraws.
-void onStop(int) {
-  int savedErrno = errno;
-  restoreFromSignal();
-  signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);
-  installStopHandler();
-  wake('c');
-  errno = savedErrno;
-}
-
-void onContinue(int) {
-  wake('c');
-}
-void onResize(int) {
-  wake('w');
-}
-
-void installHandler(int sig, void (*handler)(int), int flags) {
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = flags;
-  sigaction(sig, &sa, nullptr);
-}
-
-void installStopHandler() {
-  installHandler(SIGTSTP, onStop, SA_RESTART);
-}
-
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                 SIGBUS,  SIGFPE, SIGILL, SIGABRT};
-
-// Installs every handler of the backend.
-void installSignalHandlers() {
-  for (int sig : kFatalSignals) installHandler(sig, onFatalSignal, SA_RESETHAND);
-  installStopHandler();
-  installHandler(SIGCONT, onContinue, SA_RESTART);
-  installHandler(SIGWINCH, onResize, SA_RESTART);
-}
-
-// Puts the default actions back once the terminal is restored.
-void removeSignalHandlers() {
-  for (int sig : kFatalSignals) signal(sig, SIG_DFL);
-  signal(SIGTSTP, SIG_DFL);
-  signal(SIGCONT, SIG_DFL);
-  signal(SIGWINCH, SIG_DFL);
-}
-
-// The atexit hook: a program that leaves by exit() still gets its terminal back.
-void restoreAtExit() {
-  restoreFromSignal();
-  gRestore.pending = 0;
-}
+constexpr long kPollGapMs = 1;  // a key poll asks the terminal at most this often
 
 // Milliseconds of a steady clock.
 long nowMs() {
@@ -252,52 +46,85 @@ long nowMs() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// Writes all of s to fd, retrying after interruptions.
+void writeAll(int fd, std::string_view s) {
+  while (!s.empty()) {
+    const ssize_t n = ::write(fd, s.data(), s.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    s.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// The colour mode: NO_COLOR (unless the program ignores it), then COLORTERM truecolor or
+// 24bit, else the colour count terminfo gives (16 or more, 8, none).
+ColourMode colourModeOf(const ProgramInfo& info, const TermInfo& term) {
+  const char* noColor = std::getenv("NO_COLOR");
+  if (noColor && *noColor && !info.ignoreNoColor) return ColourMode::Mono;
+  const char* colorTerm = std::getenv("COLORTERM");
+  const std::string ct = colorTerm ? colorTerm : "";
+  if (ct == "truecolor" || ct == "24bit") return ColourMode::TrueColour;
+  if (!term.known || term.colours >= 16) return ColourMode::Ansi16;
+  if (term.colours >= 8) return ColourMode::Ansi8;
+  return ColourMode::Mono;
+}
+
+// The lone-Esc timeout from ESCDELAY (milliseconds), as curses reads it; the default else.
+long escDelayMs() {
+  const char* v = std::getenv("ESCDELAY");
+  if (v == nullptr || *v == '\0') return KeyDecoder::kEscTimeoutMs;
+  char* end = nullptr;
+  const long ms = std::strtol(v, &end, 10);
+  return end && *end == '\0' && ms >= 0 && ms <= 10000 ? ms : KeyDecoder::kEscTimeoutMs;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The backend
 // ---------------------------------------------------------------------------------------------
 
-// The backend on stdin and stdout. When stdin is a terminal it runs in raw mode; when stdout
-// is a terminal the screen is drawn on it by diff. When stdout is not a terminal nothing is
-// drawn while the program runs and the last screen is written as plain text at its end.
+// The backend on stdin and stdout. When stdin is a terminal it runs in raw mode and is polled
+// for keys; otherwise its bytes are typed answers, read only when the program waits for a key
+// or an answer. When stdout is a terminal the screen is drawn on it by diff; otherwise nothing
+// is drawn while the program runs and the last screen is written as plain text at its end.
 class TerminalBackend : public Backend {
  public:
-  explicit TerminalBackend(const ProgramInfo& info);
+  TerminalBackend(const ProgramInfo& info, const TermInfo& term, TerminalCharset charset);
   ~TerminalBackend() override { restore(false); }
 
   void present(const Screen& screen) override;
   std::string pollKey() override;
   std::string waitKey(int timeoutMs) override;
   void sleepMs(int ms) override;
+  bool waitWritable(int fd, int timeoutMs) override;
   void restore(bool keepColours) override;
 
+  bool inTty() const { return inTty_; }
   // The key-code dump: bytes in hex and the keys decoded, until q is pressed twice.
   int runKeyDump();
 
  private:
   void enterRawMode();
   void readWindowSize();
-  bool fits() const { return winRows_ >= kRows && winCols_ >= kCols; }
-  int top() const { return fits() ? (winRows_ - kRows) / 2 : 0; }
-  int left() const { return fits() ? (winCols_ - kCols) / 2 : 0; }
+  RenderTarget target() const { return {mode_, winRows_, winCols_, glyphs_}; }
   void render();
-  void renderNotice();
-  std::string surround(int border) const;
-  std::string changedCells();
-  std::string cursorPart() const;
   void prepareRestoreBytes();
+  bool waitFor(int fd, short events, int timeoutMs);
   void readInput(int timeoutMs);
+  void takeInput();
   void serviceWakeups();
   std::string nextKey();
   void suspend();
-  void writeOut(const std::string& s) const { writeAll(STDOUT_FILENO, s.data(), s.size()); }
-  void writePlainScreen() const;
 
   ColourMode mode_;                 // how colours are sent
-  bool inTty_;                      // stdin is a terminal (raw mode, Ctrl+Z suspends)
+  TerminalCharset charset_;         // the terminal's character set
+  const GlyphTable* glyphs_;        // nullptr: UTF-8
+  bool inTty_;                      // stdin is a terminal (raw mode, Ctrl+Z suspends, polls)
   bool outTty_;                     // stdout is a terminal (the screen is drawn)
   int wakePipe_[2] = {-1, -1};      // self-pipe of the signal handlers
   KeyDecoder decoder_;              // bytes to keys
+  std::deque<std::string> keys_;    // keys decoded and not yet taken
   bool inputEnded_ = false;         // stdin reached its end
+  long lastAsked_ = -1000;          // when a poll last asked the terminal
   std::string* rawSeen_ = nullptr;  // when set, every byte read is copied here (key dump)
   int winRows_ = kRows;             // window size
   int winCols_ = kCols;
@@ -307,35 +134,35 @@ class TerminalBackend : public Backend {
   bool shownValid_ = false;   // false: the next render redraws everything
   bool noticeShown_ = false;  // the "window too small" notice is up
   bool restored_ = false;     // restore() ran
+  termios saved_{};           // the termios found at start
 };
 
-TerminalBackend::TerminalBackend(const ProgramInfo& info)
-    : mode_(colourModeFromEnvironment(info)),
+TerminalBackend::TerminalBackend(const ProgramInfo& info, const TermInfo& term,
+                                 TerminalCharset charset)
+    : mode_(colourModeOf(info, term)),
+      charset_(std::move(charset)),
+      glyphs_(charset_.utf8 ? nullptr : &charset_.glyphs),
       inTty_(isatty(STDIN_FILENO)),
       outTty_(isatty(STDOUT_FILENO)) {
-  if (pipe(wakePipe_) == 0) {
-    for (int fd : wakePipe_) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    for (int fd : wakePipe_) fcntl(fd, F_SETFD, FD_CLOEXEC);
-    gRestore.wakeFd = wakePipe_[1];
-  }
-  if (inTty_ && tcgetattr(STDIN_FILENO, &gRestore.saved) == 0) {
-    gRestore.ttyFd = STDIN_FILENO;
+  decoder_.setEscTimeout(escDelayMs());
+  if (!charset_.utf8) decoder_.setByteMap(&charset_.typed);
+  if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe_[0] = wakePipe_[1] = -1;
+  if (inTty_ && tcgetattr(STDIN_FILENO, &saved_) == 0) {
+    signals::setTerminal(STDIN_FILENO, saved_);
   } else {
     inTty_ = false;
   }
   readWindowSize();
   prepareRestoreBytes();
-  gRestore.pending = 1;
-  installSignalHandlers();
-  static bool atexitDone = false;
-  if (!atexitDone) atexitDone = std::atexit(restoreAtExit) == 0;
+  signals::setRestorePending(true);
+  signals::install(wakePipe_[1]);
   if (inTty_) enterRawMode();
 }
 
 // Raw mode: no echo, no line editing, no signals from keys (Ctrl+C and Ctrl+Z arrive as
 // bytes), no output processing, 8-bit characters.
 void TerminalBackend::enterRawMode() {
-  termios raw = gRestore.saved;
+  termios raw = saved_;
   raw.c_iflag &= ~(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
   raw.c_oflag &= ~OPOST;
   raw.c_cflag |= CS8;
@@ -348,7 +175,7 @@ void TerminalBackend::enterRawMode() {
 // Reads the window size; 25 x 80 when it cannot be told.
 void TerminalBackend::readWindowSize() {
   winsize ws{};
-  int fd = outTty_ ? STDOUT_FILENO : STDIN_FILENO;
+  const int fd = outTty_ ? STDOUT_FILENO : STDIN_FILENO;
   if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     winRows_ = ws.ws_row;
     winCols_ = ws.ws_col;
@@ -358,7 +185,7 @@ void TerminalBackend::readWindowSize() {
   }
 }
 
-// Prepares what restoreFromSignal() writes: attributes reset, auto-wrap on, cursor shown and,
+// Prepares what a signal handler writes: attributes reset, auto-wrap on, cursor shown and,
 // once a screen was drawn, on the line below it.
 void TerminalBackend::prepareRestoreBytes() {
   std::string s;
@@ -366,13 +193,9 @@ void TerminalBackend::prepareRestoreBytes() {
     s += kSgrReset;
     s += kWrapOn;
     s += kCursorShow;
-    if (haveLast_) s += moveTo(std::min(winRows_, top() + kRows), 1) + "\r\n";
+    if (haveLast_) s += moveTo(std::min(winRows_, target().top() + kRows), 1) + "\r\n";
   }
-  int spare = 1 - gRestore.which;
-  size_t n = std::min(s.size(), kRestoreMax);
-  std::memcpy(gRestore.bytes[spare], s.data(), n);
-  gRestore.length[spare] = static_cast<sig_atomic_t>(n);
-  gRestore.which = spare;
+  signals::setRestoreBytes(s);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -387,108 +210,55 @@ void TerminalBackend::present(const Screen& screen) {
 }
 
 // Brings the window up to date with last_: everything after a resize or a continue, else only
-// the cells, border and cursor that changed; one write.
+// what changed; one write. A window too small shows the notice instead.
 void TerminalBackend::render() {
-  if (!fits()) return renderNotice();
+  const RenderTarget t = target();
+  if (!t.fits()) {
+    if (!noticeShown_) writeAll(STDOUT_FILENO, renderTooSmall(t));
+    noticeShown_ = true;
+    shownValid_ = false;
+    return;
+  }
   noticeShown_ = false;
-  bool full = !shownValid_;
-  bool borderChanged = full || shown_.border != last_.border;
-  bool cursorChanged = full || shown_.cursorVisible != last_.cursorVisible ||
-                       shown_.row != last_.row || shown_.col != last_.col;
-  std::string cells = changedCells();
-  if (!borderChanged && !cursorChanged && cells.empty()) return;
-  std::string out(kCursorHide);
-  out += kWrapOff;
-  if (full) out += std::string(kSgrReset) + std::string(kClearAll);
-  if (borderChanged) out += surround(last_.border);
-  out += cells;
-  out += kWrapOn;
-  out += cursorPart();
-  writeOut(out);
+  const bool full = !shownValid_;
+  const std::string out = renderUpdate(last_, full ? nullptr : &shown_, t);
+  if (out.empty()) return;
+  writeAll(STDOUT_FILENO, out);
   if (full) prepareRestoreBytes();
   shown_ = last_;
   shownValid_ = true;
-}
-
-// The notice shown while the window is smaller than 80 x 25.
-void TerminalBackend::renderNotice() {
-  if (noticeShown_) return;
-  std::string out(kSgrReset);
-  out += kWrapOn;
-  out += kClearAll;
-  out += kCursorHome;
-  out += "Please make the window at least 80 x 25.\r\n";
-  out += "It is now " + std::to_string(winCols_) + " x " + std::to_string(winRows_) + ".\r\n";
-  writeOut(out);
-  noticeShown_ = true;
-  shownValid_ = false;
-}
-
-// The cells around the 25 x 80 area in the border colour (nothing when the window fits it
-// exactly).
-std::string TerminalBackend::surround(int border) const {
-  if (winRows_ == kRows && winCols_ == kCols) return "";
-  std::string out = borderSgr(mode_, border);
-  int t = top(), l = left();
-  for (int row = 1; row <= winRows_; ++row) {
-    bool inside = row > t && row <= t + kRows;
-    if (!inside) {
-      out += moveTo(row, 1) + std::string(winCols_, ' ');
-      continue;
-    }
-    if (l > 0) out += moveTo(row, 1) + std::string(l, ' ');
-    int right = winCols_ - l - kCols;
-    if (right > 0) out += moveTo(row, l + kCols + 1) + std::string(right, ' ');
-  }
-  return out;
-}
-
-// The cells of last_ that differ from what the window shows (all of them after a resize),
-// with a colour sequence only where the colour changes.
-std::string TerminalBackend::changedCells() {
-  std::string out;
-  int atRow = -1, atCol = -1;  // where the terminal's cursor stands after the last glyph
-  int fg = -1, bg = -1;        // the colours last sent
-  for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kCols; ++c) {
-      const Cell& cell = last_.at(r, c);
-      if (shownValid_ && cell == shown_.at(r, c)) continue;
-      if (r != atRow || c != atCol) out += moveTo(top() + r, left() + c);
-      if (cell.fg != fg || cell.bg != bg) {
-        out += cellSgr(mode_, cell.fg, cell.bg);
-        fg = cell.fg;
-        bg = cell.bg;
-      }
-      out += cp437Glyph(cell.ch);
-      atRow = r;
-      atCol = c + 1;
-    }
-  }
-  return out;
-}
-
-// The cursor at the screen's cursor position when it is visible, else hidden.
-std::string TerminalBackend::cursorPart() const {
-  if (!last_.cursorVisible) return std::string(kCursorHide);
-  int row = std::clamp(last_.row, 1, kRows);
-  int col = std::clamp(last_.col, 1, kCols);
-  return moveTo(top() + row, left() + col) + std::string(kCursorShow);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Keys
 // ---------------------------------------------------------------------------------------------
 
-// Waits up to timeoutMs for input or a wake-up, then reads what stdin has and feeds the
-// decoder; handles the wake-ups.
-void TerminalBackend::readInput(int timeoutMs) {
-  pollfd fds[2] = {{wakePipe_[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-  nfds_t n = inputEnded_ ? 1 : 2;
-  if (poll(fds, n, timeoutMs) <= 0) return;
+// Waits up to timeoutMs for fd to be ready for events, for keys (read into the queue) and for
+// wake-ups (handled). True when fd became ready.
+bool TerminalBackend::waitFor(int fd, short events, int timeoutMs) {
+  const bool keys = !inputEnded_ && fd != STDIN_FILENO && inTty_;
+  pollfd fds[3] = {{wakePipe_[0], POLLIN, 0}, {fd, events, 0}, {STDIN_FILENO, POLLIN, 0}};
+  const nfds_t n = keys ? 3 : (fd >= 0 ? 2 : 1);
+  if (poll(fds, n, timeoutMs) <= 0) return false;
   if (fds[0].revents) serviceWakeups();
-  if (n < 2 || !(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) return;
+  if (keys && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) takeInput();
+  return fd >= 0 && (fds[1].revents & (events | POLLHUP | POLLERR));
+}
+
+// Waits up to timeoutMs for input or a wake-up, then reads what stdin has.
+void TerminalBackend::readInput(int timeoutMs) {
+  if (inputEnded_) {
+    waitFor(-1, 0, timeoutMs);
+    return;
+  }
+  if (waitFor(STDIN_FILENO, POLLIN, timeoutMs)) takeInput();
+}
+
+// Reads what stdin has into the decoder and the keys into the queue. Ctrl+C ends the program
+// at once, wherever it is in the queue.
+void TerminalBackend::takeInput() {
   char buf[4096];
-  ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
+  const ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
   if (got > 0) {
     decoder_.feed(std::string_view(buf, static_cast<size_t>(got)), nowMs());
     if (rawSeen_) rawSeen_->append(buf, static_cast<size_t>(got));
@@ -496,11 +266,17 @@ void TerminalBackend::readInput(int timeoutMs) {
     inputEnded_ = true;
     decoder_.finish();
   }
+  while (decoder_.hasKey()) {
+    std::string key = decoder_.take();
+    if (key == "\x03" && rawSeen_ == nullptr) throw ProgramEnd{130};
+    keys_.push_back(std::move(key));
+  }
 }
 
 // Reads the self-pipe: after a continue, raw mode again; after a resize or continue, the new
 // size and a full redraw.
 void TerminalBackend::serviceWakeups() {
+  if (wakePipe_[0] < 0) return;
   char buf[64];
   bool continued = false, any = false;
   ssize_t n;
@@ -519,8 +295,11 @@ void TerminalBackend::serviceWakeups() {
 
 // The next decoded key for the program; Ctrl+Z suspends the program and is never returned.
 std::string TerminalBackend::nextKey() {
-  while (decoder_.hasKey()) {
-    std::string key = decoder_.take();
+  decoder_.expire(nowMs());
+  while (decoder_.hasKey()) keys_.push_back(decoder_.take());
+  while (!keys_.empty()) {
+    std::string key = std::move(keys_.front());
+    keys_.pop_front();
     if (key != "\x1a") return key;
     if (inTty_) suspend();
   }
@@ -534,23 +313,28 @@ void TerminalBackend::suspend() {
   serviceWakeups();
 }
 
+// A poll: from a terminal, what it has typed (asked at most once a millisecond, so that a long
+// phase polling once per unit of work costs no system call per poll); from a pipe nothing,
+// since piped bytes are answers for the waits.
 std::string TerminalBackend::pollKey() {
+  if (!inTty_) return "";
+  const long now = nowMs();
+  if (keys_.empty() && !decoder_.holding() && now - lastAsked_ < kPollGapMs) return "";
+  lastAsked_ = now;
   readInput(0);
-  decoder_.expire(nowMs());
   return nextKey();
 }
 
 std::string TerminalBackend::waitKey(int timeoutMs) {
   constexpr long kLongestPollMs = 1000;
-  long deadline = timeoutMs < 0 ? -1 : nowMs() + timeoutMs;
+  const long deadline = timeoutMs < 0 ? -1 : nowMs() + timeoutMs;
   for (bool first = true;; first = false) {
-    decoder_.expire(nowMs());
     std::string key = nextKey();
     if (!key.empty()) return key;
-    if (inputEnded_) throw Failure("Input past end");
+    if (inputEnded_) throw Failure("Input past end", "no more keys on standard input");
     long wait = kLongestPollMs;
     if (deadline >= 0) {
-      long remaining = deadline - nowMs();
+      const long remaining = deadline - nowMs();
       if (remaining <= 0 && !first) return "";
       wait = std::clamp(remaining, 0L, wait);
     }
@@ -559,66 +343,62 @@ std::string TerminalBackend::waitKey(int timeoutMs) {
   }
 }
 
+// Sleeps ms, waking for keys (Ctrl+C ends the run at once) and for wake-ups.
 void TerminalBackend::sleepMs(int ms) {
-  long deadline = nowMs() + std::max(ms, 0);
+  const long deadline = nowMs() + std::max(ms, 0);
   for (long left = ms; left > 0; left = deadline - nowMs()) {
-    pollfd fd{wakePipe_[0], POLLIN, 0};
-    if (poll(&fd, 1, static_cast<int>(left)) > 0) serviceWakeups();
+    if (inTty_) {
+      readInput(static_cast<int>(left));
+    } else {
+      waitFor(-1, 0, static_cast<int>(left));
+    }
   }
+}
+
+bool TerminalBackend::waitWritable(int fd, int timeoutMs) {
+  return waitFor(fd, POLLOUT, timeoutMs);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Restore
 // ---------------------------------------------------------------------------------------------
 
-// Puts the terminal back: the screen stays, the cursor below it, cooked mode; with keepColours
-// the window is cleared in the colours in force, which stay set. Idempotent.
+// Puts the terminal back: cooked mode and the signal dispositions first, then the screen: it
+// stays, the cursor below it; with keepColours the window is cleared in the colours in force,
+// which stay set. A window too small to show the screen gets the last screen as plain text.
+// When stdout is not a terminal the last screen is written as plain text. Idempotent.
 void TerminalBackend::restore(bool keepColours) {
   if (restored_) return;
   restored_ = true;
-  gRestore.pending = 0;
-  removeSignalHandlers();
+  signals::setRestorePending(false);
+  if (inTty_) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+  signals::uninstall();
+  std::string out;
   if (outTty_) {
-    std::string out;
     if (keepColours && haveLast_) {
       out = cellSgr(mode_, last_.fg, last_.bg & 7);
       out += std::string(kClearAll) + std::string(kCursorHome);
       out += kWrapOn;
       out += kCursorShow;
     } else {
-      int w = gRestore.which;
-      out.assign(gRestore.bytes[w], static_cast<size_t>(gRestore.length[w]));
+      prepareRestoreBytes();
+      out += kSgrReset;
+      out += kWrapOn;
+      out += kCursorShow;
+      if (haveLast_ && target().fits()) {
+        out += moveTo(std::min(winRows_, target().top() + kRows), 1) + "\r\n";
+      }
+      if (haveLast_ && !target().fits()) out += std::string(kClearAll) + std::string(kCursorHome);
     }
-    writeOut(out);
-  } else {
-    writePlainScreen();
   }
-  if (gRestore.ttyFd >= 0) tcsetattr(gRestore.ttyFd, TCSADRAIN, &gRestore.saved);
-  gRestore.wakeFd = -1;
+  if (haveLast_ && (!outTty_ || !target().fits()) && !keepColours) {
+    out += plainScreen(last_, target());
+  }
+  writeAll(STDOUT_FILENO, out);
   for (int& fd : wakePipe_) {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
-}
-
-// When stdout is not a terminal: the last screen as plain text, trailing blanks and trailing
-// empty rows left out.
-void TerminalBackend::writePlainScreen() const {
-  if (!haveLast_) return;
-  std::string rows[kRows];
-  int lastRow = 0;
-  for (int r = 1; r <= kRows; ++r) {
-    int end = kCols;
-    while (end > 0 &&
-           (last_.at(r, end).ch == ' ' || last_.at(r, end).ch == 0 || last_.at(r, end).ch == 255)) {
-      --end;
-    }
-    for (int c = 1; c <= end; ++c) rows[r - 1] += cp437Glyph(last_.at(r, c).ch);
-    if (end > 0) lastRow = r;
-  }
-  std::string out;
-  for (int r = 0; r < lastRow; ++r) out += rows[r] + "\n";
-  writeOut(out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -639,19 +419,21 @@ std::string hexBytes(const std::string& bytes) {
 int TerminalBackend::runKeyDump() {
   std::string seen;
   rawSeen_ = &seen;
-  writeOut(
-      "Key-code dump: press keys to see the bytes the terminal sends and the keys they\r\n"
-      "give. Press q twice to end.\r\n");
+  writeAll(STDOUT_FILENO,
+           "Key-code dump: press keys to see the bytes the terminal sends and the keys they\r\n"
+           "give. Press q twice to end.\r\n");
   int qs = 0;
   while (!inputEnded_) {
-    long wait = decoder_.holding() ? decoder_.msUntilExpiry(nowMs()) : 1000;
+    const long wait = decoder_.holding() ? decoder_.msUntilExpiry(nowMs()) : 1000;
     readInput(static_cast<int>(wait));
     decoder_.expire(nowMs());
-    if (!seen.empty()) writeOut("bytes: " + hexBytes(seen) + "\r\n");
+    while (decoder_.hasKey()) keys_.push_back(decoder_.take());
+    if (!seen.empty()) writeAll(STDOUT_FILENO, "bytes: " + hexBytes(seen) + "\r\n");
     seen.clear();
-    while (decoder_.hasKey()) {
-      std::string key = decoder_.take();
-      writeOut("  key: " + keyName(key) + "\r\n");
+    while (!keys_.empty()) {
+      const std::string key = std::move(keys_.front());
+      keys_.pop_front();
+      writeAll(STDOUT_FILENO, "  key: " + keyName(key) + "\r\n");
       qs = key == "q" ? qs + 1 : 0;
       if (qs == 2) return 0;
     }
@@ -701,30 +483,93 @@ int answerArguments(int argc, char** argv, const ProgramInfo& info) {
   return 2;
 }
 
+// Standard descriptors closed at start are opened on /dev/null, so that no descriptor of the
+// program takes their place (a closed standard input then simply has no keys).
+void openClosedStandardFds() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
+// The failure that ended the run, and what a printer command wrote, on standard error.
+void reportOnStderr(const ProgramInfo& info, Console& con) {
+  const Failure& failure = con.endFailure();
+  std::string text;
+  if (*failure.what() != '\0') {
+    text = info.name + ": " + failure.what();
+    if (!failure.detail.empty()) text += ": " + failure.detail;
+    text += "\n";
+  }
+  for (const std::string& note : con.takePrinterNotes()) text += info.name + ": " + note + "\n";
+  if (!text.empty()) writeAll(STDERR_FILENO, text);
+}
+
+// After Ctrl+C, ends the program by SIGINT as a Ctrl+C with the terminal's signals on would
+// have: the whole foreground process group gets it, so a calling shell loop stops too. A
+// SIGINT ignored at start leaves the plain exit status 130.
+void endByInterrupt() {
+  struct sigaction old {};
+  sigaction(SIGINT, nullptr, &old);
+  if (old.sa_handler == SIG_IGN) return;
+  signal(SIGINT, SIG_DFL);
+  const pid_t group = tcgetpgrp(STDIN_FILENO);
+  if (group > 0 && group == getpgrp()) {
+    kill(-group, SIGINT);
+  } else {
+    raise(SIGINT);
+  }
+}
+
 // Runs body on a console on the terminal; the terminal is restored before the status returns.
-int runOnTerminal(const ProgramInfo& info, const std::function<void(Console&)>& body) {
+int runOnTerminal(const ProgramInfo& info, const TermInfo& term,
+                  const std::function<void(Console&)>& body) {
   ConsoleOptions options = ConsoleOptions::fromEnvironment();
-  auto backend = std::make_unique<TerminalBackend>(info);
+  auto backend = std::make_unique<TerminalBackend>(info, term, charsetOfLocale());
   TerminalBackend* terminal = backend.get();
+  const bool interactive = terminal->inTty();
   Console con(std::move(backend), std::move(options));
-  int status = runProgram(con, body);
+  const int status = runProgram(con, body);
+  if (status == 1 && interactive) tcflush(STDIN_FILENO, TCIFLUSH);  // answers typed ahead
   terminal->restore(con.keepsColours());
+  reportOnStderr(info, con);
+  if (status == 130 && interactive) endByInterrupt();
   return status;
 }
 
 }  // namespace
 
-std::unique_ptr<Backend> makeTerminalBackend(const ProgramInfo& info) {
-  return std::make_unique<TerminalBackend>(info);
-}
-
 int terminalMain(int argc, char** argv, const ProgramInfo& info,
                  const std::function<void(Console&)>& body) {
+  openClosedStandardFds();
   if (argc > 1) return answerArguments(argc, argv, info);
+  std::setlocale(LC_CTYPE, "");
   try {
+    const TermInfo term = readTermInfo(STDOUT_FILENO);
+    if (isatty(STDOUT_FILENO) && !term.addressable) {
+      const char* name = std::getenv("TERM");
+      std::fprintf(stderr,
+                   "%s: the terminal (TERM=%s) cannot move the cursor; run it in a terminal "
+                   "such as xterm, or with output to a file\n",
+                   info.name.c_str(), name ? name : "");
+      return 1;
+    }
+    if (isatty(STDOUT_FILENO) && term.lookedUp && !term.known) {
+      const char* name = std::getenv("TERM");
+      std::fprintf(stderr,
+                   "%s: warning: TERM=%s is not in the terminfo database; using xterm "
+                   "sequences\n",
+                   info.name.c_str(), name ? name : "");
+    }
     const char* dump = std::getenv("DOS_KEYDUMP");
-    if (dump && std::string(dump) == "1") return TerminalBackend(info).runKeyDump();
-    return runOnTerminal(info, body);
+    if (dump && std::string(dump) == "1") {
+      return TerminalBackend(info, term, charsetOfLocale()).runKeyDump();
+    }
+    return runOnTerminal(info, term, body);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", info.name.c_str(), e.what());
     return 1;

@@ -89,8 +89,8 @@ ask "disk combinations" "N"
 ask "duplicate records" "N"
 ask "list all records" "N"
 ask "sort data by records" "N"
+e2e_wait_for "More core required than 64K. Use KATUVC with RAM DISK" 60
 ask "Do you want to continue (Y/N) ?" "Y" 60
-e2e_wait_for "More core required than 64K. Use KATUVC with RAM DISK"
 status="$(end_status 60)"
 [ "$status" = 0 ] || e2e_fail "KATUVC on 100 MB: exit status $status"
 echo "KATUVC on 100 MB without line ends: $((($(date +%s%N) - t0) / 1000000)) ms"

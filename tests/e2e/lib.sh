@@ -74,6 +74,7 @@ e2e_start() {
   local cmd
   cmd="$(printf '%q ' "$@")"
   cat >"$E2E_DIR/run.sh" <<EOF
+trap 'true' INT
 cd "$E2E_DIR"
 stty -g >"$E2E_DIR/stty.before"
 $cmd

@@ -1,0 +1,34 @@
+// DOS names on the host: drive letters mapped to folders, backslashes as separators, existing
+// files found whatever the case of their names.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// How DOS names map to host paths: "X:" means the folder drives[X] (empty: currentDir),
+// backslashes are path separators; an existing file is found case-insensitively.
+struct HostNames {
+  std::string currentDir = ".";        // folder of names without a drive
+  std::array<std::string, 26> drives;  // folder per drive letter; empty = currentDir
+
+  // The host path for a DOS name. An existing file whose name differs only in case is found;
+  // otherwise the path as written (under its drive's folder).
+  std::string hostPath(std::string_view dosName) const;
+  // True when both names lead to one existing host file (same device and inode).
+  bool sameFile(std::string_view a, std::string_view b) const;
+  // For messages: where the name was looked for, and the drive setting that led there
+  // ("looked for /data/RAMLIST.TEM; DOS_DRIVE_C=/data").
+  std::string whereLooked(std::string_view dosName) const;
+};
+
+// True when the host paths a and b are one file: the same device and inode when both exist,
+// else the same absolute path once the folders are resolved.
+bool sameHostFile(const std::string& a, const std::string& b);
+
+// True when name is the printer device "LPT1:" (any case).
+bool isPrinterName(std::string_view name);
+
+}  // namespace dos

@@ -1,0 +1,338 @@
+// The printer device: a file appended to or a command's standard input, written in whole
+// lines gathered into large writes, without ever blocking the keyboard.
+#include "console/printer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/failure.h"
+#include "console/signals.h"
+
+extern char** environ;
+
+namespace dos {
+
+namespace {
+
+constexpr size_t kSendAt = 1 << 16;  // gathered bytes sent when this many have gathered
+constexpr int kNoteMax = 4000;       // characters kept of a command's output for a note
+
+long nowMs() {
+  using namespace std::chrono;
+  return static_cast<long>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// A temporary file, already unlinked, for a command's output; -1 when none can be made.
+int anonymousFile() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = tmp != nullptr && *tmp ? tmp : "/tmp";
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string path = dir + "/katuv-printer-XXXXXX";
+  fd = ::mkstemp(path.data());
+  if (fd >= 0) ::unlink(path.c_str());
+  return fd;
+}
+
+// The bytes of an anonymous file from its start (at most kNoteMax), trailing line ends cut.
+std::string contentOf(int fd) {
+  std::string text(kNoteMax, '\0');
+  const ssize_t n = fd >= 0 ? ::pread(fd, text.data(), text.size(), 0) : -1;
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+void closeFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+int columnAfter(int column, unsigned char c) {
+  if (c == '\r') return 1;
+  if (c == '\b') return column > 1 ? column - 1 : 1;
+  if (c < 32) return column;
+  return column + 1;
+}
+
+std::string wrapToWidth(std::string_view text, int& column, int width) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (width > 0 && c >= 32 && column > width) {
+      out += "\r\n";
+      column = 1;
+    }
+    out += static_cast<char>(c);
+    column = columnAfter(column, c);
+  }
+  return out;
+}
+
+Printer::Printer(std::string target, std::string* capture, Hooks hooks, int timeoutMs)
+    : target_(std::move(target)),
+      capture_(capture),
+      hooks_(std::move(hooks)),
+      timeoutMs_(timeoutMs) {}
+
+Printer::~Printer() {
+  abandon();
+}
+
+void Printer::write(std::string_view bytes) {
+  if (width_ > 0) {
+    queue(wrapToWidth(bytes, column_, width_));
+    return;
+  }
+  for (unsigned char c : bytes) column_ = columnAfter(column_, c);
+  queue(bytes);
+}
+
+void Printer::lineEnd() {
+  const bool pageEnd = queued_.find('\f') != std::string::npos;
+  queue("\r\n");
+  column_ = 1;
+  if (pageEnd) flush();
+}
+
+// Gathers bytes (captured bytes go straight to the capture); an unreachable printer is
+// reported at its first byte.
+void Printer::queue(std::string_view bytes) {
+  if (capture_ != nullptr) {
+    capture_->append(bytes);
+    return;
+  }
+  if (bytes.empty()) return;
+  reach();
+  queued_.append(bytes);
+  if (queued_.size() >= kSendAt) flush();
+}
+
+void Printer::flush() {
+  if (queued_.empty() || fd_ < 0) return;
+  std::string bytes;
+  bytes.swap(queued_);
+  send(bytes, true);
+}
+
+std::string Printer::hostFile() const {
+  if (capture_ != nullptr || target_.empty() || target_[0] == '|') return "";
+  return target_;
+}
+
+// Opens the printer's file or starts its command when it is not reached yet.
+void Printer::reach() {
+  if (fd_ >= 0) return;
+  if (!target_.empty() && target_[0] == '|') {
+    reachCommand();
+  } else {
+    reachFile();
+  }
+}
+
+// Opens the printer file for appending without waiting (a named pipe nobody reads is out of
+// reach at once). A file the run reads or writes is refused before a byte goes to it.
+void Printer::reachFile() {
+  if (target_.empty()) throw Failure("Device Unavailable", "no printer file (DOS_LPT1 is empty)");
+  struct stat st {};
+  if (::stat(target_.c_str(), &st) == 0 && hooks_.forbidden) {
+    const std::string what = hooks_.forbidden(st.st_dev, st.st_ino);
+    if (!what.empty()) {
+      throw Failure("Printer file must not be the " + what,
+                    "DOS_LPT1=" + target_ + " is the " + what);
+    }
+  }
+  fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    throw Failure("Device Unavailable",
+                  "printer file DOS_LPT1=" + target_ + ": " + std::strerror(errno));
+  }
+}
+
+// Starts the command with /bin/sh: its standard input a pipe from the printer, its standard
+// output and standard error kept in temporary files.
+void Printer::reachCommand() {
+  const std::string command = target_.substr(1);
+  // A command that stops reading must fail our write, not end the program: without a handler
+  // of the terminal's in place, SIGPIPE is ignored from now on.
+  struct sigaction pipeAction {};
+  if (sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_DFL) {
+    signal(SIGPIPE, SIG_IGN);
+  }
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    throw Failure("Device Unavailable", "printer command '" + command + "': no pipe");
+  }
+  outFd_ = anonymousFile();
+  errFd_ = anonymousFile();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+  if (outFd_ >= 0) posix_spawn_file_actions_adddup2(&actions, outFd_, 1);
+  if (errFd_ >= 0) posix_spawn_file_actions_adddup2(&actions, errFd_, 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  std::string shell = "/bin/sh", dashC = "-c", body = command;
+  char* argv[] = {shell.data(), dashC.data(), body.data(), nullptr};
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(pipeFds[0]);
+  if (rc != 0) {
+    ::close(pipeFds[1]);
+    closeFd(outFd_);
+    closeFd(errFd_);
+    throw Failure("Device Unavailable",
+                  "printer command '" + command + "' cannot be started: " + std::strerror(rc));
+  }
+  child_ = pid;
+  fd_ = pipeFds[1];
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+}
+
+// Writes bytes to the printer. When the device is not ready, waits with the keyboard served;
+// a device that takes nothing for the time limit (or, without mayWait, at once) fails.
+void Printer::send(std::string_view bytes, bool mayWait) {
+  signals::PipeWriteScope pipeWrites;
+  long idleSince = nowMs();
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      idleSince = nowMs();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN && mayWait) {
+      const long left = timeoutMs_ - (nowMs() - idleSince);
+      if (left <= 0) fail("stopped taking output for " + std::to_string(timeoutMs_ / 1000) + " s");
+      const int wait = static_cast<int>(left < 1000 ? left : 1000);
+      if (hooks_.waitWritable) {
+        hooks_.waitWritable(fd_, wait);
+      } else {
+        pollfd p{fd_, POLLOUT, 0};
+        ::poll(&p, 1, wait);
+      }
+      continue;
+    }
+    if (n < 0 && errno == EAGAIN) return;  // not waiting: the rest is dropped
+    fail(n < 0 ? std::strerror(errno) : "nothing written");
+  }
+}
+
+// Ends the printer after a failed write: the command is closed and waited for (it has ended,
+// or ends when its input closes) so that its own messages can be told.
+void Printer::fail(const std::string& why) {
+  queued_.clear();
+  std::string detail;
+  if (child_ > 0) {
+    const int status = finishCommand(true);
+    collectCommandOutput(status);
+    detail = "printer command '" + target_.substr(1) + "': " + why;
+  } else {
+    closeFd(fd_);
+    detail = "printer file DOS_LPT1=" + target_ + ": " + why;
+  }
+  throw Failure("Device I/O Error", detail);
+}
+
+// Closes the command's input and reaps it (waiting, or only when it has already ended).
+// Returns its wait status, -1 when it was not reaped.
+int Printer::finishCommand(bool wait) {
+  closeFd(fd_);
+  int status = -1;
+  if (child_ > 0) {
+    pid_t got;
+    do {
+      got = ::waitpid(child_, &status, wait ? 0 : WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    if (got != child_) status = -1;
+    child_ = -1;
+  }
+  return status;
+}
+
+// Notes what the command wrote: all of it when it failed, with its exit status; otherwise
+// only what it wrote to standard error.
+void Printer::collectCommandOutput(int status) {
+  const std::string command = target_.substr(1);
+  const std::string out = contentOf(outFd_);
+  const std::string err = contentOf(errFd_);
+  closeFd(outFd_);
+  closeFd(errFd_);
+  const bool failed = status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+  if (failed) {
+    std::string how =
+        status == -1                 ? "did not finish"
+        : WIFSIGNALED(status)        ? "was killed by signal " + std::to_string(WTERMSIG(status))
+        : WEXITSTATUS(status) == 127 ? "could not be started (not found)"
+                                     : "exited with status " + std::to_string(WEXITSTATUS(status));
+    notes_.push_back("printer command '" + command + "' " + how);
+    if (!out.empty()) notes_.push_back(out);
+  }
+  if (!err.empty()) notes_.push_back(err);
+}
+
+void Printer::close() {
+  flush();
+  column_ = 1;
+  if (child_ > 0) {
+    const int status = finishCommand(true);
+    collectCommandOutput(status);
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      throw Failure("Device I/O Error", "printer command '" + target_.substr(1) + "' failed");
+    }
+    return;
+  }
+  if (fd_ < 0) return;
+  const int rc = ::close(fd_);
+  fd_ = -1;
+  if (rc != 0) throw Failure("Device I/O Error", "printer file DOS_LPT1=" + target_);
+}
+
+void Printer::abandon() {
+  if (fd_ >= 0 && !queued_.empty()) {
+    std::string bytes;
+    bytes.swap(queued_);
+    try {
+      send(bytes, false);  // a file takes its lines; a command only what fits at once
+    } catch (const Failure&) {
+      // the run is ending already; its own failure is the one to tell
+    }
+  }
+  queued_.clear();
+  if (child_ > 0) {
+    const int status = finishCommand(false);
+    if (status != -1) collectCommandOutput(status);
+  }
+  closeFd(fd_);
+  closeFd(outFd_);
+  closeFd(errFd_);
+}
+
+std::vector<std::string> Printer::takeNotes() {
+  std::vector<std::string> notes;
+  notes.swap(notes_);
+  return notes;
+}
+
+}  // namespace dos

@@ -1,0 +1,230 @@
+// The signal handlers and the plain data they read. Everything a handler touches is written
+// before it is marked ready, so a handler never sees half of it.
+#include "console/signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace dos::signals {
+
+namespace {
+
+constexpr size_t kRestoreMax = 192;  // bytes that put the display back
+constexpr int kTempSlots = 8;        // temporary files removed by a handler
+constexpr size_t kPathMax = 4096;    // longest such path
+
+// The terminal a handler restores. The restore bytes are double-buffered.
+struct TerminalState {
+  volatile sig_atomic_t pending = 0;  // the terminal still needs restoring
+  int ttyFd = -1;                     // fd whose termios were saved; -1 when not a tty
+  termios saved{};                    // the termios found at start
+  char bytes[2][kRestoreMax]{};       // the bytes that put the display back
+  volatile sig_atomic_t length[2]{};  // their lengths
+  volatile sig_atomic_t which = 0;    // the buffer in use
+};
+
+// A temporary file a handler removes.
+struct TempSlot {
+  volatile sig_atomic_t used = 0;
+  char path[kPathMax]{};
+};
+
+TerminalState gTerminal;
+TempSlot gTemps[kTempSlots];
+volatile sig_atomic_t gWakeFd = -1;
+volatile sig_atomic_t gPipeWrites = 0;  // writes of ours to a pipe under way
+
+// A signal's disposition as found at install time.
+struct Saved {
+  int sig;
+  struct sigaction old;
+};
+std::vector<Saved> gSaved;
+bool gInstalled = false;
+
+// The signals whose default action ends the program (SIGKILL and SIGSTOP cannot be caught).
+constexpr int kTerminating[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                                SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                                SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+
+// Writes all of data to fd, retrying after interruptions (async-signal-safe).
+void writeAllRaw(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+// The restore of the handlers: the prepared bytes, then the saved termios, once.
+void restoreTerminal() {
+  if (!gTerminal.pending) return;
+  gTerminal.pending = 0;
+  const int w = gTerminal.which;
+  writeAllRaw(STDOUT_FILENO, gTerminal.bytes[w], static_cast<size_t>(gTerminal.length[w]));
+  if (gTerminal.ttyFd >= 0) tcsetattr(gTerminal.ttyFd, TCSANOW, &gTerminal.saved);
+}
+
+void removeTempFiles() {
+  for (TempSlot& slot : gTemps) {
+    if (slot.used) ::unlink(slot.path);
+    slot.used = 0;
+  }
+}
+
+// A terminating signal: restore, remove the temporary files, then die of the signal with its
+// default action. A SIGPIPE during a write of ours to a pipe only makes that write fail.
+void onTerminating(int sig) {
+  const int savedErrno = errno;
+  if (sig == SIGPIPE && gPipeWrites > 0) {
+    errno = savedErrno;
+    return;
+  }
+  restoreTerminal();
+  removeTempFiles();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);  // blocked until the handler returns, then the default action ends the program
+  errno = savedErrno;
+}
+
+void installStop();
+
+// SIGTSTP: the terminal back to cooked mode, stop; on continuing, wake the main loop, which
+// enters raw mode again and redraws.
+void onStop(int) {
+  const int savedErrno = errno;
+  const bool wasPending = gTerminal.pending;
+  restoreTerminal();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);
+  installStop();
+  gTerminal.pending = wasPending;
+  wake('c');
+  errno = savedErrno;
+}
+
+void onContinue(int) {
+  wake('c');
+}
+void onResize(int) {
+  wake('w');
+}
+
+// Installs handler for sig unless the signal was ignored when found; remembers the old one.
+void installOne(int sig, void (*handler)(int), int flags) {
+  struct sigaction old {};
+  if (sigaction(sig, nullptr, &old) != 0) return;
+  if (old.sa_handler == SIG_IGN) return;  // ignored at start (nohup): stays ignored
+  gSaved.push_back({sig, old});
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+}
+
+void installStop() {
+  struct sigaction sa {};
+  sa.sa_handler = onStop;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &sa, nullptr);
+}
+
+}  // namespace
+
+void install(int wakeFd) {
+  gWakeFd = wakeFd;
+  if (gInstalled) return;
+  gInstalled = true;
+  gSaved.clear();
+  for (int sig : kTerminating) installOne(sig, onTerminating, SA_RESTART);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) installOne(sig, onTerminating, SA_RESTART);
+  installOne(SIGTSTP, onStop, SA_RESTART);
+  installOne(SIGCONT, onContinue, SA_RESTART);
+  installOne(SIGWINCH, onResize, SA_RESTART);
+}
+
+void uninstall() {
+  if (!gInstalled) return;
+  gInstalled = false;
+  for (auto it = gSaved.rbegin(); it != gSaved.rend(); ++it) sigaction(it->sig, &it->old, nullptr);
+  gSaved.clear();
+  gWakeFd = -1;
+}
+
+void setTerminal(int ttyFd, const termios& saved) {
+  gTerminal.ttyFd = -1;
+  gTerminal.saved = saved;
+  gTerminal.ttyFd = ttyFd;
+}
+
+void setRestoreBytes(std::string_view bytes) {
+  const int spare = 1 - gTerminal.which;
+  const size_t n = std::min(bytes.size(), kRestoreMax);
+  std::memcpy(gTerminal.bytes[spare], bytes.data(), n);
+  gTerminal.length[spare] = static_cast<sig_atomic_t>(n);
+  gTerminal.which = spare;
+}
+
+void setRestorePending(bool pending) {
+  gTerminal.pending = pending ? 1 : 0;
+}
+
+void restoreTerminalNow() {
+  restoreTerminal();
+}
+
+void wake(char reason) {
+  const int fd = gWakeFd;
+  if (fd < 0) return;
+  const int savedErrno = errno;
+  const ssize_t n = ::write(fd, &reason, 1);
+  (void)n;
+  errno = savedErrno;
+}
+
+int rememberTempFile(const std::string& path) {
+  if (path.size() >= kPathMax) return -1;
+  for (int i = 0; i < kTempSlots; ++i) {
+    TempSlot& slot = gTemps[i];
+    if (slot.used) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.used = 1;
+    return i;
+  }
+  return -1;
+}
+
+void forgetTempFile(int slot) {
+  if (slot >= 0 && slot < kTempSlots) gTemps[slot].used = 0;
+}
+
+PipeWriteScope::PipeWriteScope() {
+  gPipeWrites = gPipeWrites + 1;
+}
+PipeWriteScope::~PipeWriteScope() {
+  gPipeWrites = gPipeWrites - 1;
+}
+
+const int* terminatingSignals(int& count) {
+  count = static_cast<int>(sizeof kTerminating / sizeof kTerminating[0]);
+  return kTerminating;
+}
+
+}  // namespace dos::signals
