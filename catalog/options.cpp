@@ -27,6 +27,7 @@ constexpr std::string_view kListingQuestion =
     "Do you want to list all records of all disks   (Y/N) ";
 constexpr std::string_view kSortQuestion = "Do you want to sort data by records or fields  (Y/N) ";
 constexpr std::string_view kSameFileRefusal = "Work file must not be the input file";
+constexpr std::string_view kPrinterFileRefusal = "Work file must not be the printer file";
 
 // True when the two DOS names lead to one host file, existing or about to be created.
 bool namesSameFile(const dos::Console& con, const std::string& a, const std::string& b) {
@@ -50,6 +51,10 @@ void askFileNamesWorkFile(RunState& st) {
   for (;;) {
     answer = con.input("Input name of SORT file     ");
     st.settings.workName = answer.empty() ? std::string(kDefaultWork) : answer;
+    if (con.isPrinterFile(st.settings.workName)) {
+      con.scr().print(kPrinterFileRefusal).nl();
+      continue;
+    }
     if (!namesSameFile(con, st.settings.workName, st.settings.inputName)) return;
     con.scr().print(kSameFileRefusal).nl();
   }
@@ -102,6 +107,15 @@ void askSteps(RunState& st) {
   st.settings.sortAnswer = con.input(kSortQuestion, true);
 }
 
+// A printer that appends to the listing would write into what the run reads: the run ends
+// before anything is written.
+void refusePrinterOnInput(const RunState& st) {
+  if (!st.con.isPrinterFile(st.settings.inputName)) return;
+  throw dos::Failure("Printer file must not be the input file",
+                     "DOS_LPT1=" + st.con.options().printerTarget + " is the listing " +
+                         st.settings.inputName);
+}
+
 }  // namespace
 
 void setRunConstants(RunState& st) {
@@ -134,6 +148,7 @@ StepEntry restart(RunState& st) {
     con.color(st.scheme.text, st.scheme.background);
     con.locate(6, 1);
   }
+  refusePrinterOnInput(st);
   createStore(con, st.store, st.settings.workName);  // the work file first (KATUVC)
   con.open(1, st.settings.inputName, dos::FileMode::Input);
   askPrinter(st);

@@ -420,8 +420,12 @@ std::string readUpTo(OpenFile& f, bool stopAtComma) {
     }
     const char c = static_cast<char>(peek(f));
     if (stopAtComma && c == ',') break;
+    if (c == '\0') {  // NUL bytes are dropped, a whole run of them at once
+      const size_t next = f.window.find_first_not_of('\0', f.windowPos);
+      f.windowPos = next == std::string::npos ? f.window.size() : next;
+      continue;
+    }
     advance(f);
-    if (c == '\0') continue;
     out += c;
     if (out.size() == kMaxLine) {
       if (atLineEnd(f)) takeLineEnd(f);

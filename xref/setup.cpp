@@ -120,13 +120,15 @@ void askPairList(dos::Console& con, const PairLabels& labels,
   }
 }
 
-// Asks for the output name until it is not the input file; Return alone takes the default.
+// Asks for the output name until it is not the input file (nor the printer when the printer
+// appends to the input file); Return alone takes the default.
 std::string askOutputName(dos::Console& con, const std::string& inputName,
                           const std::string& defaultName) {
   for (;;) {
     const std::string answer = con.input("RETURN OR NEW NAME ");
     const std::string name = answer.empty() ? defaultName : answer;
-    if (!con.sameFile(inputName, name)) return name;
+    const bool printerIsInput = dos::isPrinterName(name) && con.isPrinterFile(inputName);
+    if (!con.sameFile(inputName, name) && !printerIsInput) return name;
     con.scr().print("THAT IS THE INPUT FILE - GIVE ANOTHER OUTPUT NAME").nl();
   }
 }
@@ -161,7 +163,7 @@ void openFiles(dos::Console& con, RunState& run) {
   const std::string defaultName = defaultOutputName(run.inputName);
   con.scr().print("OUTPUT FILE NAME  :").print(defaultName).nl();
   run.outputName = askOutputName(con, run.inputName, defaultName);
-  con.open(kReportFile, run.outputName, dos::FileMode::Output);
+  con.open(kReportFile, run.outputName, dos::FileMode::Replace);  // whole or not at all
   run.reportOpen = true;
 }
 

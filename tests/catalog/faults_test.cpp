@@ -3,6 +3,7 @@
 // between the dialogue and the read. Every run must end through one of the program's own ways
 // (status 0, or 1 with a message on the screen), never by a crash or a hang.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -361,3 +362,88 @@ TEST(FaultsVanish, WorkFileDeletedOrCutWhileInUseDoesNotCrash) {
 }
 
 }  // namespace
+
+// --- outputs never touch inputs ---------------------------------------------------------------
+
+TEST(FaultsCollision, PrinterOnTheListingEndsTheRunBeforeAnythingIsWritten) {
+  for (bool link : {false, true}) {
+    TempDir outside;
+    const std::string listing = outside.file("LIST.TEM");
+    std::string target = listing;
+    if (link) {
+      target = outside.file("printer.lnk");
+      ASSERT_EQ(::symlink(listing.c_str(), target.c_str()), 0);
+    }
+    FaultRun r(target);
+    writeListing(listing, smallListing());
+    const std::string before = readBytes(listing);
+    r.dialogue(listing, "", "Y", {"Y", "Y", "Y", "N"});
+    EXPECT_EQ(r.run(), 1) << link;
+    EXPECT_GT(r.rowOf("Printer file must not be the input file"), 0) << r.screen();
+    EXPECT_EQ(readBytes(listing), before) << link;
+    EXPECT_FALSE(std::filesystem::exists(r.dir.file("RAMLIST.TEM"))) << link;
+  }
+}
+
+TEST(FaultsCollision, WorkFileNamedAsThePrinterFileIsAskedAgain) {
+  if (kB) GTEST_SKIP() << "KATUVB has no work file";
+  TempDir outside;
+  const std::string printerFile = outside.file("LPT1.PRN");
+  writeBytes(printerFile, "earlier printout\r\n");
+  FaultRun r(printerFile);
+  writeListing(r.dir.file("LIST.TEM"), smallListing());
+  r.keys->answer("");
+  r.keys->answer("");
+  r.keys->answer(printerFile);  // refused
+  r.keys->answer("");           // the default work file
+  r.keys->answer("N");
+  for (const char* a : {"N", "N", "N", "N"}) r.keys->answer(a);
+  int refusalRow = 0;
+  r.keys->onReturn = [&](int n) {
+    if (n == 4) refusalRow = r.rowOf("Work file must not be the printer file");
+  };
+  EXPECT_EQ(r.run(), 0) << r.screen();
+  EXPECT_GT(refusalRow, 0);
+  EXPECT_EQ(readBytes(printerFile), "earlier printout\r\n");
+  EXPECT_EQ(readBytes(r.dir.file("RAMLIST.TEM")).size(), 8u * 42 + 1);
+}
+
+// --- files that are not regular files -----------------------------------------------------------
+
+TEST(FaultsFileKinds, PipesDevicesAndFoldersAreRefusedWithoutAHang) {
+  struct Case {
+    const char* what;
+    bool asListing;  // false: as the work file
+  };
+  const std::vector<Case> cases = {{"fifo", true},    {"/dev/zero", true}, {"folder", true},
+                                   {"fifo", false},   {"folder", false}};
+  for (const Case& c : cases) {
+    if (kB && !c.asListing) continue;
+    FaultRun r;
+    writeListing(r.dir.file("LIST.TEM"), smallListing());
+    std::string name = c.what;
+    if (name == "fifo") {
+      name = r.dir.file("PIPE");
+      ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    } else if (name == "folder") {
+      name = r.dir.file("SUB");
+      std::filesystem::create_directory(name);
+    }
+    r.dialogue(c.asListing ? name : "", c.asListing ? "" : name, "N", {"N", "N", "N", "N"});
+    EXPECT_EQ(r.run(), 1) << c.what << " " << c.asListing;
+    EXPECT_GT(r.rowOf("Bad file name"), 0) << c.what << "\n" << r.screen();
+  }
+}
+
+// --- inputs read as a stream --------------------------------------------------------------------
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(FaultsListing, TwoGigabyteSparseListingRunsInLittleMemory) {
+  FaultRun r;
+  ASSERT_TRUE(test_support::makeSparseFile(r.dir.file("LIST.TEM"), off_t{2} << 30));
+  r.dialogue("", "", "N", {"Y", "Y", "Y", "N"});
+  const long kb = test_support::peakMemoryKbOf([&] { return r.run(); });
+  ASSERT_GT(kb, 0);
+  EXPECT_LT(kb, 20 * 1024) << "peak resident memory " << kb << " KB";
+}
+#endif

@@ -2,7 +2,11 @@
 // a scripted keyboard with hooks, and a console whose files and printer are real host ones.
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -83,6 +87,27 @@ inline std::unique_ptr<dos::Console> hostedConsole(std::unique_ptr<dos::Backend>
   options.tickMs = 0;
   options.frozenClock = dos::parseClock("1986-03-14 10:20:30");
   return std::make_unique<dos::Console>(std::move(backend), std::move(options));
+}
+
+// The peak resident memory, in KB, of a child process that runs body and exits with its
+// result (-1 when the child could not be made or did not exit).
+inline long peakMemoryKbOf(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
+  return usage.ru_maxrss;
+}
+
+// A sparse file of size bytes (all NUL, taking no room on the disk).
+inline bool makeSparseFile(const std::string& path, off_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  const bool ok = ::ftruncate(fd, size) == 0;
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace test_support

@@ -3,7 +3,10 @@
 // between the dialogue and the read. Every run must end through one of the program's own ways
 // (status 0, or 1 with a message on the screen), never by a crash or a hang.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -241,3 +244,119 @@ TEST(FaultsVanish, SourceDeletedAfterItWasOpenedIsReadAsItWas) {
 }
 
 }  // namespace
+
+// --- outputs never touch inputs ---------------------------------------------------------------
+
+TEST(FaultsCollision, PrinterOnTheSourceIsRefusedAsTheReport) {
+  for (bool link : {false, true}) {
+    ScratchDir outside;
+    outside.write("PROG.BAS", kSmall);
+    std::string target = outside.path + "/PROG.BAS";
+    if (link) {
+      target = outside.path + "/printer.lnk";
+      ASSERT_EQ(::symlink((outside.path + "/PROG.BAS").c_str(), target.c_str()), 0);
+    }
+    FaultRun r(target);
+    r.keys->answer("");
+    r.keys->answer("");
+    r.keys->answer(outside.path + "/PROG.BAS");
+    r.keys->answer("LPT1:");  // refused: the printer is the source
+    r.keys->answer("OUT.XRF");
+    bool refused = false;
+    r.keys->onReturn = [&](int n) {
+      if (n == 5) refused = r.shows("THAT IS THE INPUT FILE - GIVE ANOTHER OUTPUT NAME");
+    };
+    EXPECT_EQ(r.run(), 0) << r.screen();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(outside.read("PROG.BAS"), kSmall) << link;
+    EXPECT_EQ(r.dir.read("OUT.XRF").substr(0, 9), "XREF for ");
+  }
+}
+
+// --- the report whole or not at all -------------------------------------------------------------
+
+// The names in the scratch folder.
+std::vector<std::string> namesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(FaultsReport, AnInterruptedRunLeavesTheOldReportAndNoTemporaryFile) {
+  // Ctrl+C in the middle of the scan, when the report's header is written
+  FaultRun r;
+  r.dir.write("PROG.BAS", bigProgram(400));
+  r.dir.write("PROG.XRF", "the old report\r\n");
+  for (const char* a : {"", "", "PROG.BAS", ""}) r.keys->answer(a);
+  r.keys->onReturn = [&](int n) {
+    if (n == 4) r.keys->pressAtPoll(50, "\x03");
+  };
+  EXPECT_EQ(r.run(), 130);
+  EXPECT_EQ(r.dir.read("PROG.XRF"), "the old report\r\n");
+  EXPECT_EQ(namesIn(r.dir.path), (std::vector<std::string>{"PROG.BAS", "PROG.XRF"}));
+}
+
+TEST(FaultsReport, ANormalEndReplacesTheReportKeepingItsMode) {
+  FaultRun r;
+  r.dir.write("PROG.BAS", kSmall);
+  r.dir.write("PROG.XRF", "the old report\r\n");
+  const std::string path = r.dir.path + "/PROG.XRF";
+  ::chmod(path.c_str(), 0640);
+  r.dialogue("PROG.BAS", "");
+  EXPECT_EQ(r.run(), 0) << r.screen();
+  EXPECT_EQ(r.dir.read("PROG.XRF").substr(0, headerLines("PROG.BAS").size()),
+            headerLines("PROG.BAS"));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(namesIn(r.dir.path), (std::vector<std::string>{"PROG.BAS", "PROG.XRF"}));
+}
+
+TEST(FaultsReport, ACharacterDeviceIsWrittenDirectlyAndStaysADevice) {
+  FaultRun r;
+  r.dir.write("PROG.BAS", kSmall);
+  r.dialogue("PROG.BAS", "/dev/null");
+  EXPECT_EQ(r.run(), 0) << r.screen();
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST(FaultsFileKinds, PipesDevicesAndFoldersAreRefusedWithoutAHang) {
+  struct Case {
+    const char* what;
+    bool asSource;  // false: as the report
+  };
+  for (const Case& c : {Case{"fifo", true}, Case{"/dev/zero", true}, Case{"folder", true},
+                        Case{"fifo", false}, Case{"folder", false}}) {
+    FaultRun r;
+    r.dir.write("PROG.BAS", kSmall);
+    std::string name = c.what;
+    if (name == "fifo") {
+      name = r.dir.path + "/PIPE";
+      ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    } else if (name == "folder") {
+      name = r.dir.path + "/SUB";
+      std::filesystem::create_directory(name);
+    }
+    r.dialogue(c.asSource ? name : "PROG.BAS", c.asSource ? "" : name);
+    EXPECT_EQ(r.run(), 1) << c.what;
+    EXPECT_TRUE(r.shows("Bad file name")) << c.what << "\n" << r.screen();
+  }
+}
+
+// --- the source read as a stream ----------------------------------------------------------------
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(FaultsSource, TwoGigabyteSparseSourceRunsInLittleMemory) {
+  FaultRun r;
+  ASSERT_TRUE(test_support::makeSparseFile(r.dir.path + "/PROG.BAS", off_t{2} << 30));
+  r.dialogue("PROG.BAS", "");
+  const long kb = test_support::peakMemoryKbOf([&] { return r.run(); });
+  ASSERT_GT(kb, 0);
+  EXPECT_LT(kb, 20 * 1024) << "peak resident memory " << kb << " KB";
+}
+#endif
