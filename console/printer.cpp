@@ -224,7 +224,10 @@ void Printer::send(std::string_view bytes, bool mayWait) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN && mayWait) {
       const long left = timeoutMs_ - (nowMs() - idleSince);
-      if (left <= 0) fail("stopped taking output for " + std::to_string(timeoutMs_ / 1000) + " s");
+      if (left <= 0) {
+        if (child_ > 0) ::kill(child_, SIGTERM);  // it will not read any more: no waiting for it
+        fail("stopped taking output for " + std::to_string(timeoutMs_ / 1000) + " s");
+      }
       const int wait = static_cast<int>(left < 1000 ? left : 1000);
       if (hooks_.waitWritable) {
         hooks_.waitWritable(fd_, wait);

@@ -279,3 +279,18 @@ e2e_stty_restored() {
 e2e_pass() {
   echo "PASS [$E2E_NAME]"
 }
+
+# e2e_program_pid NAME: the process id of the program NAME under the pane's shell (waits for it).
+e2e_program_pid() {
+  local shell pid i
+  shell="$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')"
+  for ((i = 0; i < 100; i++)); do
+    pid="$(pgrep -P "$shell" -x "$1")" && { echo "$pid"; return 0; }
+    pid="$(pgrep -x "$1" | while read -r p; do
+      [ "$(ps -o sid= -p "$p" | tr -d ' ')" = "$(ps -o sid= -p "$shell" | tr -d ' ')" ] && echo "$p"
+    done | head -1)"
+    [ -n "$pid" ] && { echo "$pid"; return 0; }
+    sleep 0.05
+  done
+  e2e_fail "no $1 process under the pane's shell $shell"
+}
