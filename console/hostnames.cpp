@@ -129,7 +129,7 @@ bool isPrinterName(std::string_view name) {
 }
 
 std::string HostNames::whereLooked(std::string_view dosName) const {
-  std::string text = "looked for " + hostPath(dosName);
+  std::string text = "looked for " + resolvedPath(hostPath(dosName));
   const char drive = driveOf(dosName);
   if (drive != 0 && !drives[drive - 'A'].empty()) {
     text += std::string("; DOS_DRIVE_") + drive + "=" + drives[drive - 'A'];

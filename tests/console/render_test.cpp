@@ -8,6 +8,7 @@
 #include <random>
 
 #include "console/charset.h"
+#include "console/keys.h"
 #include "tests/support/model_terminal.h"
 
 namespace dos {
@@ -110,6 +111,30 @@ TEST(Render, PlainScreenKeepsRowsUpToTheirLastCharacter) {
   s.at(1, 1).ch = 'A';
   s.at(3, 5).ch = 219;  // full block
   EXPECT_EQ(plainScreen(s, RenderTarget{}), "A\n\n    \xe2\x96\x88\n");
+}
+
+}  // namespace
+}  // namespace dos
+
+namespace dos {
+namespace {
+
+TEST(Charset, ALocaleCharsetGetsItsOwnBytesAndAFixedReplacement) {
+  const TerminalCharset latin1 = charsetNamed("ISO-8859-1");
+  ASSERT_FALSE(latin1.utf8);
+  EXPECT_EQ(latin1.glyphs[130], "\xe9");  // e acute
+  EXPECT_EQ(latin1.glyphs['A'], "A");
+  EXPECT_EQ(latin1.glyphs[219], "?");  // no full block in ISO-8859-1
+  EXPECT_EQ(latin1.glyphs[4], "?");    // nor a diamond
+  EXPECT_EQ(latin1.typed[0xE9], 130);  // typed e acute is cp437 130
+  EXPECT_EQ(latin1.typed[0xA4], -1);   // the currency sign is not in cp437
+  KeyDecoder decoder;
+  decoder.setByteMap(&latin1.typed);
+  decoder.feed("\xe9\xa4z", 0);
+  EXPECT_EQ(decoder.take(), "\x82");
+  EXPECT_EQ(decoder.take(), "z");
+  EXPECT_TRUE(charsetNamed("UTF-8").utf8);
+  EXPECT_TRUE(charsetNamed("NO-SUCH-CHARSET").utf8);
 }
 
 }  // namespace
