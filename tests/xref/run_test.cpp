@@ -87,6 +87,47 @@ TEST(Run, ANameWithoutDotGivesXrf) {
   EXPECT_EQ(dir.read("XRF"), headerLines("PROG") + smallBody() + "\x1a");
 }
 
+TEST(Run, TheDefaultOutputNameKeepsTheFolderAndTakesTheDotOfTheLastComponent) {
+  struct Case {
+    const char* input;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"PROG.BAS", "PROG.XRF"},      // no folder part: the first "." of the name
+      {"PROG.OLD.BAS", "PROG.XRF"},  //
+      {"PROG", "XRF"},               //
+      {".BAS", ".XRF"},              //
+      {"SUB.DIR/LUNAR.BAS", "SUB.DIR/LUNAR.XRF"},
+      {"./LUNAR.BAS", "./LUNAR.XRF"},
+      {"../PROG.BAS", "../PROG.XRF"},
+      {"..\\PROG.BAS", "..\\PROG.XRF"},
+      {"A\\B.C\\PROG.OLD.BAS", "A\\B.C\\PROG.XRF"},
+      {"B:PROG.BAS", "B:PROG.XRF"},
+      {"c:PROG.BAS", "c:PROG.XRF"},
+      {"B:\\GAMES\\LUNAR.BAS", "B:\\GAMES\\LUNAR.XRF"},
+      {"/tmp/x.y/LUNAR.BAS", "/tmp/x.y/LUNAR.XRF"},
+      {"SUB.DIR/LUNAR", "XRF"},  // a last component without "." gives "XRF" alone
+      {"SUB.DIR/", "XRF"},       //
+      {"B:PROG", "XRF"},         //
+      {"B:", "XRF"},             //
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(defaultOutputName(c.input), c.output) << c.input;
+  }
+}
+
+TEST(Run, TheDefaultReportOfANameInAFolderLandsInThatFolder) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "SUB.DIR");
+  dir.write("SUB.DIR/LUNAR.BAS", kSmall);
+  TolixRun t(dir);
+  t.files("SUB.DIR/LUNAR.BAS");
+  EXPECT_EQ(t.run(), 0);
+  EXPECT_EQ(t.row(2).substr(0, 37), "OUTPUT FILE NAME  :SUB.DIR/LUNAR.XRF ");
+  EXPECT_EQ(dir.read("SUB.DIR/LUNAR.XRF"), headerLines("SUB.DIR/LUNAR.BAS") + smallBody() + "\x1a");
+  EXPECT_FALSE(dir.exists("SUB.XRF"));
+}
+
 TEST(Run, ATypedOutputNameReplacesTheDefault) {
   ScratchDir dir;
   dir.write("PROG.BAS", kSmall);
