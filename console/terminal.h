@@ -6,23 +6,18 @@
 #include <memory>
 #include <string>
 
+#include "console/command_line.h"
 #include "console/console.h"
 
 namespace dos {
-
-struct ProgramInfo {
-  std::string name;     // "katuvc"
-  std::string summary;  // one line for --help
-  bool ignoreNoColor = false;  // HUEPICK renders colours even with NO_COLOR
-};
 
 // A backend on the controlling terminal (stdin/stdout). Puts the terminal in raw mode, renders
 // the screen by diff, decodes keys; on a pipe, keys are the bytes in order.
 std::unique_ptr<Backend> makeTerminalBackend(const ProgramInfo& info);
 
-// main() of a full-screen program: handles --help and --version, builds the console from the
-// environment on the terminal, runs body through runProgram, restores the terminal at every
-// exit (normal end, failure, Ctrl+C, signals) and returns the exit status.
+// main() of a full-screen program: answers its command line (answerCommandLine), builds the console
+// from the environment on the terminal, runs body through runProgram, restores the terminal at
+// every exit (normal end, failure, Ctrl+C, signals) and returns the exit status.
 int terminalMain(int argc, char** argv, const ProgramInfo& info,
                  const std::function<void(Console&)>& body);
 
