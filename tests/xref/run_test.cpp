@@ -2,7 +2,10 @@
 // the table limits and the line reading.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/xref/tolix_run.h"
 
@@ -126,6 +129,36 @@ TEST(Run, TheDefaultReportOfANameInAFolderLandsInThatFolder) {
   EXPECT_EQ(t.row(2).substr(0, 37), "OUTPUT FILE NAME  :SUB.DIR/LUNAR.XRF ");
   EXPECT_EQ(dir.read("SUB.DIR/LUNAR.XRF"), headerLines("SUB.DIR/LUNAR.BAS") + smallBody() + "\x1a");
   EXPECT_FALSE(dir.exists("SUB.XRF"));
+}
+
+// The record of key in a report, from its number on: "" when the key has no record.
+std::string recordOf(const std::string& report, const std::string& key) {
+  const size_t at = report.find(" " + key + "     ");
+  if (at == std::string::npos || at < 4) return "";
+  return report.substr(at + 1, report.find("\r\n", at) - at - 1);
+}
+
+TEST(Run, TheExampleGameIsCrossReferenced) {
+  std::ifstream in(std::string(SOURCE_DIR) + "/examples/GALLOWS.BAS", std::ios::binary);
+  const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(program.empty());
+  ScratchDir dir;
+  dir.write("GALLOWS.BAS", program);
+  TolixRun t(dir);
+  t.files("GALLOWS.BAS");
+  EXPECT_EQ(t.run(), 0);
+  const std::string report = dir.read("GALLOWS.XRF");
+  EXPECT_EQ(report.substr(0, headerLines("GALLOWS.BAS").size()), headerLines("GALLOWS.BAS"));
+  const auto record = [](const std::string& key, const std::vector<int>& lines) {
+    const std::string texts = refs(lines);
+    return key + "     " + texts + std::string(60 - texts.size(), ' ');
+  };
+  EXPECT_EQ(recordOf(report, "GOSUB   "), record("GOSUB   ", {150, 160}));
+  EXPECT_EQ(recordOf(report, "RETURN  "), record("RETURN  ", {595, 670}));
+  EXPECT_EQ(recordOf(report, "W$*     "), record("W$*     ", {30, 40, 120}));
+  EXPECT_EQ(recordOf(report, "INSTR*  "), record("INSTR*  ", {260}));
+  EXPECT_EQ(recordOf(report, "A$      "), record("A$      ", {190, 200, 210, 240}));
+  EXPECT_EQ(report.back(), '\x1a');
 }
 
 TEST(Run, ATypedOutputNameReplacesTheDefault) {
