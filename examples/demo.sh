@@ -31,4 +31,4 @@ echo "sort by time and size; a key halts, C goes on, PO stops the printer copy."
 read -r -p "Press Return to start. " _
 cd "$DIR"
 DOS_DRIVE_C="$DIR" DOS_LPT1="$DIR/LPT1.PRN" "$PROGRAM" || true
-echo "Work file: $(wc -c <"$DIR/RAMLIST.TEM" 2>/dev/null || echo 0) bytes (42 a record and the end byte)."
+echo "Work file: $({ wc -c <"$DIR/RAMLIST.TEM"; } 2>/dev/null || echo 0) bytes (42 a record and the end byte)."
