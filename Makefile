@@ -51,14 +51,16 @@ fuzz-deps:
 # there (make test turns them on).
 configure: deps
 	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
-	  cmake -S . -B $(BUILD) -DSANITIZE=$(if $(filter 1 ON on yes,$(SANITIZE)),ON,OFF) \
+	  cmake -S . -B $(BUILD) --no-warn-unused-cli \
+	    -DSANITIZE=$(if $(filter 1 ON on yes,$(SANITIZE)),ON,OFF) \
 	    -DBUILD_TESTING=$(if $(wildcard /usr/include/gtest/gtest.h),ON,OFF); fi
 
 # Every test of the build folder, then (unless FUZZ_SHORT=0) a short run of every fuzzing
 # harness.
 FUZZ_SHORT ?= 1
-test: test-deps configure
-	cmake $(BUILD) -DBUILD_TESTING=ON >/dev/null
+test: test-deps
+	$(MAKE) --no-print-directory configure
+	cmake $(BUILD) --no-warn-unused-cli -DBUILD_TESTING=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 ifneq ($(FUZZ_SHORT),0)
