@@ -65,21 +65,17 @@ std::string usageText(const ProgramInfo& info) {
 
 int answerCommandLine(int argc, char** argv, const ProgramInfo& info, std::FILE* out,
                       std::FILE* err) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "-h" || arg == "--help") return answer(usageText(info), info, out, err);
-    if (arg == "--version") return answer(info.name + " " + SUITE_VERSION + "\n", info, out, err);
-    if (arg == "--") {
-      if (i + 1 < argc)
-        return wrongArgument("unexpected argument '" + shownText(argv[i + 1]) + "'", info, err);
-      return -1;
-    }
-    if (arg.size() > 1 && arg[0] == '-') {
-      return wrongArgument("unknown option '" + shownText(arg) + "'", info, err);
-    }
-    return wrongArgument("unexpected argument '" + shownText(arg) + "'", info, err);
+  if (argc < 2) return -1;
+  const std::string_view arg = argv[1];
+  if (arg == "-h" || arg == "--help") return answer(usageText(info), info, out, err);
+  if (arg == "--version") return answer(info.name + " " + SUITE_VERSION + "\n", info, out, err);
+  if (arg == "--" && argc == 2) return -1;
+  if (arg == "--")
+    return wrongArgument("unexpected argument '" + shownText(argv[2]) + "'", info, err);
+  if (arg.size() > 1 && arg[0] == '-') {
+    return wrongArgument("unknown option '" + shownText(arg) + "'", info, err);
   }
-  return -1;
+  return wrongArgument("unexpected argument '" + shownText(arg) + "'", info, err);
 }
 
 }  // namespace dos
