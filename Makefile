@@ -7,37 +7,62 @@ FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 PROGRAMS := katuvc katuvb tolix huepick katuva
 
-# Debian packages the build and the tests need, with the file that shows each is there.
-NEED_PKGS := cmake:/usr/bin/cmake g++:/usr/bin/g++ libgtest-dev:/usr/include/gtest/gtest.h \
-             tmux:/usr/bin/tmux mtools:/usr/bin/mdir dosfstools:/usr/sbin/mkfs.fat \
-             clang:/usr/bin/clang++ \
-             libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a
-MISSING   := $(foreach p,$(NEED_PKGS),$(if $(wildcard $(lastword $(subst :, ,$(p)))),,$(firstword $(subst :, ,$(p)))))
+# Debian packages, with the file that shows each is there: the build needs only a compiler
+# and cmake; the tests add theirs (TEST_EXTRA_PKGS: more of them, in the same form); the
+# fuzzing build adds clang and its fuzzer runtime (any architecture).
+BUILD_PKGS := cmake:/usr/bin/cmake g++:/usr/bin/g++
+TEST_EXTRA_PKGS ?=
+TEST_PKGS  := libgtest-dev:/usr/include/gtest/gtest.h tmux:/usr/bin/tmux mtools:/usr/bin/mdir \
+              dosfstools:/usr/sbin/mkfs.fat python3:/usr/bin/python3 groff-base:/usr/bin/groff \
+              libncurses-dev:/usr/include/term.h locales:/usr/share/i18n/locales/en_US \
+              $(TEST_EXTRA_PKGS)
+FUZZ_PKGS  := clang:/usr/bin/clang++ \
+              libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a
 
-.PHONY: all deps configure test demo clean
+# The packages of a list whose file is not there.
+missing = $(strip $(foreach p,$(1),$(if $(wildcard $(lastword $(subst :, ,$(p)))),,$(firstword $(subst :, ,$(p))))))
+
+# Installs the packages named in $(1) as root with apt-get (its progress shown); otherwise
+# names them in one line and fails.
+define install_packages
+	@if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
+	  echo "installing: $(1)"; \
+	  DEBIAN_FRONTEND=noninteractive apt-get update && \
+	  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $(1); \
+	else \
+	  echo "missing packages, install them with: sudo apt-get install $(1)"; exit 1; \
+	fi
+endef
+
+.PHONY: all deps test-deps fuzz-deps configure test demo demo-tolix clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 deps:
-ifneq ($(strip $(MISSING)),)
-	@if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
-	  echo "installing: $(MISSING)"; \
-	  DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $(MISSING) >/dev/null; \
-	else \
-	  echo "missing packages, install them with: sudo apt-get install $(MISSING)"; exit 1; \
-	fi
-endif
+	$(if $(call missing,$(BUILD_PKGS)),$(call install_packages,$(call missing,$(BUILD_PKGS))))
 
+test-deps:
+	$(if $(call missing,$(BUILD_PKGS) $(TEST_PKGS)),$(call install_packages,$(call missing,$(BUILD_PKGS) $(TEST_PKGS))))
+
+fuzz-deps:
+	$(if $(call missing,$(BUILD_PKGS) $(FUZZ_PKGS)),$(call install_packages,$(call missing,$(BUILD_PKGS) $(FUZZ_PKGS))))
+
+# The first configuration of a build folder; the tests are built when the test framework is
+# there (make test turns them on).
 configure: deps
 	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
-	  cmake -S . -B $(BUILD) -DSANITIZE=$(if $(filter 1 ON on yes,$(SANITIZE)),ON,OFF); fi
+	  cmake -S . -B $(BUILD) --no-warn-unused-cli \
+	    -DSANITIZE=$(if $(filter 1 ON on yes,$(SANITIZE)),ON,OFF) \
+	    -DBUILD_TESTING=$(if $(wildcard /usr/include/gtest/gtest.h),ON,OFF); fi
 
 # Every test of the build folder, then (unless FUZZ_SHORT=0) a short run of every fuzzing
 # harness.
 FUZZ_SHORT ?= 1
-test: all
+test: test-deps
+	$(MAKE) --no-print-directory configure
+	cmake $(BUILD) --no-warn-unused-cli -DBUILD_TESTING=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 ifneq ($(FUZZ_SHORT),0)
 	$(MAKE) fuzz-short
@@ -46,18 +71,26 @@ endif
 demo: all
 	bash examples/demo.sh $(BUILD)
 
+demo-tolix: all
+	bash examples/demo_tolix.sh $(BUILD)
+
 clean:
 	rm -rf $(BUILD)
 
-# Installs the five programs and their manual pages under $(DESTDIR)$(PREFIX).
-.PHONY: install fuzz-build fuzz fuzz-short
+# Installs the five programs (stripped) and their manual pages under $(DESTDIR)$(PREFIX);
+# uninstall removes them again.
+.PHONY: install uninstall fuzz-build fuzz fuzz-short
 install: all
 	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man1
-	install -m 755 $(addprefix $(BUILD)/,$(PROGRAMS)) $(DESTDIR)$(PREFIX)/bin/
-	install -m 644 doc/*.1 $(DESTDIR)$(PREFIX)/share/man/man1/
+	install -s -m 755 $(addprefix $(BUILD)/,$(PROGRAMS)) $(DESTDIR)$(PREFIX)/bin/
+	install -m 644 $(addprefix doc/,$(addsuffix .1,$(PROGRAMS))) $(DESTDIR)$(PREFIX)/share/man/man1/
+
+uninstall:
+	rm -f $(addprefix $(DESTDIR)$(PREFIX)/bin/,$(PROGRAMS))
+	rm -f $(addprefix $(DESTDIR)$(PREFIX)/share/man/man1/,$(addsuffix .1,$(PROGRAMS)))
 
 # The libFuzzer harnesses of tests/fuzz, built with clang in a folder of their own.
-fuzz-build:
+fuzz-build: fuzz-deps
 	@if [ ! -f $(FUZZ_BUILD)/CMakeCache.txt ]; then \
 	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DFUZZ=ON; fi
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers

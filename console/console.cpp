@@ -6,12 +6,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <new>
-
-#include "console/test_backend.h"
 
 namespace dos {
 
@@ -132,7 +131,21 @@ Channel& Channel::printUsing(std::string_view tmpl, const std::vector<UsingItem>
 // Options
 // ---------------------------------------------------------------------------------------------
 
-ConsoleOptions ConsoleOptions::fromEnvironment() {
+namespace {
+
+// The length of a delay tick from the text of DOS_TICK_MS; nullopt unless 0-10000.
+std::optional<int> tickFromText(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const long ms = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || ms < 0 || ms > 10000) return std::nullopt;
+  return static_cast<int>(ms);
+}
+
+}  // namespace
+
+ConsoleOptions ConsoleOptions::fromEnvironment(const std::string& programName,
+                                               std::FILE* warnings) {
   ConsoleOptions o;
   if (const char* v = std::getenv("DOS_LPT1"); v && *v) o.printerTarget = v;
   for (int d = 0; d < 26; ++d) {
@@ -140,17 +153,45 @@ ConsoleOptions ConsoleOptions::fromEnvironment() {
     if (const char* v = std::getenv(var.c_str()); v && *v) o.names.drives[d] = v;
   }
   if (const char* v = std::getenv("DOS_TICK_MS"); v && *v) {
-    char* end = nullptr;
-    long ms = std::strtol(v, &end, 10);
-    if (end && *end == '\0' && ms >= 0 && ms <= 10000) o.tickMs = static_cast<int>(ms);
+    if (std::optional<int> ms = tickFromText(v)) {
+      o.tickMs = *ms;
+    } else {
+      std::fprintf(warnings,
+                   "%s: DOS_TICK_MS=%s is not a number of milliseconds 0-10000; using %d\n",
+                   programName.c_str(), shownText(v).c_str(), o.tickMs);
+    }
   }
-  if (const char* v = std::getenv("DOS_CLOCK"); v && *v) o.frozenClock = parseClock(v);
+  if (const char* v = std::getenv("DOS_CLOCK"); v && *v) {
+    o.frozenClock = parseClock(v);
+    if (!o.frozenClock) {
+      std::fprintf(warnings,
+                   "%s: DOS_CLOCK=%s is not a date and time YYYY-MM-DD HH:MM:SS; using the "
+                   "system clock\n",
+                   programName.c_str(), shownText(v).c_str());
+    }
+  }
   if (const char* v = std::getenv("DOS_LPT1_TIMEOUT"); v && *v) {
     char* end = nullptr;
     long s = std::strtol(v, &end, 10);
     if (end && *end == '\0' && s >= 1 && s <= 86400) o.printerTimeoutMs = static_cast<int>(s * 1000);
   }
   return o;
+}
+
+std::string shownText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 std::optional<std::chrono::system_clock::time_point> parseClock(const std::string& text) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -90,9 +91,19 @@ struct ConsoleOptions {
   int printerTimeoutMs = 30000;          // how long a printer may stop taking output
   std::optional<std::chrono::system_clock::time_point> frozenClock;  // DOS_CLOCK
 
-  // Reads DOS_LPT1, DOS_DRIVE_A..Z, DOS_TICK_MS and DOS_CLOCK.
-  static ConsoleOptions fromEnvironment();
+  // Reads DOS_LPT1, DOS_DRIVE_A..Z, DOS_TICK_MS and DOS_CLOCK. A DOS_TICK_MS or DOS_CLOCK
+  // that cannot be read keeps the default, with one warning line on warnings that starts with
+  // programName ("katuvc: DOS_TICK_MS=abc is not ...; using 5").
+  static ConsoleOptions fromEnvironment(const std::string& programName,
+                                        std::FILE* warnings = stderr);
 };
+
+// Parses "YYYY-MM-DD HH:MM:SS" as local time; nullopt when malformed.
+std::optional<std::chrono::system_clock::time_point> parseClock(const std::string& text);
+
+// Text from outside (an argument, a variable's value) as shown in a message on standard
+// error: control bytes and DEL as \xNN, so the text cannot drive the terminal.
+std::string shownText(std::string_view text);
 
 // ---------------------------------------------------------------------------------------------
 // Output channels: the screen, the printer, an open file

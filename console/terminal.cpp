@@ -445,44 +445,6 @@ int TerminalBackend::runKeyDump() {
 // terminalMain
 // ---------------------------------------------------------------------------------------------
 
-// The usage text of --help.
-std::string usage(const ProgramInfo& info) {
-  std::string ignored = info.ignoreNoColor ? " (ignored by " + info.name + ")" : "";
-  return info.name + " - " + info.summary + "\n" + "Usage: " + info.name +
-         " [--help | --version]\n"
-         "Runs full screen on the terminal (80 x 25) and asks everything on the screen.\n"
-         "\n"
-         "Environment:\n"
-         "  DOS_LPT1        printer: a file the output is appended to, or |command\n"
-         "                  (default LPT1.PRN)\n"
-         "  DOS_DRIVE_A..DOS_DRIVE_Z\n"
-         "                  folder of a drive letter (default: the current folder)\n"
-         "  DOS_TICK_MS     length of one delay tick in milliseconds (default 5)\n"
-         "  DOS_CLOCK       frozen clock, YYYY-MM-DD HH:MM:SS\n"
-         "  NO_COLOR        set and not empty: no colours, light backgrounds as reverse\n"
-         "                  video" +
-         ignored +
-         "\n"
-         "  COLORTERM       truecolor or 24bit: the exact CGA colours; else 16 ANSI colours\n"
-         "  DOS_KEYDUMP     1: show the bytes each key sends and the key read (q q ends)\n";
-}
-
-// --help, --version or a wrong argument: the answer and the exit status.
-int answerArguments(int argc, char** argv, const ProgramInfo& info) {
-  std::string arg = argv[1];
-  if (argc == 2 && arg == "--help") {
-    std::fputs(usage(info).c_str(), stdout);
-    return 0;
-  }
-  if (argc == 2 && arg == "--version") {
-    std::printf("%s %s\n", info.name.c_str(), SUITE_VERSION);
-    return 0;
-  }
-  std::fprintf(stderr, "%s: unknown argument '%s'\n%s", info.name.c_str(), arg.c_str(),
-               usage(info).c_str());
-  return 2;
-}
-
 // Standard descriptors closed at start are opened on /dev/null, so that no descriptor of the
 // program takes their place (a closed standard input then simply has no keys).
 void openClosedStandardFds() {
@@ -502,10 +464,17 @@ void reportOnStderr(const ProgramInfo& info, Console& con) {
   std::string text;
   if (*failure.what() != '\0') {
     text = info.name + ": " + failure.what();
-    if (!failure.detail.empty()) text += ": " + failure.detail;
+    if (!failure.detail.empty()) text += ": " + shownText(failure.detail);
     text += "\n";
   }
-  for (const std::string& note : con.takePrinterNotes()) text += info.name + ": " + note + "\n";
+  for (const std::string& note : con.takePrinterNotes()) {
+    size_t start = 0;
+    while (start <= note.size()) {
+      const size_t end = std::min(note.find('\n', start), note.size());
+      text += info.name + ": " + shownText(note.substr(start, end - start)) + "\n";
+      start = end + 1;
+    }
+  }
   if (!text.empty()) writeAll(STDERR_FILENO, text);
 }
 
@@ -528,7 +497,7 @@ void endByInterrupt() {
 // Runs body on a console on the terminal; the terminal is restored before the status returns.
 int runOnTerminal(const ProgramInfo& info, const TermInfo& term,
                   const std::function<void(Console&)>& body) {
-  ConsoleOptions options = ConsoleOptions::fromEnvironment();
+  ConsoleOptions options = ConsoleOptions::fromEnvironment(info.name);
   auto backend = std::make_unique<TerminalBackend>(info, term, charsetOfLocale());
   TerminalBackend* terminal = backend.get();
   const bool interactive = terminal->inTty();
@@ -546,7 +515,7 @@ int runOnTerminal(const ProgramInfo& info, const TermInfo& term,
 int terminalMain(int argc, char** argv, const ProgramInfo& info,
                  const std::function<void(Console&)>& body) {
   openClosedStandardFds();
-  if (argc > 1) return answerArguments(argc, argv, info);
+  if (int status = answerCommandLine(argc, argv, info); status >= 0) return status;
   std::setlocale(LC_CTYPE, "");
   try {
     const TermInfo term = readTermInfo(STDOUT_FILENO);

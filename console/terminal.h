@@ -6,19 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "console/command_line.h"
 #include "console/console.h"
 
 namespace dos {
 
-struct ProgramInfo {
-  std::string name;     // "katuvc"
-  std::string summary;  // one line for --help
-  bool ignoreNoColor = false;  // HUEPICK renders colours even with NO_COLOR
-};
-
-// main() of a full-screen program: handles --help and --version, builds the console from the
-// environment on the terminal, runs body through runProgram, restores the terminal at every
-// exit (normal end, failure, Ctrl+C, signals) and returns the exit status.
+// main() of a full-screen program: answers its command line (answerCommandLine), builds the
+// console from the environment on the terminal, runs body through runProgram, restores the
+// terminal at every exit (normal end, failure, Ctrl+C, signals) and returns the exit status.
 int terminalMain(int argc, char** argv, const ProgramInfo& info,
                  const std::function<void(Console&)>& body);
 

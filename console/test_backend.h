@@ -53,7 +53,4 @@ struct TestConsole {
   std::unique_ptr<Console> con;
 };
 
-// Parses "YYYY-MM-DD HH:MM:SS" as local time; nullopt when malformed.
-std::optional<std::chrono::system_clock::time_point> parseClock(const std::string& text);
-
 }  // namespace dos

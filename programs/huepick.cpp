@@ -3,6 +3,6 @@
 #include "console/terminal.h"
 
 int main(int argc, char** argv) {
-  return dos::terminalMain(argc, argv, {"huepick", "pick screen colours", true},
+  return dos::terminalMain(argc, argv, {"huepick", "pick screen colours", true, false},
                            colour::runHuepick);
 }

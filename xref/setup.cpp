@@ -133,10 +133,21 @@ std::string askOutputName(dos::Console& con, const std::string& inputName,
   }
 }
 
+// Length of the folder part of a typed name: up to and including its last "/" or "\", or the
+// colon of a drive letter ("B:"); 0 for a name without one.
+size_t folderPartLength(std::string_view name) {
+  const size_t slash = name.find_last_of("/\\");
+  if (slash != std::string_view::npos) return slash + 1;
+  const bool drive = name.size() >= 2 && name[1] == ':' &&
+                     ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  return drive ? 2 : 0;
+}
+
 }  // namespace
 
 std::string defaultOutputName(std::string_view inputName) {
-  const size_t dot = inputName.find('.');
+  const size_t folder = folderPartLength(inputName);
+  const size_t dot = inputName.find('.', folder);
   if (dot == std::string_view::npos) return "XRF";
   return std::string(inputName.substr(0, dot + 1)) + "XRF";
 }

@@ -31,8 +31,9 @@ void runTolix(dos::Console& con);
 
 // --- start-up ------------------------------------------------------------------------------
 
-// The default report name: the input name up to and including its first "." followed by
-// "XRF"; "XRF" alone for a name without ".".
+// The default report name: the input name up to and including the first "." of its last
+// component (after the last "/", "\" or drive colon, the folder part kept) followed by "XRF";
+// "XRF" alone when that component has no ".".
 std::string defaultOutputName(std::string_view inputName);
 
 // Start-up after the introduction: a waiting key opens the halt menu, then the printer width,

@@ -2,7 +2,7 @@
 # A full disk: drive C is a 16 KB tmpfs. KATUVC's work file (2000 records, 84 KB) does not fit
 # on it: the run ends with "Disk full" and status 1, the terminal as it was and the listing
 # file untouched byte for byte. TOLIX's report on the same small disk ends alike, its source
-# untouched. Needs the right to mount; without it the test says so and passes as skipped.
+# untouched. Needs the right to mount; without it the test says so and exits 77 (skipped).
 # Usage: bash tests/e2e/faults_disk_test.sh BUILD_DIR
 set -u
 BUILD="${1:?usage: faults_disk_test.sh BUILD_DIR}"
@@ -15,7 +15,7 @@ RAMDISK="$E2E_DIR/ramdisk"
 mkdir -p "$RAMDISK"
 if ! mount -t tmpfs -o size=16k faults_disk "$RAMDISK" 2>/dev/null; then
   echo "SKIP [faults_disk]: mounting a tmpfs is not permitted here (needs root)"
-  exit 0
+  exit 77
 fi
 # faults_cleanup: the programs end with their tmux server, then the small disk is unmounted
 # (lazily should a file on it still be open) before the scratch folder goes.

@@ -2,7 +2,7 @@
 # Every way out of a program leaves the terminal as it was (stty -g read on the pane's tty by
 # the pane's shell before and after the run, and cooked mode): KATUVC's normal end and its
 # failure on a missing listing, Ctrl+C (TOLIX at a prompt and in its halt menu, its report
-# file then closed; KATUVB in the introduction), SIGTERM, SIGHUP and SIGSEGV sent
+# then dropped; KATUVB in the introduction), SIGTERM, SIGHUP and SIGSEGV sent
 # from outside with kill (at a prompt and in the middle of the introduction); and a window
 # shrunk below 80 x 25 and grown back while KATUVC, TOLIX and HUEPICK run: the notice shows,
 # the screen comes back as it was and the program goes on to its normal end.
@@ -85,7 +85,8 @@ e2e_wait_for "Change constants (Y/N)?"
 e2e_keys C-c
 expect_end 130 "TOLIX Ctrl+C at a prompt"
 
-# in the halt menu opened during the scan by a key typed ahead: the report file is closed
+# in the halt menu opened during the scan by a key typed ahead: the run is broken off, so the
+# report it was writing is dropped (there was none before) and no temporary file stays
 start tolix
 ask "Hit Return  to start" ""
 ask "Change constants (Y/N)?" ""
@@ -95,10 +96,8 @@ e2e_type $'\rx'
 e2e_wait_for "||        HALT        ||"
 e2e_keys C-c
 expect_end 130 "TOLIX Ctrl+C in the halt menu"
-head -c 9 "$E2E_DIR/PROG.XRF" | grep -q "^XREF for " || e2e_fail "TOLIX's report has no header"
-[ "$(tail -c 1 "$E2E_DIR/PROG.XRF" | od -An -tu1 | tr -d ' ')" = 26 ] ||
-  e2e_fail "TOLIX's report after Ctrl+C does not end with the byte 26"
-rm -f "$E2E_DIR/PROG.XRF"
+[ -e "$E2E_DIR/PROG.XRF" ] && e2e_fail "TOLIX broken off by Ctrl+C left a report"
+ls -A "$E2E_DIR" | grep -qF '.PROG.XRF.' && e2e_fail "TOLIX broken off left its temporary file"
 
 start katuvb 5
 e2e_wait_for "Page: 2 "

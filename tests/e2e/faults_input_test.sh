@@ -89,8 +89,10 @@ ask "disk combinations" "N"
 ask "duplicate records" "N"
 ask "list all records" "N"
 ask "sort data by records" "N"
+# the capacity message stands above the question; the answer moves on to the summary, which
+# clears it, so it is read before the answer
 e2e_wait_for "More core required than 64K. Use KATUVC with RAM DISK" 60
-ask "Do you want to continue (Y/N) ?" "Y" 60
+ask "Do you want to continue (Y/N) ?" "Y"
 status="$(end_status 60)"
 [ "$status" = 0 ] || e2e_fail "KATUVC on 100 MB: exit status $status"
 echo "KATUVC on 100 MB without line ends: $((($(date +%s%N) - t0) / 1000000)) ms"

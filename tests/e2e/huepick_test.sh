@@ -72,13 +72,17 @@ expect_preview_box() {
 "$PROGRAM" --version >"$E2E_DIR/out" || e2e_fail "--version failed"
 grep -qE '^huepick [0-9]+\.[0-9]+\.[0-9]+$' "$E2E_DIR/out" || e2e_fail "--version: $(cat "$E2E_DIR/out")"
 "$PROGRAM" --help >"$E2E_DIR/out" || e2e_fail "--help failed"
-for word in DOS_LPT1 DOS_DRIVE_A DOS_TICK_MS DOS_CLOCK NO_COLOR COLORTERM DOS_KEYDUMP; do
+for word in DOS_CLOCK NO_COLOR COLORTERM DOS_KEYDUMP; do
   grep -q "$word" "$E2E_DIR/out" || e2e_fail "--help does not name $word"
+done
+for word in DOS_LPT1 DOS_DRIVE_A DOS_TICK_MS; do  # no printer, no files, no delays
+  ! grep -q "$word" "$E2E_DIR/out" || e2e_fail "--help names $word, which huepick does not read"
 done
 "$PROGRAM" extra >/dev/null 2>"$E2E_DIR/err"
 status=$?
 [ "$status" = 2 ] || e2e_fail "an argument gives exit status $status, not 2"
-grep -q "Usage" "$E2E_DIR/err" || e2e_fail "an argument shows no usage on stderr"
+[ "$(cat "$E2E_DIR/err")" = "huepick: unexpected argument 'extra'
+Try 'huepick --help' for more information." ] || e2e_fail "an argument: $(cat "$E2E_DIR/err")"
 # n then y from a pipe: accepted on the second screen, which is left cleared (no text)
 printf 'ny' | DOS_TICK_MS=0 "$PROGRAM" >"$E2E_DIR/out"
 status=$?

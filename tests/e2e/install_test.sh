@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# `make install` with DESTDIR puts the five programs under PREFIX/bin (PREFIX /usr/local by
-# default, or the one given) and the five manual pages under PREFIX/share/man/man1; every
-# installed program answers --version, and every manual page renders without a warning.
+# `make install` with DESTDIR puts the five programs, stripped, under PREFIX/bin (PREFIX
+# /usr/local by default, or the one given) and the five manual pages under
+# PREFIX/share/man/man1; every installed program answers --version, every manual page renders
+# without a warning, and `make uninstall` takes away what was installed and nothing else.
 #   bash tests/e2e/install_test.sh BUILD_DIR
 set -uo pipefail
 
@@ -17,18 +18,19 @@ fail() {
   failures=$((failures + 1))
 }
 
-# install_into DESTDIR [PREFIX=...]: runs make install, quietly unless it fails. The test may
-# run under make (make test), so the outer make's job server is not passed on.
-install_into() {
-  local dest="$1"
-  shift
+# make_into TARGET DESTDIR [PREFIX=...]: runs make TARGET, quietly unless it fails. The test
+# may run under make (make test), so the outer make's job server is not passed on.
+make_into() {
+  local target="$1" dest="$2"
+  shift 2
   if ! env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
-      make -s -C "$source_dir" install DESTDIR="$dest" BUILD="$build" "$@" >"$work/make.log" 2>&1; then
+      make -s -C "$source_dir" "$target" DESTDIR="$dest" BUILD="$build" "$@" >"$work/make.log" 2>&1; then
     cat "$work/make.log" >&2
-    fail "make install DESTDIR=$dest $* failed"
+    fail "make $target DESTDIR=$dest $* failed"
     return 1
   fi
 }
+install_into() { make_into install "$@"; }
 
 # check_tree ROOT: the programs and manual pages under ROOT (DESTDIR + PREFIX).
 check_tree() {
@@ -36,7 +38,8 @@ check_tree() {
   for name in "${programs[@]}"; do
     local bin="$root/bin/$name"
     [ -x "$bin" ] || { fail "$bin is missing or not executable"; continue; }
-    cmp -s "$bin" "$build/$name" || fail "$bin differs from $build/$name"
+    strip -o "$work/stripped" "$build/$name" || fail "strip $build/$name failed"
+    cmp -s "$bin" "$work/stripped" || fail "$bin is not $build/$name stripped"
     local version
     version="$("$bin" --version 2>&1)" || fail "$bin --version failed"
     [[ "$version" == "$name "[0-9]* ]] || fail "$bin --version said '$version'"
@@ -68,6 +71,12 @@ check_rendering() {
 install_into "$work/default" && check_tree "$work/default/usr/local"
 install_into "$work/opt" PREFIX=/opt/katuv && check_tree "$work/opt/opt/katuv"
 [ ! -e "$work/opt/usr" ] || fail "PREFIX=/opt/katuv still installed under /usr"
+
+# uninstall: the programs and pages go, a file of someone else's in the same folders stays
+touch "$work/default/usr/local/bin/other" "$work/default/usr/local/share/man/man1/other.1"
+make_into uninstall "$work/default"
+left="$(cd "$work/default/usr/local" && find . -type f | sort | tr '\n' ' ')"
+[ "$left" = "./bin/other ./share/man/man1/other.1 " ] || fail "make uninstall left: $left"
 check_rendering
 
 if [ "$failures" -gt 0 ]; then

@@ -15,7 +15,7 @@ done
 MKFS="$(command -v mkfs.fat || command -v /usr/sbin/mkfs.fat || command -v /sbin/mkfs.fat || true)"
 if [ -z "$MKFS" ] || ! command -v mcopy >/dev/null; then
   echo "SKIP [katuva]: mkfs.fat or mcopy missing"
-  exit 0
+  exit 77
 fi
 export MTOOLS_SKIP_CHECK=1
 cd "$E2E_DIR" || e2e_fail "no scratch folder"

@@ -32,8 +32,9 @@ e2e_init() {
   E2E_SESSION="t"
   E2E_DIR="$(mktemp -d "${TMPDIR:-/tmp}/e2e_${1}.XXXXXX")"
   command -v tmux >/dev/null || { echo "FAIL [$E2E_NAME]: tmux is not installed" >&2; exit 1; }
-  printf 'set -g status off\nset -g remain-on-exit on\nset -g default-terminal xterm-256color\n' \
-    >"$E2E_DIR/tmux.conf"
+  # the panes run /bin/sh whatever the user's login shell is
+  printf '%s\n' 'set -g status off' 'set -g remain-on-exit on' \
+    'set -g default-terminal xterm-256color' 'set -g default-shell /bin/sh' >"$E2E_DIR/tmux.conf"
   trap e2e_cleanup EXIT
 }
 
@@ -86,7 +87,7 @@ mv "$E2E_DIR/status.tmp" "$E2E_DIR/status"
 exec sleep 100000
 EOF
   e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
-    "E2E_END_MARK='${E2E_END_MARK:-}' bash $E2E_DIR/run.sh" ||
+    "E2E_END_MARK='${E2E_END_MARK:-}' exec bash $E2E_DIR/run.sh" ||
     e2e_fail "tmux could not start the session"
   local size
   size="$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_width}x#{pane_height}')"

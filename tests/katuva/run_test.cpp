@@ -74,15 +74,20 @@ void setTime(const fs::path& path, int year, int month, int day, int hour, int m
   utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
+// The start of every fixture command line: mkfs.fat lives in /usr/sbin, which a normal user's
+// PATH often lacks, and mtools is not to check the images' geometry.
+const std::string kFixtureSetUp = "export PATH=\"$PATH:/usr/sbin:/sbin\" MTOOLS_SKIP_CHECK=1; ";
+
 // True when the FAT tools the image tests need are installed.
 bool haveFatTools() {
-  return std::system("command -v mkfs.fat >/dev/null 2>&1 && command -v mcopy >/dev/null 2>&1") ==
-         0;
+  return std::system((kFixtureSetUp +
+                      "command -v mkfs.fat >/dev/null 2>&1 && command -v mcopy >/dev/null 2>&1")
+                         .c_str()) == 0;
 }
 
 // Runs a shell command line for building a fixture; fails the test when it fails.
 void shell(const std::string& command) {
-  ASSERT_EQ(std::system(("MTOOLS_SKIP_CHECK=1 " + command + " >/dev/null 2>&1").c_str()), 0)
+  ASSERT_EQ(std::system((kFixtureSetUp + "{ " + command + "; } >/dev/null 2>&1").c_str()), 0)
       << command;
 }
 

@@ -2,7 +2,10 @@
 // the table limits and the line reading.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/xref/tolix_run.h"
 
@@ -85,6 +88,77 @@ TEST(Run, ANameWithoutDotGivesXrf) {
   EXPECT_EQ(t.run(), 0);
   EXPECT_EQ(t.row(2).substr(0, 23), "OUTPUT FILE NAME  :XRF ");
   EXPECT_EQ(dir.read("XRF"), headerLines("PROG") + smallBody() + "\x1a");
+}
+
+TEST(Run, TheDefaultOutputNameKeepsTheFolderAndTakesTheDotOfTheLastComponent) {
+  struct Case {
+    const char* input;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"PROG.BAS", "PROG.XRF"},      // no folder part: the first "." of the name
+      {"PROG.OLD.BAS", "PROG.XRF"},  //
+      {"PROG", "XRF"},               //
+      {".BAS", ".XRF"},              //
+      {"SUB.DIR/LUNAR.BAS", "SUB.DIR/LUNAR.XRF"},
+      {"./LUNAR.BAS", "./LUNAR.XRF"},
+      {"../PROG.BAS", "../PROG.XRF"},
+      {"..\\PROG.BAS", "..\\PROG.XRF"},
+      {"A\\B.C\\PROG.OLD.BAS", "A\\B.C\\PROG.XRF"},
+      {"B:PROG.BAS", "B:PROG.XRF"},
+      {"c:PROG.BAS", "c:PROG.XRF"},
+      {"B:\\GAMES\\LUNAR.BAS", "B:\\GAMES\\LUNAR.XRF"},
+      {"/tmp/x.y/LUNAR.BAS", "/tmp/x.y/LUNAR.XRF"},
+      {"SUB.DIR/LUNAR", "XRF"},  // a last component without "." gives "XRF" alone
+      {"SUB.DIR/", "XRF"},       //
+      {"B:PROG", "XRF"},         //
+      {"B:", "XRF"},             //
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(defaultOutputName(c.input), c.output) << c.input;
+  }
+}
+
+TEST(Run, TheDefaultReportOfANameInAFolderLandsInThatFolder) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "SUB.DIR");
+  dir.write("SUB.DIR/LUNAR.BAS", kSmall);
+  TolixRun t(dir);
+  t.files("SUB.DIR/LUNAR.BAS");
+  EXPECT_EQ(t.run(), 0);
+  EXPECT_EQ(t.row(2).substr(0, 37), "OUTPUT FILE NAME  :SUB.DIR/LUNAR.XRF ");
+  EXPECT_EQ(dir.read("SUB.DIR/LUNAR.XRF"), headerLines("SUB.DIR/LUNAR.BAS") + smallBody() + "\x1a");
+  EXPECT_FALSE(dir.exists("SUB.XRF"));
+}
+
+// The record of key in a report, from its number on: "" when the key has no record.
+std::string recordOf(const std::string& report, const std::string& key) {
+  const size_t at = report.find(" " + key + "     ");
+  if (at == std::string::npos || at < 4) return "";
+  return report.substr(at + 1, report.find("\r\n", at) - at - 1);
+}
+
+TEST(Run, TheExampleGameIsCrossReferenced) {
+  std::ifstream in(std::string(SOURCE_DIR) + "/examples/GALLOWS.BAS", std::ios::binary);
+  const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(program.empty());
+  ScratchDir dir;
+  dir.write("GALLOWS.BAS", program);
+  TolixRun t(dir);
+  t.files("GALLOWS.BAS");
+  EXPECT_EQ(t.run(), 0);
+  const std::string report = dir.read("GALLOWS.XRF");
+  EXPECT_EQ(report.substr(0, headerLines("GALLOWS.BAS").size()), headerLines("GALLOWS.BAS"));
+  const auto record = [](const std::string& key, const std::vector<int>& lines) {
+    const std::string texts = refs(lines);
+    return key + "     " + texts + std::string(60 - texts.size(), ' ');
+  };
+  EXPECT_EQ(recordOf(report, "GOSUB   "), record("GOSUB   ", {150, 160}));
+  EXPECT_EQ(recordOf(report, "RETURN  "), record("RETURN  ", {595, 670}));
+  EXPECT_EQ(recordOf(report, "W$*     "), record("W$*     ", {30, 40, 120}));
+  EXPECT_EQ(recordOf(report, "INSTR*  "), record("INSTR*  ", {260}));
+  EXPECT_EQ(recordOf(report, "A$      "), record("A$      ", {190, 200, 210, 240}));
+  EXPECT_EQ(report.back(), '\x1a');
 }
 
 TEST(Run, ATypedOutputNameReplacesTheDefault) {

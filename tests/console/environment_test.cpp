@@ -1,0 +1,112 @@
+// The console settings read from the environment: a DOS_TICK_MS or DOS_CLOCK that cannot be
+// read keeps the default and says so in one line.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+
+namespace dos {
+namespace {
+
+// One variable set for the length of a test, put back as it was afterwards.
+struct ScopedVariable {
+  std::string name;
+  std::optional<std::string> old;
+  ScopedVariable(const char* n, const char* value) : name(n) {
+    if (const char* v = std::getenv(n)) old = v;
+    if (value) {
+      ::setenv(n, value, 1);
+    } else {
+      ::unsetenv(n);
+    }
+  }
+  ~ScopedVariable() {
+    if (old) {
+      ::setenv(name.c_str(), old->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+};
+
+// fromEnvironment("katuvc") with the warnings it wrote.
+struct Read {
+  ConsoleOptions options;
+  std::string warnings;
+};
+Read readEnvironment() {
+  std::FILE* f = std::tmpfile();
+  Read r{ConsoleOptions::fromEnvironment("katuvc", f), ""};
+  std::rewind(f);
+  for (int c; (c = std::fgetc(f)) != EOF;) r.warnings += static_cast<char>(c);
+  std::fclose(f);
+  return r;
+}
+
+TEST(Environment, ATickLengthFrom0To10000IsTakenWithoutAWord) {
+  ScopedVariable clock("DOS_CLOCK", nullptr);
+  for (auto [text, ms] : {std::pair{"0", 0}, {"1", 1}, {"20", 20}, {"10000", 10000}}) {
+    ScopedVariable tick("DOS_TICK_MS", text);
+    const Read r = readEnvironment();
+    EXPECT_EQ(r.options.tickMs, ms) << text;
+    EXPECT_EQ(r.warnings, "") << text;
+  }
+}
+
+TEST(Environment, ABadTickLengthWarnsOnceAndKeeps5) {
+  ScopedVariable clock("DOS_CLOCK", nullptr);
+  for (const char* text : {"abc", "5x", "-1", "10001", "2.5", "99999999999999999999", "\x1b[H"}) {
+    ScopedVariable tick("DOS_TICK_MS", text);
+    const Read r = readEnvironment();
+    EXPECT_EQ(r.options.tickMs, 5) << text;
+    EXPECT_EQ(r.warnings, "katuvc: DOS_TICK_MS=" + shownText(text) +
+                              " is not a number of milliseconds 0-10000; using 5\n");
+  }
+  ScopedVariable tick("DOS_TICK_MS", "abc");
+  EXPECT_EQ(readEnvironment().warnings,
+            "katuvc: DOS_TICK_MS=abc is not a number of milliseconds 0-10000; using 5\n");
+}
+
+TEST(Environment, AnEmptyOrMissingTickLengthIsTheDefaultWithoutAWord) {
+  ScopedVariable clock("DOS_CLOCK", nullptr);
+  for (const char* text : {"", static_cast<const char*>(nullptr)}) {
+    ScopedVariable tick("DOS_TICK_MS", text);
+    const Read r = readEnvironment();
+    EXPECT_EQ(r.options.tickMs, 5);
+    EXPECT_EQ(r.warnings, "");
+  }
+}
+
+TEST(Environment, ABadClockWarnsOnceAndTheSystemClockRuns) {
+  ScopedVariable tick("DOS_TICK_MS", nullptr);
+  for (const char* text : {"yesterday", "1986-13-14 10:20:30", "1986-03-14 24:00:00", "1986-03-14",
+                           "1986-03-14 10:20:30x", "1986-03-14T10:20:30"}) {
+    ScopedVariable clock("DOS_CLOCK", text);
+    const Read r = readEnvironment();
+    EXPECT_FALSE(r.options.frozenClock.has_value()) << text;
+    EXPECT_EQ(r.warnings, std::string("katuvc: DOS_CLOCK=") + text +
+                              " is not a date and time YYYY-MM-DD HH:MM:SS; using the system "
+                              "clock\n");
+  }
+}
+
+TEST(Environment, AGoodClockIsFrozenWithoutAWord) {
+  ScopedVariable tick("DOS_TICK_MS", nullptr);
+  ScopedVariable clock("DOS_CLOCK", "1986-03-14 10:20:30");
+  const Read r = readEnvironment();
+  EXPECT_EQ(r.options.frozenClock, parseClock("1986-03-14 10:20:30"));
+  EXPECT_TRUE(r.options.frozenClock.has_value());
+  EXPECT_EQ(r.warnings, "");
+}
+
+TEST(Environment, ShownTextEscapesControlBytesAndDelOnly) {
+  EXPECT_EQ(shownText("A:\\LIST.TEM \xe9"), "A:\\LIST.TEM \xe9");
+  EXPECT_EQ(shownText(std::string("\x00\x01\n\x1f\x7f", 5)), "\\x00\\x01\\x0a\\x1f\\x7f");
+}
+
+}  // namespace
+}  // namespace dos
