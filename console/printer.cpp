@@ -93,6 +93,7 @@ Printer::~Printer() {
 }
 
 void Printer::write(std::string_view bytes) {
+  if (bytes.find('\f') != std::string_view::npos) pageEnd_ = true;
   if (width_ > 0) {
     queue(wrapToWidth(bytes, column_, width_));
     return;
@@ -102,10 +103,10 @@ void Printer::write(std::string_view bytes) {
 }
 
 void Printer::lineEnd() {
-  const bool pageEnd = queued_.find('\f') != std::string::npos;
   queue("\r\n");
   column_ = 1;
-  if (pageEnd) flush();
+  if (pageEnd_) flush();  // a page is complete: it goes out now
+  pageEnd_ = false;
 }
 
 // Gathers bytes (captured bytes go straight to the capture); an unreachable printer is

@@ -74,6 +74,7 @@ class Printer {
   int errFd_ = -1;      // where its standard error goes
   int column_ = 1;
   int width_ = 0;
+  bool pageEnd_ = false;  // the line being printed holds a form feed
   std::vector<std::string> notes_;
 };
 
