@@ -139,6 +139,19 @@ if [ -f /usr/share/i18n/charmaps/ISO-8859-1.gz ] && [ -f /usr/share/i18n/locales
   grep -q $'\xc3' "$E2E_DIR/latin.out" && e2e_fail "ISO-8859-1: UTF-8 sent"
 fi
 
+# --- a run that ends while the window is too small shows its last screen after the restore -------
+e2e_start bash -c '"$0" 2>"$1"' "$BIN/katuvb" "$E2E_DIR/err"
+ask "Hit Return  to start" ""
+e2e_wait_for "Input new name or RETURN"
+e2e_tmux resize-window -t "$E2E_SESSION" -x 60 -y 20
+e2e_wait_for "Please make the window at least 80 x 25."
+e2e_type "NOSUCH.TEM"
+e2e_keys Enter
+[ "$(e2e_wait_exit 5)" = 1 ] || e2e_fail "the run in a small window did not fail"
+e2e_wait_for "File not found"
+e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 25
+e2e_stop
+
 # --- Ctrl+C at once, and the calling loop stops -------------------------------------------------
 e2e_start env DOS_TICK_MS=200 bash -c 'for f in a b; do "$0"; echo NEXT-RUN; done' "$BIN/katuvc"
 e2e_wait_for "Page: 1"
