@@ -74,12 +74,13 @@ std::string findCaseless(const std::string& base, const std::string& rest) {
   return path;
 }
 
-// The drive letter of a DOS name with a drive prefix ("C:..."), or 0.
+// The drive letter of a DOS name with a drive prefix ("C:...") in upper case, or 0. Only the
+// letters A-Z are drive letters, whatever the locale says of other bytes.
 char driveOf(std::string_view dosName) {
-  if (dosName.size() >= 2 && dosName[1] == ':' &&
-      std::isalpha(static_cast<unsigned char>(dosName[0])))
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(dosName[0])));
-  return 0;
+  if (dosName.size() < 2 || dosName[1] != ':') return 0;
+  const char c = dosName[0];
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  return c >= 'A' && c <= 'Z' ? c : 0;
 }
 
 // The absolute form of path with its folder resolved (links and ".." in the folder followed);
@@ -103,8 +104,8 @@ std::string HostNames::hostPath(std::string_view dosName) const {
   std::string base = currentDir.empty() ? "." : currentDir;
   std::string rest(dosName);
   bool drive = false;
-  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-    const std::string& folder = drives[std::toupper(static_cast<unsigned char>(rest[0])) - 'A'];
+  if (const char letter = driveOf(rest)) {
+    const std::string& folder = drives[letter - 'A'];
     if (!folder.empty()) base = folder;
     rest.erase(0, 2);
     drive = true;
