@@ -102,9 +102,7 @@ void listRecord(RunState& st, ListingCounters& c, int k) {
   printListed(st, st.con.scr(), a, k, e, " \\        \\ Rec:###");
   if (st.settings.printerFlag < 1) return;
   if (e == 0) printBlockStart(st, c);
-  const char* tmpl =
-      kEdition == Edition::Katuvb ? " \\        \\ Rec:####" : " \\        \\ Rec:###";
-  printListed(st, st.con.lpt(), a, k, e, tmpl);
+  printListed(st, st.con.lpt(), a, k, e, edition().listingPrinterRecord);
 }
 
 // The legend that closes the listing; the printer copy ends with a page break.

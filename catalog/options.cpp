@@ -105,7 +105,6 @@ void askSteps(RunState& st) {
 }  // namespace
 
 void setRunConstants(RunState& st) {
-  st.settings.capacity = storeCapacity();
   st.settings.linesPerPage = 60;
   st.settings.shrinkFactor = 0.95f;
   st.settings.printerFlag = 0;
@@ -113,9 +112,7 @@ void setRunConstants(RunState& st) {
 }
 
 void programStart(RunState& st) {
-  frame::Program program =
-      kEdition == Edition::Katuvc ? frame::Program::Katuvc : frame::Program::Katuvb;
-  st.scheme = frame::showIntroduction(st.con, program);
+  st.scheme = frame::showIntroduction(st.con, edition().program);
   setRunConstants(st);
 }
 
@@ -126,7 +123,7 @@ StepEntry restart(RunState& st) {
   st.settings.inputName = kDefaultInput;
   st.settings.workName = kDefaultWork;
   con.color(st.scheme.background, st.scheme.text);
-  if (kEdition == Edition::Katuvc) {
+  if (edition().dialogue == FileDialogue::InputAndWorkFile) {
     askFileNamesWorkFile(st);
     con.color(st.scheme.text, st.scheme.background);
   } else {

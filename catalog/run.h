@@ -12,18 +12,17 @@ namespace catalog {
 
 using frame::StepEntry;
 
-// Run settings: file names, capacity, paging, printer flag and the four step answers.
+// Run settings: file names, paging, printer flag and the four step answers.
 struct RunSettings {
-  std::string inputName = "LIST.TEM";     // listing file to read
-  std::string workName = "C:RAMLIST.TEM"; // KATUVC work file
-  int capacity = 0;                       // 3300 / 1000
-  float linesPerPage = 60;                // printer page length, kept across restarts
-  float shrinkFactor = 0.95f;             // sort gap factor start
-  int printerFlag = 0;                    // 1 = output also printed
-  std::string combinationsAnswer;         // "Y" = run the combinations report
-  std::string duplicatesAnswer;           // "Y" = run the duplicate check
-  std::string listingAnswer;              // "Y" = run the all-records listing
-  std::string sortAnswer;                 // "Y" = select a key, sort, sorted listing
+  std::string inputName = "LIST.TEM";      // listing file to read
+  std::string workName = "C:RAMLIST.TEM";  // KATUVC work file
+  float linesPerPage = 60;                 // printer page length, kept across restarts
+  float shrinkFactor = 0.95f;              // sort gap factor start
+  int printerFlag = 0;                     // 1 = output also printed
+  std::string combinationsAnswer;          // "Y" = run the combinations report
+  std::string duplicatesAnswer;            // "Y" = run the duplicate check
+  std::string listingAnswer;               // "Y" = run the all-records listing
+  std::string sortAnswer;                  // "Y" = select a key, sort, sorted listing
 };
 
 // The four results of the sort key selection.
@@ -61,16 +60,16 @@ struct RunState {
 };
 
 // --- step entries: each runs from its beginning and returns the entry that follows --------
-void programStart(RunState& st);          // introduction and run constants (options.cpp)
-void setRunConstants(RunState& st);       // run constants and store tables (options.cpp)
-StepEntry restart(RunState& st);          // option dialogue, files opened (options.cpp)
-void selectSortKey(RunState& st);         // column ruler and field questions (sortkey.cpp)
-StepEntry readListing(RunState& st);      // reads the listing into the store (reader.cpp)
-StepEntry diskSummary(RunState& st);      // table and combinations (summary.cpp)
-StepEntry duplicateCheck(RunState& st);   // duplicates (duplicates.cpp)
+void programStart(RunState& st);            // introduction and run constants (options.cpp)
+void setRunConstants(RunState& st);         // run constants and store tables (options.cpp)
+StepEntry restart(RunState& st);            // option dialogue, files opened (options.cpp)
+void selectSortKey(RunState& st);           // column ruler and field questions (sortkey.cpp)
+StepEntry readListing(RunState& st);        // reads the listing into the store (reader.cpp)
+StepEntry diskSummary(RunState& st);        // table and combinations (summary.cpp)
+StepEntry duplicateCheck(RunState& st);     // duplicates (duplicates.cpp)
 StepEntry allRecordsListing(RunState& st);  // listing of all records (duplicates.cpp)
-StepEntry sortEntry(RunState& st);        // the chosen sort (sorts.cpp)
-StepEntry sortedListing(RunState& st);    // listing in sorted order (sorts.cpp)
+StepEntry sortEntry(RunState& st);          // the chosen sort (sorts.cpp)
+StepEntry sortedListing(RunState& st);      // listing in sorted order (sorts.cpp)
 
 // Runs a whole analyser run on con: program start, then the step entries in order, following
 // every go-to-step of the halt menu, until the end of run.

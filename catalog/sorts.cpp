@@ -241,8 +241,7 @@ StepEntry sortedListing(RunState& st) {
   st.con.color(7, 0);
   const int n = recordCount(st.store);
   const long lines = dos::wholeNumber(st.settings.linesPerPage);
-  const char* const lptTemplate =
-      kEdition == Edition::Katuvb ? "\\        \\ Rec:####" : "\\        \\ Rec:###";
+  const char* const lptTemplate = edition().sortedPrinterRecord;
   for (int p = 1; p <= n; ++p) {
     const int i = st.store.sortIndex[p];
     st.pollHalt(4);

@@ -257,7 +257,6 @@ TEST(ProgramStart, ShowsTheIntroductionThenSetsTheConstants) {
   catalog::programStart(r.st);
   EXPECT_FALSE(r.keys().keysLeft());
   int capacity = kEdition == Edition::Katuvc ? 3300 : 1000;
-  EXPECT_EQ(r.st.settings.capacity, capacity);
   EXPECT_EQ(r.st.store.capacity, capacity);
   EXPECT_EQ(r.st.store.headerLink.size(), static_cast<size_t>(capacity + 1));
   EXPECT_EQ(r.st.store.entryNumber.size(), static_cast<size_t>(capacity + 1));
