@@ -129,7 +129,7 @@ StepEntry duplicateCheck(RunState& st) {
       if (store.entryNumber[j] < 0) continue;
       if (recordText(st.con, store, j) == a) reportDuplicate(st, a, i, j, printed);
     }
-    st.pollHalt(1);
+    st.pollHalt(kHaltDuplicateCheck);
   }
   return StepEntry::AllRecordsListing;
 }
@@ -144,7 +144,7 @@ StepEntry allRecordsListing(RunState& st) {
   const int n = recordCount(st.store);
   for (int k = 1; k <= n; ++k) {
     listRecord(st, c, k);
-    st.pollHalt(2);
+    st.pollHalt(kHaltAllRecordsListing);
   }
   printLegend(st);
   return StepEntry::SortEntry;

@@ -147,7 +147,7 @@ StepEntry readDisks(RunState& st, Pass& p) {
   for (p.outerStep = 1; p.outerStep <= st.store.capacity; ++p.outerStep) {
     if (st.con.eof(kInputFile)) return StepEntry::DiskSummary;
     if (storeFull(st)) return capacityStop(st);
-    st.pollHalt(5);
+    st.pollHalt(kHaltReadAndCombine);
     std::string line = st.con.readItem(kInputFile);
     if (line.find(kVolumeLine) == std::string::npos) continue;
     if (!openDisk(st, p, line)) return StepEntry::DiskSummary;

@@ -133,7 +133,7 @@ void combinations(RunState& st) {
   const int d = st.disks.count;
   for (int j = 1; j <= d; ++j) {
     for (int k = j + 1; k <= d; ++k) {
-      st.pollHalt(5);
+      st.pollHalt(kHaltReadAndCombine);
       if (st.disks.freeBytes[j] >= st.disks.usedBytes[k]) printPair(st, j, k);
     }
   }

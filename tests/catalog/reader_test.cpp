@@ -437,7 +437,7 @@ TEST(ReaderHalt, ContinueAndPrinterAnswersGoOnReading) {
     h.r.st.settings.printerFlag = answer == "PO" ? 1 : 0;
     EXPECT_EQ(h.read(), StepEntry::DiskSummary);
     EXPECT_FALSE(h.r.keys().keysLeft());
-    EXPECT_EQ(h.r.st.stepNumber, 5);
+    EXPECT_EQ(h.r.st.stepNumber, catalog::kHaltReadAndCombine);
     EXPECT_EQ(h.r.st.settings.printerFlag, flag);
     EXPECT_EQ(catalog::recordCount(h.r.st.store), 9);
     // The menu stays drawn over the bands; the reader writes on.
@@ -456,7 +456,7 @@ TEST(ReaderHalt, NextStepGoesToTheDiskSummaryWithTheRecordsSoFar) {
     try {
       h.read();
       ADD_FAILURE() << "no jump";
-    } catch (const frame::GoToStep& jump) {
+    } catch (const catalog::GoToStep& jump) {
       EXPECT_EQ(jump.entry, StepEntry::DiskSummary);
     }
     EXPECT_EQ(catalog::recordCount(h.r.st.store), records);
@@ -468,7 +468,7 @@ TEST(ReaderHalt, LastStepGoesToRestart) {
   try {
     h.read();
     ADD_FAILURE() << "no jump";
-  } catch (const frame::GoToStep& jump) {
+  } catch (const catalog::GoToStep& jump) {
     EXPECT_EQ(jump.entry, StepEntry::Restart);
   }
   EXPECT_EQ(catalog::recordCount(h.r.st.store), 4);
