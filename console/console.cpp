@@ -8,6 +8,7 @@
 #include <ctime>
 #include <new>
 
+#include "console/keys.h"
 #include "console/test_backend.h"
 
 namespace dos {
@@ -299,13 +300,13 @@ std::string Console::input(std::string_view prompt, bool questionMark, bool stay
     std::string key = waitKey();
     if (key.size() != 1) continue;  // extended keys edit nothing
     auto c = static_cast<unsigned char>(key[0]);
-    if (c == 13) break;
-    if (c == 8) {
+    if (c == ascii::kEnter) break;
+    if (c == ascii::kBackspace) {
       if (!typed.empty()) {
         typed.pop_back();
         eraseBack(screen_);
       }
-    } else if (c == 27) {
+    } else if (c == ascii::kEsc) {
       for (; !typed.empty(); typed.pop_back()) eraseBack(screen_);
     } else if (c >= 32 && typed.size() < 255) {
       typed.push_back(static_cast<char>(c));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/test_backend.h"
 #include "frame/frame.h"
 #include "tests/support/scratch.h"
@@ -170,7 +171,7 @@ TEST(PollHalt, NoKeyWaitingChangesNothing) {
 
 TEST(PollHalt, AnyKeyOpensTheMenuAndIsConsumed) {
   // The key itself plays no part: were it left over, the answer would read "xPO" and stop.
-  for (std::string key : {std::string("x"), std::string("\0;", 2), std::string("\r")}) {
+  for (std::string key : {std::string("x"), dos::extendedKey(dos::scan::kF1), std::string("\r")}) {
     dos::TestConsole t;
     t.keys->press(key);
     t.keys->answer("PO");

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "console/keys.h"
 #include "console/test_backend.h"
 #include "frame/frame.h"
 
@@ -16,8 +17,8 @@ namespace {
 
 using frame::Program;
 
-const std::string kShiftF1("\0T", 2);  // extended key, scan code 84
-const std::string kF1("\0;", 2);       // extended key, scan code 59
+const std::string kShiftF1 = dos::extendedKey(dos::scan::kShiftF1);
+const std::string kF1 = dos::extendedKey(dos::scan::kF1);
 
 // The watch length (ticks, one poll each) after 0, 1, 2, 3 and 4 slow-downs.
 const long kTicks[] = {150, 228, 346, 526, 800};
