@@ -318,16 +318,6 @@ std::string Console::input(std::string_view prompt, bool questionMark, bool stay
   return stringAnswer(typed);
 }
 
-float Console::inputNumber(std::string_view prompt, bool questionMark, bool stayOnLine) {
-  for (;;) {
-    std::string typed = input(prompt, questionMark, stayOnLine);
-    if (isNumberText(typed)) return numberFromText(typed);
-    if (stayOnLine) newLine();
-    putText("?Redo from start");
-    newLine();
-  }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Console: clock, random numbers, ticks
 // ---------------------------------------------------------------------------------------------

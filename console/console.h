@@ -171,8 +171,6 @@ class Console {
   // with echo and editing, ends the line unless stayOnLine. The answer is trimmed and cut at
   // the first comma; a double-quoted answer keeps its blanks and commas.
   std::string input(std::string_view prompt, bool questionMark = false, bool stayOnLine = false);
-  // Prompted input of a numeric answer: "?Redo from start" and ask again until it is a number.
-  float inputNumber(std::string_view prompt, bool questionMark = false, bool stayOnLine = false);
 
   // --- clock, random numbers, delay ticks ----------------------------------------------------
   std::string timeString();                    // "HH:MM:SS"
@@ -200,7 +198,6 @@ class Console {
   // --- display ----------------------------------------------------------------------------
   void flush();                                // show the screen now
   void flushSoon();                            // show it when a frame (20 ms) has passed
-  Backend& backend() { return *backend_; }
   const ConsoleOptions& options() const { return options_; }
   // Leave the colours in force when the program ends (HUEPICK).
   void keepColoursOnExit() { keepColours_ = true; }

@@ -714,10 +714,6 @@ int runOnTerminal(const ProgramInfo& info, const std::function<void(Console&)>& 
 
 }  // namespace
 
-std::unique_ptr<Backend> makeTerminalBackend(const ProgramInfo& info) {
-  return std::make_unique<TerminalBackend>(info);
-}
-
 int terminalMain(int argc, char** argv, const ProgramInfo& info,
                  const std::function<void(Console&)>& body) {
   if (argc > 1) return answerArguments(argc, argv, info);

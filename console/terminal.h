@@ -16,10 +16,6 @@ struct ProgramInfo {
   bool ignoreNoColor = false;  // HUEPICK renders colours even with NO_COLOR
 };
 
-// A backend on the controlling terminal (stdin/stdout). Puts the terminal in raw mode, renders
-// the screen by diff, decodes keys; on a pipe, keys are the bytes in order.
-std::unique_ptr<Backend> makeTerminalBackend(const ProgramInfo& info);
-
 // main() of a full-screen program: handles --help and --version, builds the console from the
 // environment on the terminal, runs body through runProgram, restores the terminal at every
 // exit (normal end, failure, Ctrl+C, signals) and returns the exit status.

@@ -21,11 +21,10 @@ class TestBackend : public Backend {
   // An answer typed at a prompt: its characters and Return, seen by waits only (never by polls),
   // so a key watch does not eat it.
   void answer(std::string_view line);
-  long polls() const { return polls_; }        // polls made so far
-  long presents() const { return presents_; }  // times the screen was shown
+  long polls() const { return polls_; }  // polls made so far
   bool keysLeft() const { return !keys_.empty(); }
 
-  void present(const Screen&) override { ++presents_; }
+  void present(const Screen&) override {}
   std::string pollKey() override;
   std::string waitKey(int timeoutMs) override;
   void sleepMs(int) override {}
@@ -38,7 +37,6 @@ class TestBackend : public Backend {
   };
   std::deque<Key> keys_;
   long polls_ = 0;
-  long presents_ = 0;
 };
 
 // A console on a TestBackend with the printer captured in memory, the clock frozen at
