@@ -5,7 +5,6 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX   ?= /usr/local
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
-PROGRAMS := katuvc katuvb tolix huepick katuva
 
 # Debian packages the build and the tests need, with the file that shows each is there.
 NEED_PKGS := cmake:/usr/bin/cmake g++:/usr/bin/g++ libgtest-dev:/usr/include/gtest/gtest.h \
@@ -30,9 +29,18 @@ ifneq ($(strip $(MISSING)),)
 	fi
 endif
 
+# A new build folder is configured with SANITIZE as asked; an existing one is configured again
+# when SANITIZE is given (on the command line or in the environment) and differs from the
+# folder's setting.
+SANITIZE_CMAKE := $(if $(filter 1 ON on yes,$(SANITIZE)),ON,OFF)
+SANITIZE_GIVEN := $(filter command line environment,$(origin SANITIZE))
 configure: deps
 	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
-	  cmake -S . -B $(BUILD) -DSANITIZE=$(if $(filter 1 ON on yes,$(SANITIZE)),ON,OFF); fi
+	  cmake -S . -B $(BUILD) -DSANITIZE=$(SANITIZE_CMAKE); \
+	elif [ -n "$(SANITIZE_GIVEN)" ] && \
+	     ! grep -q '^SANITIZE:BOOL=$(SANITIZE_CMAKE)$$' $(BUILD)/CMakeCache.txt; then \
+	  echo "$(BUILD): configuring again with SANITIZE=$(SANITIZE_CMAKE)"; \
+	  cmake -S . -B $(BUILD) -DSANITIZE=$(SANITIZE_CMAKE); fi
 
 # Every test of the build folder, then (unless FUZZ_SHORT=0) a short run of every fuzzing
 # harness.
@@ -49,12 +57,11 @@ demo: all
 clean:
 	rm -rf $(BUILD)
 
-# Installs the five programs and their manual pages under $(DESTDIR)$(PREFIX).
+# Installs the five programs and their manual pages under $(DESTDIR)$(PREFIX) (the install
+# rules of CMakeLists.txt).
 .PHONY: install fuzz-build fuzz fuzz-short
 install: all
-	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man1
-	install -m 755 $(addprefix $(BUILD)/,$(PROGRAMS)) $(DESTDIR)$(PREFIX)/bin/
-	install -m 644 doc/*.1 $(DESTDIR)$(PREFIX)/share/man/man1/
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The libFuzzer harnesses of tests/fuzz, built with clang in a folder of their own.
 fuzz-build:

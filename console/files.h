@@ -15,7 +15,7 @@ enum class FileMode { Input, Output, Append, Random };
 // How DOS names map to host paths: "X:" means the folder drives[X] (empty: currentDir),
 // backslashes are path separators; an existing file is found case-insensitively.
 struct HostNames {
-  std::string currentDir = ".";       // folder of names without a drive
+  std::string currentDir = ".";        // folder of names without a drive
   std::array<std::string, 26> drives;  // folder per drive letter; empty = currentDir
 
   // The host path for a DOS name. An existing file whose name differs only in case is found;
@@ -39,7 +39,7 @@ class Printer {
   void lineEnd();                      // CR LF
   int column() const { return column_; }
   void setWidth(int width) { width_ = width; }  // 0 = no limit
-  void close();                        // flushes; reports a failed command
+  void close();                                 // flushes; reports a failed command
 
  private:
   void queue(std::string_view bytes);

@@ -11,8 +11,8 @@
 namespace dos {
 
 struct ProgramInfo {
-  std::string name;     // "katuvc"
-  std::string summary;  // one line for --help
+  std::string name;            // "katuvc"
+  std::string summary;         // one line for --help
   bool ignoreNoColor = false;  // HUEPICK renders colours even with NO_COLOR
 };
 

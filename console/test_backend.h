@@ -31,8 +31,8 @@ class TestBackend : public Backend {
 
  private:
   struct Key {
-    long atPoll;     // polls needed while first in the queue; max = waits only
-    long seen = 0;   // polls made while first in the queue
+    long atPoll;    // polls needed while first in the queue; max = waits only
+    long seen = 0;  // polls made while first in the queue
     std::string text;
   };
   std::deque<Key> keys_;
@@ -46,8 +46,8 @@ struct TestConsole {
                        const std::string& clock = "1986-03-14 10:20:30");
   TestConsole(const TestConsole&) = delete;
   TestConsole& operator=(const TestConsole&) = delete;
-  TestBackend* keys;      // the scripted keyboard (owned by con)
-  std::string printer;    // everything printed on the printer
+  TestBackend* keys;    // the scripted keyboard (owned by con)
+  std::string printer;  // everything printed on the printer
   std::unique_ptr<Console> con;
 };
 

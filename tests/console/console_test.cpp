@@ -80,8 +80,8 @@ struct AnswerCase {
 
 TEST(Input, AnswerRules) {
   const AnswerCase cases[] = {
-      {"  hello  ", "hello"}, {"a,b", "a"},         {"\"  a,b \"", "  a,b "},
-      {"", ""},               {" x , y", "x"},      {"Y", "Y"},
+      {"  hello  ", "hello"}, {"a,b", "a"}, {"\"  a,b \"", "  a,b "}, {"", ""},
+      {" x , y", "x"},        {"Y", "Y"},
   };
   for (const auto& c : cases) {
     TestConsole t;
@@ -101,7 +101,6 @@ TEST(Input, PromptQuestionMarkEchoAndEditing) {
   EXPECT_EQ(con.screen().row, 1);  // stays on the line
   EXPECT_EQ(con.screen().col, 9);
 }
-
 
 TEST(Keyboard, PollsSeeAKeyAtItsPollAndWaitsSeeAnswersOnly) {
   TestConsole t;
