@@ -27,47 +27,24 @@ using Lines = std::vector<std::string>;
 
 const bool kB = catalog::kEdition == catalog::Edition::Katuvb;
 
-using test_support::HookedKeys;
+using test_support::FaultRun;
+using test_support::ownEnd;
 
-// A whole analyser run in a temporary folder (drive C there too) on the hooked keyboard, with
-// the printer a host target ("" = captured in memory).
-struct FaultRun {
-  TempDir dir;
-  std::string printed;
-  HookedKeys* keys = nullptr;
-  std::unique_ptr<dos::Console> con;
+// The introduction's prompt, the file names (KATUVB: the input name only), the printer answer
+// (and page length when "Y") and the four step answers.
+void dialogue(FaultRun& r, const std::string& input, const std::string& work,
+              const std::string& printer, const Lines& steps) {
+  r.keys->answer("");
+  r.keys->answer(input);
+  if (!kB) r.keys->answer(work);
+  r.keys->answer(printer);
+  if (printer == "Y") r.keys->answer("");
+  for (const std::string& s : steps) r.keys->answer(s);
+}
 
-  explicit FaultRun(const std::string& printerTarget = "") {
-    auto backend = std::make_unique<HookedKeys>();
-    keys = backend.get();
-    con = test_support::hostedConsole(std::move(backend), dir.path, printerTarget, printed);
-  }
-  // The introduction's prompt, the file names (KATUVB: the input name only), the printer
-  // answer (and page length when "Y") and the four step answers.
-  void dialogue(const std::string& input, const std::string& work, const std::string& printer,
-                const Lines& steps) {
-    keys->answer("");
-    keys->answer(input);
-    if (!kB) keys->answer(work);
-    keys->answer(printer);
-    if (printer == "Y") keys->answer("");
-    for (const std::string& s : steps) keys->answer(s);
-  }
-  int run() { return dos::runProgram(*con, catalog::runAnalyser); }
-  // The whole screen as 25 rows of text.
-  std::string screen() const {
-    std::string all;
-    for (int r = 1; r <= dos::kRows; ++r) all += con->rowText(r) + "\n";
-    return all;
-  }
-  // The row showing text, 0 when none does.
-  int rowOf(const std::string& text) const {
-    for (int r = dos::kRows; r >= 1; --r) {
-      if (con->rowText(r).find(text) != std::string::npos) return r;
-    }
-    return 0;
-  }
-};
+int run(FaultRun& r) {
+  return r.run(catalog::runAnalyser);
+}
 
 // A small catalogue: two disks, each with two files and its summary line.
 Lines smallListing() {
@@ -105,17 +82,6 @@ Lines bigListing(int records) {
   return lines;
 }
 
-// "" when status is one of the program's own ends, else what is wrong. A status of 1 must
-// come with a message on the screen.
-std::string ownEnd(int status, const FaultRun& r, const std::vector<std::string>& messages) {
-  if (status == 0 || status == 130) return "";
-  if (status != 1) return "status " + std::to_string(status);
-  for (const std::string& m : messages) {
-    if (r.rowOf(m) > 0) return "";
-  }
-  return "status 1 without a known message:\n" + r.screen();
-}
-
 const std::vector<std::string> kDosMessages = {"File not found",
                                                "Disk full",
                                                "Bad record number",
@@ -143,8 +109,8 @@ TEST(FaultsWorkFile, FullDiskEndsWithDiskFullAndLeavesTheListingAlone) {
     FaultRun r;
     writeListing(r.dir.file("LIST.TEM"), c.listing);
     const std::string before = readBytes(r.dir.file("LIST.TEM"));
-    r.dialogue("", "/dev/full", "N", {"Y", "Y", "Y", "N"});
-    EXPECT_EQ(r.run(), 1) << c.what;
+    dialogue(r, "", "/dev/full", "N", {"Y", "Y", "Y", "N"});
+    EXPECT_EQ(run(r), 1) << c.what;
     EXPECT_GT(r.rowOf("Disk full"), 0) << c.what << "\n" << r.screen();
     EXPECT_EQ(readBytes(r.dir.file("LIST.TEM")), before) << c.what;
   }
@@ -162,8 +128,8 @@ TEST(FaultsPrinter, UnreachablePrinterEndsTheRunWithTheWorkFileClosed) {
   for (const Case& c : cases) {
     FaultRun r(c.target);
     writeListing(r.dir.file("LIST.TEM"), smallListing());
-    r.dialogue("", "", "Y", {"Y", "Y", "Y", "N"});
-    EXPECT_EQ(r.run(), 1) << c.target;
+    dialogue(r, "", "", "Y", {"Y", "Y", "Y", "N"});
+    EXPECT_EQ(run(r), 1) << c.target;
     EXPECT_GT(r.rowOf(c.message), 0) << c.target << "\n" << r.screen();
     if (!kB) {
       // 2 header records and 6 entry records of 42 bytes, then the end-of-file byte
@@ -206,7 +172,7 @@ int dialogueReturns(const std::string& printer) {
 
 // A run of every step, printer on, full sort; the capacity question answered "Y" should it come.
 void everyStep(FaultRun& r) {
-  r.dialogue("", "", "Y", {"Y", "Y", "Y", "Y"});
+  dialogue(r, "", "", "Y", {"Y", "Y", "Y", "Y"});
   r.keys->answer("");   // the sort key: the whole line
   r.keys->answer("Y");  // the capacity stop: go on with what is stored
 }
@@ -224,7 +190,7 @@ TEST(FaultsListing, BinaryGarbageEndsThroughTheProgramsOwnWays) {
     writeBytes(r.dir.file("LIST.TEM"), garbage(c.seed, 48 * 1024, c.lineEnds, c.byte26));
     const std::string before = readBytes(r.dir.file("LIST.TEM"));
     everyStep(r);
-    const int status = r.run();
+    const int status = run(r);
     EXPECT_EQ(ownEnd(status, r, kDosMessages), "") << "seed " << c.seed;
     EXPECT_EQ(readBytes(r.dir.file("LIST.TEM")), before) << "seed " << c.seed;
   }
@@ -236,7 +202,7 @@ TEST(FaultsListing, EmptyFileAndNoDisksGiveAnEmptySummary) {
     FaultRun r;
     writeBytes(r.dir.file("LIST.TEM"), bytes);
     everyStep(r);
-    EXPECT_EQ(r.run(), 0) << "listing of " << bytes.size() << " bytes\n" << r.screen();
+    EXPECT_EQ(run(r), 0) << "listing of " << bytes.size() << " bytes\n" << r.screen();
   }
 }
 
@@ -263,10 +229,10 @@ TEST(FaultsListing, HundredMegabytesWithoutLineEndsStopAtTheCapacity) {
       out << c.start;
       for (size_t n = 0; n < 100u * 1024 * 1024; n += c.block.size()) out << c.block;
     }
-    r.dialogue("", "", "N", {"N", "N", "N", "N"});  // the reader and the disk summary
-    r.keys->answer("Y");                            // the capacity stop: go on
+    dialogue(r, "", "", "N", {"N", "N", "N", "N"});  // the reader and the disk summary
+    r.keys->answer("Y");                             // the capacity stop: go on
     const auto start = std::chrono::steady_clock::now();
-    const int status = r.run();
+    const int status = run(r);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();
@@ -291,8 +257,8 @@ TEST(FaultsVanish, ListingDeletedBeforeItIsOpenedIsNotFound) {
   r.keys->onReturn = [&](int n) {
     if (n == 2) std::filesystem::remove(r.dir.file("LIST.TEM"));  // the input name's Return
   };
-  r.dialogue("", "", "N", {"N", "N", "N", "N"});
-  EXPECT_EQ(r.run(), 1);
+  dialogue(r, "", "", "N", {"N", "N", "N", "N"});
+  EXPECT_EQ(run(r), 1);
   EXPECT_GT(r.rowOf("File not found"), 0) << r.screen();
   if (!kB) {
     // the work file, opened before the listing, is closed: nothing but the end-of-file byte
@@ -306,9 +272,9 @@ TEST(FaultsVanish, ListingDeletedAfterTheDialogueOpenedIt) {
   r.keys->onReturn = [&](int n) {
     if (n == printerReturn()) std::filesystem::remove(r.dir.file("LIST.TEM"));
   };
-  r.dialogue("", "", "N", {"N", "N", "N", "N"});
+  dialogue(r, "", "", "N", {"N", "N", "N", "N"});
   // The listing was read whole when the dialogue opened it: the run reads that copy.
-  EXPECT_EQ(r.run(), 0);
+  EXPECT_EQ(run(r), 0);
   EXPECT_GT(r.rowOf("Disk"), 0) << r.screen();
   EXPECT_EQ(r.rowOf("File not found"), 0) << r.screen();
 }
@@ -322,8 +288,8 @@ TEST(FaultsVanish, ListingDeletedWhileItIsReadChangesNothing) {
         std::filesystem::remove(r.dir.file("LIST.TEM"));  // at the reader's first poll
       }
     };
-    r.dialogue("", "", "Y", {"Y", "Y", "Y", "N"});
-    EXPECT_EQ(r.run(), 0) << r.screen();
+    dialogue(r, "", "", "Y", {"Y", "Y", "Y", "N"});
+    EXPECT_EQ(run(r), 0) << r.screen();
     return r.printed;
   };
   const std::string kept = printout(false);
@@ -353,8 +319,8 @@ TEST(FaultsVanish, WorkFileDeletedOrCutWhileInUseDoesNotCrash) {
         done = true;
       }
     };
-    r.dialogue("", "", "Y", {"Y", "Y", "Y", "N"});
-    const int status = r.run();
+    dialogue(r, "", "", "Y", {"Y", "Y", "Y", "N"});
+    const int status = run(r);
     EXPECT_TRUE(done) << c.what;
     EXPECT_EQ(ownEnd(status, r, kDosMessages), "") << c.what;
   }

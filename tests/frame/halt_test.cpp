@@ -9,7 +9,7 @@
 #include "console/keys.h"
 #include "console/test_backend.h"
 #include "frame/frame.h"
-#include "tests/support/scratch.h"
+#include "tests/support/support.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "console/keys.h"
 #include "console/test_backend.h"
 #include "frame/frame.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -195,12 +196,10 @@ struct CountingConsole {
   CountingConsole() {
     auto backend = std::make_unique<TickCounter>();
     keys = backend.get();
-    dos::ConsoleOptions options;
-    options.tickMs = 1;
-    options.frozenClock = dos::parseClock("1986-03-14 10:20:30");
-    con = std::make_unique<dos::Console>(std::move(backend), std::move(options));
+    con = test_support::hostedConsole(std::move(backend), ".", "", printed, 1);
   }
   TickCounter* keys;
+  std::string printed;
   std::unique_ptr<dos::Console> con;
 };
 

@@ -100,7 +100,7 @@ void checkStore(dos::Console& con, catalog::RecordStore& s, int capacity) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const fuzz::ScratchDir& dir = fuzz::scratch();
+  const auto& dir = fuzz::scratch();
   fuzz::writeFile(dir.file("LIST.TEM"),
                   std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   dos::TestConsole tc(dir.path);

@@ -14,49 +14,27 @@
 #include <vector>
 
 #include "console/test_backend.h"
-#include "tests/support/scratch.h"
+#include "tests/support/support.h"
 #include "tests/xref/tolix_run.h"
 
 namespace {
 
 using xref::testing::headerLines;
-using xref::testing::ScratchDir;
+using xref::testing::TempDir;
 
-using test_support::HookedKeys;
+using test_support::FaultRun;
 
-// A whole TOLIX run in a scratch folder on the hooked keyboard, with the printer a host
-// target ("" = captured in memory).
-struct FaultRun {
-  ScratchDir dir;
-  std::string printed;
-  HookedKeys* keys = nullptr;
-  std::unique_ptr<dos::Console> con;
+// The introduction's prompt, the constants question, the two file names, and a "G" for the
+// halt menu of a full reference table should it open.
+void dialogue(FaultRun& r, const std::string& input, const std::string& output) {
+  for (const std::string& a : {std::string(), std::string(), input, output, std::string("G")}) {
+    r.keys->answer(a);
+  }
+}
 
-  explicit FaultRun(const std::string& printerTarget = "") {
-    auto backend = std::make_unique<HookedKeys>();
-    keys = backend.get();
-    con = test_support::hostedConsole(std::move(backend), dir.path, printerTarget, printed);
-  }
-  // The introduction's prompt, the constants question, the two file names, and a "G" for the
-  // halt menu of a full reference table should it open.
-  void dialogue(const std::string& input, const std::string& output) {
-    for (const std::string& a : {std::string(), std::string(), input, output, std::string("G")}) {
-      keys->answer(a);
-    }
-  }
-  int run() { return dos::runProgram(*con, xref::runTolix); }
-  std::string screen() const {
-    std::string all;
-    for (int r = 1; r <= dos::kRows; ++r) all += con->rowText(r) + "\n";
-    return all;
-  }
-  bool shows(const std::string& text) const {
-    for (int r = 1; r <= dos::kRows; ++r) {
-      if (con->rowText(r).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-};
+int run(FaultRun& r) {
+  return r.run(xref::runTolix);
+}
 
 const std::string kSmall = "10 PRINT A$(I);\"X\"\r\n20 GOTO 10\r\n30 PRINT \"HI\":GOTO 20\r\n";
 
@@ -70,17 +48,12 @@ std::string bigProgram(int n) {
   return s;
 }
 
-// "" when status is one of the program's own ends, else what is wrong.
+// "" when status is one of TOLIX's own ends, else what is wrong.
 std::string ownEnd(int status, const FaultRun& r) {
   static const std::vector<std::string> messages = {
       "File not found", "Disk full",          "Illegal function call", "Overflow",
       "Input past end", "Device Unavailable", "Device I/O Error",      "Out of memory"};
-  if (status == 0 || status == 130) return "";
-  if (status != 1) return "status " + std::to_string(status);
-  for (const std::string& m : messages) {
-    if (r.shows(m)) return "";
-  }
-  return "status 1 without a known message:\n" + r.screen();
+  return test_support::ownEnd(status, r, messages);
 }
 
 // --- the report on a full disk ------------------------------------------------------------------
@@ -91,8 +64,8 @@ TEST(FaultsReport, FullDiskEndsWithDiskFullAndLeavesTheSourceAlone) {
   for (const std::string& source : {kSmall, bigProgram(3000)}) {
     FaultRun r;
     r.dir.write("PROG.BAS", source);
-    r.dialogue("PROG.BAS", "/dev/full");
-    EXPECT_EQ(r.run(), 1) << source.size();
+    dialogue(r, "PROG.BAS", "/dev/full");
+    EXPECT_EQ(run(r), 1) << source.size();
     EXPECT_TRUE(r.shows("Disk full")) << r.screen();
     EXPECT_EQ(r.dir.read("PROG.BAS"), source);
   }
@@ -109,8 +82,8 @@ TEST(FaultsPrinter, ReportToAnUnreachablePrinterEndsWithAMessage) {
        {Case{"/nonexistent/dir/lpt", "Device Unavailable"}, Case{"|false", "Device I/O Error"}}) {
     FaultRun r(c.target);
     r.dir.write("PROG.BAS", kSmall);
-    r.dialogue("PROG.BAS", "LPT1:");
-    EXPECT_EQ(r.run(), 1) << c.target;
+    dialogue(r, "PROG.BAS", "LPT1:");
+    EXPECT_EQ(run(r), 1) << c.target;
     EXPECT_TRUE(r.shows(c.message)) << c.target << "\n" << r.screen();
   }
 }
@@ -118,8 +91,8 @@ TEST(FaultsPrinter, ReportToAnUnreachablePrinterEndsWithAMessage) {
 TEST(FaultsPrinter, ReportFileRunNeverTouchesTheUnreachablePrinter) {
   FaultRun r("/nonexistent/dir/lpt");
   r.dir.write("PROG.BAS", kSmall);
-  r.dialogue("PROG.BAS", "");
-  EXPECT_EQ(r.run(), 0) << r.screen();
+  dialogue(r, "PROG.BAS", "");
+  EXPECT_EQ(run(r), 0) << r.screen();
   const std::string report = r.dir.read("PROG.XRF");
   ASSERT_GT(report.size(), headerLines("PROG.BAS").size());
   EXPECT_EQ(report.substr(0, headerLines("PROG.BAS").size()), headerLines("PROG.BAS"));
@@ -159,8 +132,8 @@ TEST(FaultsSource, BinaryGarbageEndsThroughTheProgramsOwnWays) {
     FaultRun r;
     r.dir.write("PROG.BAS", garbage(c.seed, 128 * 1024, c.lineEnds, c.byte26));
     const std::string before = r.dir.read("PROG.BAS");
-    r.dialogue("PROG.BAS", "");
-    const int status = r.run();
+    dialogue(r, "PROG.BAS", "");
+    const int status = run(r);
     EXPECT_EQ(ownEnd(status, r), "") << "seed " << c.seed;
     EXPECT_EQ(r.dir.read("PROG.BAS"), before) << "seed " << c.seed;
     if (status == 0) {
@@ -173,8 +146,8 @@ TEST(FaultsSource, EmptySourcesGiveTheHeaderAlone) {
   for (const std::string& bytes : {std::string(), std::string("\x1a"), std::string("\r\n\r\n")}) {
     FaultRun r;
     r.dir.write("PROG.BAS", bytes);
-    r.dialogue("PROG.BAS", "");
-    EXPECT_EQ(r.run(), 0) << r.screen();
+    dialogue(r, "PROG.BAS", "");
+    EXPECT_EQ(run(r), 0) << r.screen();
     EXPECT_EQ(r.dir.read("PROG.XRF"), headerLines("PROG.BAS") + "\x1a");
   }
 }
@@ -195,9 +168,9 @@ TEST(FaultsSource, HundredMegabytesWithoutLineEndsEndTheScan) {
       std::ofstream out(r.dir / "PROG.BAS", std::ios::binary);
       for (size_t n = 0; n < 100u * 1024 * 1024; n += c.block.size()) out << c.block;
     }
-    r.dialogue("PROG.BAS", "");
+    dialogue(r, "PROG.BAS", "");
     const auto start = std::chrono::steady_clock::now();
-    const int status = r.run();
+    const int status = run(r);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();
@@ -218,8 +191,8 @@ TEST(FaultsVanish, SourceDeletedBeforeItIsOpenedIsNotFound) {
   r.keys->onReturn = [&](int n) {
     if (n == 3) std::filesystem::remove(r.dir / "PROG.BAS");  // the input name's Return
   };
-  r.dialogue("PROG.BAS", "");
-  EXPECT_EQ(r.run(), 1);
+  dialogue(r, "PROG.BAS", "");
+  EXPECT_EQ(run(r), 1);
   EXPECT_TRUE(r.shows("File not found")) << r.screen();
   EXPECT_FALSE(r.dir.exists("PROG.XRF"));
 }
@@ -231,8 +204,8 @@ TEST(FaultsVanish, SourceDeletedAfterItWasOpenedIsReadAsItWas) {
     r.keys->onReturn = [&](int n) {
       if (remove && n == 4) std::filesystem::remove(r.dir / "PROG.BAS");  // the output name's
     };
-    r.dialogue("PROG.BAS", "");
-    EXPECT_EQ(r.run(), 0) << r.screen();
+    dialogue(r, "PROG.BAS", "");
+    EXPECT_EQ(run(r), 0) << r.screen();
     return r.dir.read("PROG.XRF");
   };
   const std::string kept = report(false);

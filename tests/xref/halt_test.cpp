@@ -30,7 +30,7 @@ TEST(TolixHalt, AnswersOnAKeyAndAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    xref::testing::ScratchDir dir;
+    xref::testing::TempDir dir;
     dos::TestConsole t(dir.path);
     t.con->open(2, "REPORT.XRF", dos::FileMode::Output);
     if (c.open == HaltOpen::OnKey) t.keys->press("x");
@@ -46,7 +46,7 @@ TEST(TolixHalt, AnyOtherAnswerStopsWithAllFilesClosed) {
   for (const char* answer : {"P", "PO", "R", "c", "g", ""}) {
     for (HaltOpen open : {HaltOpen::OnKey, HaltOpen::Now}) {
       SCOPED_TRACE(answer);
-      xref::testing::ScratchDir dir;
+      xref::testing::TempDir dir;
       dos::TestConsole t(dir.path);
       t.con->open(2, "REPORT.XRF", dos::FileMode::Output);
       if (open == HaltOpen::OnKey) t.keys->press("x");
