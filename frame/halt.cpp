@@ -15,8 +15,6 @@ struct PanelLine {
   const char* text;
 };
 
-const std::string kPanelBlank(54, ' ');
-
 const std::vector<PanelLine> kAnalyserPanel = {
     {10, " ENTER:                                               "},
     {11, " G = next step      R = last step       C = continue  "},
