@@ -5,7 +5,6 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX   ?= /usr/local
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
-PROGRAMS := katuvc katuvb tolix huepick katuva
 
 # Debian packages, with the file that shows each is there: the build needs only a compiler
 # and cmake; the tests add theirs (TEST_EXTRA_PKGS: more of them, in the same form); the
@@ -15,6 +14,7 @@ TEST_EXTRA_PKGS ?=
 TEST_PKGS  := libgtest-dev:/usr/include/gtest/gtest.h tmux:/usr/bin/tmux mtools:/usr/bin/mdir \
               dosfstools:/usr/sbin/mkfs.fat python3:/usr/bin/python3 groff-base:/usr/bin/groff \
               libncurses-dev:/usr/include/term.h locales:/usr/share/i18n/locales/en_US \
+              clang-format:/usr/bin/clang-format \
               $(TEST_EXTRA_PKGS)
 FUZZ_PKGS  := clang:/usr/bin/clang++ \
               libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a
@@ -48,13 +48,20 @@ test-deps:
 fuzz-deps:
 	$(if $(call missing,$(BUILD_PKGS) $(FUZZ_PKGS)),$(call install_packages,$(call missing,$(BUILD_PKGS) $(FUZZ_PKGS))))
 
-# The first configuration of a build folder; the tests are built when the test framework is
-# there (make test turns them on).
+# A new build folder is configured with SANITIZE as asked, and with the tests when the test
+# framework is there (make test turns them on); an existing one is configured again when
+# SANITIZE is given (on the command line or in the environment) and differs from the
+# folder's setting.
+SANITIZE_CMAKE := $(if $(filter 1 ON on yes,$(SANITIZE)),ON,OFF)
+SANITIZE_GIVEN := $(filter command line environment,$(origin SANITIZE))
 configure: deps
 	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
-	  cmake -S . -B $(BUILD) --no-warn-unused-cli \
-	    -DSANITIZE=$(if $(filter 1 ON on yes,$(SANITIZE)),ON,OFF) \
-	    -DBUILD_TESTING=$(if $(wildcard /usr/include/gtest/gtest.h),ON,OFF); fi
+	  cmake -S . -B $(BUILD) --no-warn-unused-cli -DSANITIZE=$(SANITIZE_CMAKE) \
+	    -DBUILD_TESTING=$(if $(wildcard /usr/include/gtest/gtest.h),ON,OFF); \
+	elif [ -n "$(SANITIZE_GIVEN)" ] && \
+	     ! grep -q '^SANITIZE:BOOL=$(SANITIZE_CMAKE)$$' $(BUILD)/CMakeCache.txt; then \
+	  echo "$(BUILD): configuring again with SANITIZE=$(SANITIZE_CMAKE)"; \
+	  cmake -S . -B $(BUILD) -DSANITIZE=$(SANITIZE_CMAKE); fi
 
 # Every test of the build folder, then (unless FUZZ_SHORT=0) a short run of every fuzzing
 # harness.
@@ -77,13 +84,12 @@ demo-tolix: all
 clean:
 	rm -rf $(BUILD)
 
-# Installs the five programs (stripped) and their manual pages under $(DESTDIR)$(PREFIX);
-# uninstall removes them again.
+# Installs the five programs (stripped) and their manual pages under $(DESTDIR)$(PREFIX) (the
+# install rules of CMakeLists.txt); uninstall removes them again.
+PROGRAMS := katuvc katuvb tolix huepick katuva
 .PHONY: install uninstall fuzz-build fuzz fuzz-short
 install: all
-	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man1
-	install -s -m 755 $(addprefix $(BUILD)/,$(PROGRAMS)) $(DESTDIR)$(PREFIX)/bin/
-	install -m 644 $(addprefix doc/,$(addsuffix .1,$(PROGRAMS))) $(DESTDIR)$(PREFIX)/share/man/man1/
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 uninstall:
 	rm -f $(addprefix $(DESTDIR)$(PREFIX)/bin/,$(PROGRAMS))

@@ -78,39 +78,14 @@ inline double timedRun(const char* title, int records, bool quiet = false) {
   static const char* const kNames[] = {"restart (dialogue)", "read listing",        "disk summary",
                                        "duplicate check",    "all-records listing", "sort",
                                        "sorted listing"};
-  StepEntry entry = StepEntry::Restart;
-  while (entry != StepEntry::EndOfRun) {
-    const std::string name = kNames[static_cast<int>(entry)];
+  std::string running;  // the step being timed
+  catalog::runSteps(st, StepEntry::Restart, [&](StepEntry entry) {
+    if (!running.empty()) times[running] += msSince(t0);
+    if (entry == StepEntry::EndOfRun) return;
+    running = kNames[static_cast<int>(entry)];
+    if (!times.count(running)) order.push_back(running);
     t0 = Clock::now();
-    switch (entry) {
-      case StepEntry::Restart:
-        entry = catalog::restart(st);
-        break;
-      case StepEntry::ReadListing:
-        entry = catalog::readListing(st);
-        break;
-      case StepEntry::DiskSummary:
-        entry = catalog::diskSummary(st);
-        break;
-      case StepEntry::DuplicateCheck:
-        entry = catalog::duplicateCheck(st);
-        break;
-      case StepEntry::AllRecordsListing:
-        entry = catalog::allRecordsListing(st);
-        break;
-      case StepEntry::SortEntry:
-        entry = catalog::sortEntry(st);
-        break;
-      case StepEntry::SortedListing:
-        entry = catalog::sortedListing(st);
-        break;
-      case StepEntry::EndOfRun:
-        break;
-    }
-    if (!times.count(name)) order.push_back(name);
-    times[name] += msSince(t0);
-  }
-  st.con.closeAll();
+  });
   const double total = msSince(start);
   if (quiet) return total;
   std::printf("%s: %d records, %d disks, printer %zu bytes\n", title,

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/test_backend.h"
+#include "tests/support/support.h"
 #include "xref/tolix.h"
 
 namespace {
@@ -64,8 +65,8 @@ void answerStartUp(dos::TestConsole& tc) {
 }  // namespace
 
 int main() {
-  char folder[] = "/tmp/tolix_bench_XXXXXX";
-  const std::string dir = mkdtemp(folder);
+  const test_support::TempDir folder;
+  const std::string& dir = folder.path;
   std::ofstream(dir + "/PROG.BAS", std::ios::binary) << program();
 
   // The steps one by one, timed apart.
@@ -103,6 +104,5 @@ int main() {
               run.sortCycles);
   std::printf("  scan   %.3f s\n  sort   %.3f s\n  report %.3f s\n", scan, sort, report);
   std::printf("  whole run %.3f s (exit status %d; target under 0.5 s)\n", total, status);
-  std::filesystem::remove_all(dir);
   return status == 0 && !run.table.outOfSpace ? 0 : 1;
 }

@@ -102,9 +102,7 @@ void listRecord(RunState& st, ListingCounters& c, int k) {
   printListed(st, st.con.scr(), a, k, e, " \\        \\ Rec:###");
   if (st.settings.printerFlag < 1) return;
   if (e == 0) printBlockStart(st, c);
-  const char* tmpl =
-      kEdition == Edition::Katuvb ? " \\        \\ Rec:####" : " \\        \\ Rec:###";
-  printListed(st, st.con.lpt(), a, k, e, tmpl);
+  printListed(st, st.con.lpt(), a, k, e, edition().listingPrinterRecord);
 }
 
 // The legend that closes the listing; the printer copy ends with a page break.
@@ -131,7 +129,7 @@ StepEntry duplicateCheck(RunState& st) {
       if (store.entryNumber[j] < 0) continue;
       if (recordText(st.con, store, j) == a) reportDuplicate(st, a, i, j, printed);
     }
-    st.pollHalt(1);
+    st.pollHalt(kHaltDuplicateCheck);
   }
   return StepEntry::AllRecordsListing;
 }
@@ -146,7 +144,7 @@ StepEntry allRecordsListing(RunState& st) {
   const int n = recordCount(st.store);
   for (int k = 1; k <= n; ++k) {
     listRecord(st, c, k);
-    st.pollHalt(2);
+    st.pollHalt(kHaltAllRecordsListing);
   }
   printLegend(st);
   return StepEntry::SortEntry;

@@ -111,15 +111,14 @@ void askSteps(RunState& st) {
 // before anything is written.
 void refusePrinterOnInput(const RunState& st) {
   if (!st.con.isPrinterFile(st.settings.inputName)) return;
-  throw dos::Failure("Printer file must not be the input file",
-                     "DOS_LPT1=" + st.con.options().printerTarget + " is the listing " +
-                         st.settings.inputName);
+  throw dos::Failure(
+      "Printer file must not be the input file",
+      "DOS_LPT1=" + st.con.options().printerTarget + " is the listing " + st.settings.inputName);
 }
 
 }  // namespace
 
 void setRunConstants(RunState& st) {
-  st.settings.capacity = storeCapacity();
   st.settings.linesPerPage = 60;
   st.settings.shrinkFactor = 0.95f;
   st.settings.printerFlag = 0;
@@ -127,9 +126,7 @@ void setRunConstants(RunState& st) {
 }
 
 void programStart(RunState& st) {
-  frame::Program program =
-      kEdition == Edition::Katuvc ? frame::Program::Katuvc : frame::Program::Katuvb;
-  st.scheme = frame::showIntroduction(st.con, program);
+  st.scheme = frame::showIntroduction(st.con, edition().program);
   setRunConstants(st);
 }
 
@@ -140,7 +137,7 @@ StepEntry restart(RunState& st) {
   st.settings.inputName = kDefaultInput;
   st.settings.workName = kDefaultWork;
   con.color(st.scheme.background, st.scheme.text);
-  if (kEdition == Edition::Katuvc) {
+  if (edition().dialogue == FileDialogue::InputAndWorkFile) {
     askFileNamesWorkFile(st);
     con.color(st.scheme.text, st.scheme.background);
   } else {

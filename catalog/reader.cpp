@@ -13,8 +13,7 @@ namespace catalog {
 namespace {
 
 constexpr int kInputFile = 1;
-constexpr int kDiskLines = 512;    // lines read for one disk at most
-constexpr int kSummaryMark = 600;  // added to the entry number of a summary line
+constexpr int kDiskLines = 512;  // lines read for one disk at most
 constexpr std::string_view kVolumeLine = "Volume in drive ";
 constexpr std::string_view kSummaryLine = "File(s)";
 
@@ -42,7 +41,7 @@ std::string diskTag(int disk, std::string_view volumeLine) {
 
 // True when one more disk header and line would not fit below the capacity.
 bool storeFull(const RunState& st) {
-  return recordCount(st.store) + 2 > st.settings.capacity;
+  return recordCount(st.store) + 2 > st.store.capacity;
 }
 
 // The capacity stop: the message, then the question whether to go on with what is stored.
@@ -56,7 +55,7 @@ StepEntry capacityStop(RunState& st) {
 // step 1) finds the listing read to its end or closed and the work file open for lookup, and
 // starts both anew.
 void rewindFiles(RunState& st) {
-  const bool reentry = st.store.lookup || recordCount(st.store) > 0;
+  const bool reentry = openedForLookup(st.store) || recordCount(st.store) > 0;
   // A first pass reads the listing the dialogue has just opened (held whole since then, so a
   // listing removed meanwhile is still read); a re-entry reads it again from its start.
   if (reentry || !st.con.files().isOpen(kInputFile)) {
@@ -145,10 +144,10 @@ std::optional<StepEntry> readDiskLines(RunState& st, Pass& p) {
 // The outer loop: skips lines outside a disk, polls the keyboard once a step and reads a
 // whole disk in the step of its volume line.
 StepEntry readDisks(RunState& st, Pass& p) {
-  for (p.outerStep = 1; p.outerStep <= st.settings.capacity; ++p.outerStep) {
+  for (p.outerStep = 1; p.outerStep <= st.store.capacity; ++p.outerStep) {
     if (st.con.eof(kInputFile)) return StepEntry::DiskSummary;
     if (storeFull(st)) return capacityStop(st);
-    st.pollHalt(5);
+    st.pollHalt(kHaltReadAndCombine);
     std::string line = st.con.readItem(kInputFile);
     if (line.find(kVolumeLine) == std::string::npos) continue;
     if (!openDisk(st, p, line)) return StepEntry::DiskSummary;

@@ -1,6 +1,7 @@
 // The run state of one analyser run (KATUVC or KATUVB) and the step entries of the analyser.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,20 +11,47 @@
 
 namespace catalog {
 
-using frame::StepEntry;
+// The places where a step begins. DuplicateCheck is the continuation of the disk summary
+// (never a halt menu target).
+enum class StepEntry {
+  Restart,
+  ReadListing,
+  DiskSummary,
+  DuplicateCheck,
+  AllRecordsListing,
+  SortEntry,
+  SortedListing,
+  EndOfRun
+};
 
-// Run settings: file names, capacity, paging, printer flag and the four step answers.
+// The step numbers the long phases poll the halt menu with; G and R lead on from them.
+constexpr int kHaltDuplicateCheck = 1;     // the duplicate check
+constexpr int kHaltAllRecordsListing = 2;  // the all-records listing
+constexpr int kHaltSorts = 3;              // the sorts
+constexpr int kHaltSortedListing = 4;      // the sorted listing
+constexpr int kHaltReadAndCombine = 5;     // the reader and the disk combinations
+
+// Where G and R lead from a step number 1-5.
+StepEntry nextStepEntry(int stepNumber);
+StepEntry lastStepEntry(int stepNumber);
+
+// Thrown by RunState::pollHalt for G and R; the step driver catches it and starts the entry
+// from its beginning.
+struct GoToStep {
+  StepEntry entry;
+};
+
+// Run settings: file names, paging, printer flag and the four step answers.
 struct RunSettings {
-  std::string inputName = "LIST.TEM";     // listing file to read
-  std::string workName = "C:RAMLIST.TEM"; // KATUVC work file
-  int capacity = 0;                       // 3300 / 1000
-  float linesPerPage = 60;                // printer page length, kept across restarts
-  float shrinkFactor = 0.95f;             // sort gap factor start
-  int printerFlag = 0;                    // 1 = output also printed
-  std::string combinationsAnswer;         // "Y" = run the combinations report
-  std::string duplicatesAnswer;           // "Y" = run the duplicate check
-  std::string listingAnswer;              // "Y" = run the all-records listing
-  std::string sortAnswer;                 // "Y" = select a key, sort, sorted listing
+  std::string inputName = "LIST.TEM";      // listing file to read
+  std::string workName = "C:RAMLIST.TEM";  // KATUVC work file
+  float linesPerPage = 60;                 // printer page length, kept across restarts
+  float shrinkFactor = 0.95f;              // sort gap factor start
+  int printerFlag = 0;                     // 1 = output also printed
+  std::string combinationsAnswer;          // "Y" = run the combinations report
+  std::string duplicatesAnswer;            // "Y" = run the duplicate check
+  std::string listingAnswer;               // "Y" = run the all-records listing
+  std::string sortAnswer;                  // "Y" = select a key, sort, sorted listing
 };
 
 // The four results of the sort key selection.
@@ -53,30 +81,30 @@ struct RunState {
   int stepNumber = 0;          // step number stored before a halt menu opens
 
   explicit RunState(dos::Console& console) : con(console) {}
-  // Polls the keyboard; a waiting key opens the halt menu for step (G/R throw GoToStep).
-  void pollHalt(int step) {
-    stepNumber = step;
-    frame::pollHalt(con, step, settings.printerFlag);
-  }
+  // Polls the keyboard; a waiting key opens the halt menu for step: PO and P set the printer
+  // flag, G and R throw GoToStep, a stop ends the program with all files closed.
+  void pollHalt(int step);
 };
 
 // --- step entries: each runs from its beginning and returns the entry that follows --------
-void programStart(RunState& st);          // introduction and run constants (options.cpp)
-void setRunConstants(RunState& st);       // run constants and store tables (options.cpp)
-StepEntry restart(RunState& st);          // option dialogue, files opened (options.cpp)
-void selectSortKey(RunState& st);         // column ruler and field questions (sortkey.cpp)
-StepEntry readListing(RunState& st);      // reads the listing into the store (reader.cpp)
-StepEntry diskSummary(RunState& st);      // table and combinations (summary.cpp)
-StepEntry duplicateCheck(RunState& st);   // duplicates (duplicates.cpp)
+void programStart(RunState& st);            // introduction and run constants (options.cpp)
+void setRunConstants(RunState& st);         // run constants and store tables (options.cpp)
+StepEntry restart(RunState& st);            // option dialogue, files opened (options.cpp)
+void selectSortKey(RunState& st);           // column ruler and field questions (sortkey.cpp)
+StepEntry readListing(RunState& st);        // reads the listing into the store (reader.cpp)
+StepEntry diskSummary(RunState& st);        // table and combinations (summary.cpp)
+StepEntry duplicateCheck(RunState& st);     // duplicates (duplicates.cpp)
 StepEntry allRecordsListing(RunState& st);  // listing of all records (duplicates.cpp)
-StepEntry sortEntry(RunState& st);        // the chosen sort (sorts.cpp)
-StepEntry sortedListing(RunState& st);    // listing in sorted order (sorts.cpp)
+StepEntry sortEntry(RunState& st);          // the chosen sort (sorts.cpp)
+StepEntry sortedListing(RunState& st);      // listing in sorted order (sorts.cpp)
 
 // Runs a whole analyser run on con: program start, then the step entries in order, following
 // every go-to-step of the halt menu, until the end of run.
 void runAnalyser(dos::Console& con);
 
-// Runs the step entries from entry on an already started run (tests start mid-run).
-void runSteps(RunState& st, StepEntry entry);
+// Runs the step entries from entry on an already started run (tests start mid-run). When
+// given, onEntry is told of every entry as it starts, and of EndOfRun before the files close.
+void runSteps(RunState& st, StepEntry entry,
+              const std::function<void(StepEntry)>& onEntry = nullptr);
 
 }  // namespace catalog

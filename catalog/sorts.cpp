@@ -138,7 +138,7 @@ bool cycle(Sorter& so) {
   raiseLowerBound(so);
   backwardPass(so);
   progressLine(so);
-  so.st.pollHalt(3);
+  so.st.pollHalt(kHaltSorts);
   return so.swaps > 0;
 }
 
@@ -241,11 +241,10 @@ StepEntry sortedListing(RunState& st) {
   st.con.color(7, 0);
   const int n = recordCount(st.store);
   const long lines = dos::wholeNumber(st.settings.linesPerPage);
-  const char* const lptTemplate =
-      kEdition == Edition::Katuvb ? "\\        \\ Rec:####" : "\\        \\ Rec:###";
+  const char* const lptTemplate = edition().sortedPrinterRecord;
   for (int p = 1; p <= n; ++p) {
     const int i = st.store.sortIndex[p];
-    st.pollHalt(4);
+    st.pollHalt(kHaltSortedListing);
     const int16_t e = st.store.entryNumber[i];
     if (e == 0) continue;
     const bool printer = st.settings.printerFlag > 0;

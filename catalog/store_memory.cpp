@@ -8,39 +8,44 @@ namespace catalog {
 
 const Edition kEdition = Edition::Katuvb;
 
-int storeCapacity() {
-  return 1000;
+const EditionDescription& edition() {
+  static const EditionDescription description = {
+      1000,
+      frame::Program::Katuvb,
+      " \\        \\ Rec:####",
+      "\\        \\ Rec:####",
+      FileDialogue::InputOnly,
+  };
+  return description;
 }
 
-void initStore(RecordStore& store) {
-  store.capacity = storeCapacity();
-  store.count = 0;
-  store.headerLink.assign(store.capacity + 1, 0);
-  store.entryNumber.assign(store.capacity + 1, 0);
-  store.sortIndex.assign(store.capacity + 1, 0);
-  store.texts.assign(store.capacity + 1, std::string());
-  store.lookup = false;
+struct TextStorage {
+  std::vector<std::string> texts;  // the texts as built (slot 0 empty)
+};
+
+RecordStore::RecordStore() : texts(std::make_unique<TextStorage>()) {}
+RecordStore::~RecordStore() = default;
+RecordStore::RecordStore(RecordStore&&) noexcept = default;
+RecordStore& RecordStore::operator=(RecordStore&&) noexcept = default;
+
+void initTexts(RecordStore& store) {
+  store.texts->texts.assign(store.capacity + 1, std::string());
 }
 
-void createStore(dos::Console&, RecordStore& store, const std::string&) {
-  store.count = 0;
-  store.lookup = false;
+void createTexts(dos::Console&, RecordStore&, const std::string&) {}
+
+void appendText(dos::Console&, RecordStore& store, int k, std::string_view text) {
+  store.texts->texts[k] = text;
 }
 
-int appendRecord(dos::Console&, RecordStore& store, std::string_view text, int16_t headerLink,
-                 int16_t entryNumber) {
-  if (store.count >= store.capacity) throw dos::Failure("Subscript out of range");
-  int k = ++store.count;
-  store.headerLink[k] = headerLink;
-  store.entryNumber[k] = entryNumber;
-  store.texts[k] = text;
-  return k;
-}
+void openTextsForLookup(dos::Console&, RecordStore&, const std::string&) {}
 
-void openForLookup(dos::Console&, RecordStore&, const std::string&) {}
+bool openedForLookup(const RecordStore&) {
+  return false;
+}
 
 std::string_view recordText(dos::Console&, RecordStore& store, int k) {
-  return store.texts[k];
+  return store.texts->texts[k];
 }
 
 }  // namespace catalog

@@ -9,8 +9,15 @@ namespace catalog {
 
 const Edition kEdition = Edition::Katuvc;
 
-int storeCapacity() {
-  return 3300;
+const EditionDescription& edition() {
+  static const EditionDescription description = {
+      3300,
+      frame::Program::Katuvc,
+      " \\        \\ Rec:###",
+      "\\        \\ Rec:###",
+      FileDialogue::InputAndWorkFile,
+  };
+  return description;
 }
 
 namespace {
@@ -27,38 +34,38 @@ const std::string& recordTemplate() {
 
 }  // namespace
 
-void initStore(RecordStore& store) {
-  store.capacity = storeCapacity();
-  store.count = 0;
-  store.headerLink.assign(store.capacity + 1, 0);
-  store.entryNumber.assign(store.capacity + 1, 0);
-  store.sortIndex.assign(store.capacity + 1, 0);
-  store.texts.clear();
-  store.lookup = false;
+struct TextStorage {
+  bool lookup = false;  // the work file is open for lookup
+};
+
+RecordStore::RecordStore() : texts(std::make_unique<TextStorage>()) {}
+RecordStore::~RecordStore() = default;
+RecordStore::RecordStore(RecordStore&&) noexcept = default;
+RecordStore& RecordStore::operator=(RecordStore&&) noexcept = default;
+
+void initTexts(RecordStore& store) {
+  store.texts->lookup = false;
 }
 
-void createStore(dos::Console& con, RecordStore& store, const std::string& workName) {
+void createTexts(dos::Console& con, RecordStore& store, const std::string& workName) {
   if (con.files().isOpen(kWorkFile)) con.close(kWorkFile);
   con.open(kWorkFile, workName, dos::FileMode::Output);
-  store.count = 0;
-  store.lookup = false;
+  store.texts->lookup = false;
 }
 
-int appendRecord(dos::Console& con, RecordStore& store, std::string_view text, int16_t headerLink,
-                 int16_t entryNumber) {
-  if (store.count >= store.capacity) throw dos::Failure("Subscript out of range");
-  int k = ++store.count;
-  store.headerLink[k] = headerLink;
-  store.entryNumber[k] = entryNumber;
+void appendText(dos::Console& con, RecordStore&, int, std::string_view text) {
   const dos::UsingItem item = std::string(text);
   con.file(kWorkFile).print(dos::formatUsing(recordTemplate(), {&item, 1})).nl();
-  return k;
 }
 
-void openForLookup(dos::Console& con, RecordStore& store, const std::string& workName) {
+void openTextsForLookup(dos::Console& con, RecordStore& store, const std::string& workName) {
   con.closeAll();
   con.open(kWorkFile, workName, dos::FileMode::Random, kRecordLength);
-  store.lookup = true;
+  store.texts->lookup = true;
+}
+
+bool openedForLookup(const RecordStore& store) {
+  return store.texts->lookup;
 }
 
 std::string_view recordText(dos::Console& con, RecordStore&, int k) {

@@ -24,7 +24,7 @@ struct SummaryPass {
 // A summary line closes its disk. A summary line carrying the duplicate mark (its entry number
 // negated) still counts as one, so its figures never run into the next disk.
 bool isSummaryLine(int16_t entry) {
-  return std::abs(entry) >= 600;
+  return std::abs(entry) >= kSummaryMark;
 }
 
 // Makes room in the per-disk tables for disk d; the tables grow with the catalogue.
@@ -133,7 +133,7 @@ void combinations(RunState& st) {
   const int d = st.disks.count;
   for (int j = 1; j <= d; ++j) {
     for (int k = j + 1; k <= d; ++k) {
-      st.pollHalt(5);
+      st.pollHalt(kHaltReadAndCombine);
       if (st.disks.freeBytes[j] >= st.disks.usedBytes[k]) printPair(st, j, k);
     }
   }

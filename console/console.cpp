@@ -12,6 +12,8 @@
 #include <ctime>
 #include <new>
 
+#include "console/keys.h"
+
 namespace dos {
 
 namespace {
@@ -173,7 +175,8 @@ ConsoleOptions ConsoleOptions::fromEnvironment(const std::string& programName,
   if (const char* v = std::getenv("DOS_LPT1_TIMEOUT"); v && *v) {
     char* end = nullptr;
     long s = std::strtol(v, &end, 10);
-    if (end && *end == '\0' && s >= 1 && s <= 86400) o.printerTimeoutMs = static_cast<int>(s * 1000);
+    if (end && *end == '\0' && s >= 1 && s <= 86400)
+      o.printerTimeoutMs = static_cast<int>(s * 1000);
   }
   return o;
 }
@@ -198,8 +201,7 @@ std::optional<std::chrono::system_clock::time_point> parseClock(const std::strin
   std::tm tm{};
   int y, mo, d, h, mi, s;
   char tail;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) !=
-      6)
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6)
     return std::nullopt;
   if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || y < 1900)
     return std::nullopt;
@@ -274,8 +276,12 @@ std::string Console::rowText(int row) const {
   return text;
 }
 
-Channel& Console::scr() { return *screenChannel_; }
-Channel& Console::lpt() { return *printerChannel_; }
+Channel& Console::scr() {
+  return *screenChannel_;
+}
+Channel& Console::lpt() {
+  return *printerChannel_;
+}
 
 Channel& Console::file(int n) {
   if (!files_->isOpen(n)) throw Failure("Bad file number");
@@ -358,13 +364,13 @@ std::string Console::input(std::string_view prompt, bool questionMark, bool stay
     std::string key = waitKey();
     if (key.size() != 1) continue;  // extended keys edit nothing
     auto c = static_cast<unsigned char>(key[0]);
-    if (c == 13) break;
-    if (c == 8) {
+    if (c == ascii::kEnter) break;
+    if (c == ascii::kBackspace) {
       if (!typed.empty()) {
         typed.pop_back();
         eraseBack(screen_);
       }
-    } else if (c == 27) {
+    } else if (c == ascii::kEsc) {
       for (; !typed.empty(); typed.pop_back()) eraseBack(screen_);
     } else if (c >= 32 && typed.size() < 255) {
       typed.push_back(static_cast<char>(c));
@@ -374,16 +380,6 @@ std::string Console::input(std::string_view prompt, bool questionMark, bool stay
   screen_.cursorVisible = false;
   if (!stayOnLine) newLine();
   return stringAnswer(typed);
-}
-
-float Console::inputNumber(std::string_view prompt, bool questionMark, bool stayOnLine) {
-  for (;;) {
-    std::string typed = input(prompt, questionMark, stayOnLine);
-    if (isNumberText(typed)) return numberFromText(typed);
-    if (stayOnLine) newLine();
-    putText("?Redo from start");
-    newLine();
-  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -440,7 +436,9 @@ void Console::delayTicks(long ticks) {
   }
 }
 
-void Console::tick() { delayTicks(1); }
+void Console::tick() {
+  delayTicks(1);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Console: files
@@ -449,14 +447,30 @@ void Console::tick() { delayTicks(1); }
 void Console::open(int n, std::string_view name, FileMode mode, int recordLength) {
   files_->open(n, name, mode, recordLength);
 }
-bool Console::eof(int n) { return files_->eof(n); }
-std::string Console::readItem(int n) { return files_->readItem(n); }
-std::string Console::readLine(int n) { return files_->readLine(n); }
-std::string_view Console::getRecord(int n, long record) { return files_->getRecord(n, record); }
-void Console::close(int n) { files_->close(n); }
-void Console::closeAll() { files_->closeAll(); }
-void Console::closePrinter() { printer_->close(); }
-void Console::flushPrinter() { printer_->flush(); }
+bool Console::eof(int n) {
+  return files_->eof(n);
+}
+std::string Console::readItem(int n) {
+  return files_->readItem(n);
+}
+std::string Console::readLine(int n) {
+  return files_->readLine(n);
+}
+std::string_view Console::getRecord(int n, long record) {
+  return files_->getRecord(n, record);
+}
+void Console::close(int n) {
+  files_->close(n);
+}
+void Console::closeAll() {
+  files_->closeAll();
+}
+void Console::closePrinter() {
+  printer_->close();
+}
+void Console::flushPrinter() {
+  printer_->flush();
+}
 void Console::abandonAll() {
   files_->abandonAll();
   printer_->abandon();

@@ -84,11 +84,11 @@ class Backend {
 // ---------------------------------------------------------------------------------------------
 
 struct ConsoleOptions {
-  HostNames names;                       // drive letters and the current folder
+  HostNames names;                         // drive letters and the current folder
   std::string printerTarget = "LPT1.PRN";  // file appended to, or "|command"
   std::string* printerCapture = nullptr;   // when set, printer bytes go here (tests)
-  int tickMs = 5;                        // length of one delay tick
-  int printerTimeoutMs = 30000;          // how long a printer may stop taking output
+  int tickMs = 5;                          // length of one delay tick
+  int printerTimeoutMs = 30000;            // how long a printer may stop taking output
   std::optional<std::chrono::system_clock::time_point> frozenClock;  // DOS_CLOCK
 
   // Reads DOS_LPT1, DOS_DRIVE_A..Z, DOS_TICK_MS and DOS_CLOCK. A DOS_TICK_MS or DOS_CLOCK
@@ -119,12 +119,12 @@ class Channel {
   Channel& print(std::string_view s);  // string item
   Channel& print(const char* s) { return print(std::string_view(s)); }
   Channel& print(const std::string& s) { return print(std::string_view(s)); }
-  Channel& print(float v);             // numeric item: leading blank or minus, trailing blank
+  Channel& print(float v);  // numeric item: leading blank or minus, trailing blank
   Channel& print(double v) { return print(static_cast<float>(v)); }
   Channel& print(int v) { return print(static_cast<float>(v)); }
   Channel& print(long v) { return print(static_cast<float>(v)); }
-  Channel& zone();                     // to the next 14-column print zone
-  Channel& nl();                       // line end
+  Channel& zone();  // to the next 14-column print zone
+  Channel& nl();    // line end
   // Formatted printing (see formatUsing), no line end.
   Channel& printUsing(std::string_view tmpl, std::initializer_list<UsingItem> items);
   Channel& printUsing(std::string_view tmpl, const std::vector<UsingItem>& items);
@@ -134,7 +134,7 @@ class Channel {
  protected:
   virtual void emit(std::string_view bytes) = 0;  // characters, no line end
   virtual void lineEnd() = 0;
-  virtual int width() const { return 0; }         // 0: no line width
+  virtual int width() const { return 0; }  // 0: no line width
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -149,16 +149,16 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   // --- screen -----------------------------------------------------------------------------
-  void cls();                                  // blank in the background, cursor home
-  void locate(int row);                        // keeps the column
-  void locate(int row, int col);               // Failure("Illegal function call") outside
+  void cls();                     // blank in the background, cursor home
+  void locate(int row);           // keeps the column
+  void locate(int row, int col);  // Failure("Illegal function call") outside
   void color(std::optional<int> fg, std::optional<int> bg = std::nullopt,
              std::optional<int> border = std::nullopt);
   const Screen& screen() const { return screen_; }
-  std::string rowText(int row) const;          // the 80 bytes of a row
-  Channel& scr();                              // print to the screen
-  Channel& lpt();                              // print to the printer
-  Channel& file(int n);                        // print to open file n
+  std::string rowText(int row) const;  // the 80 bytes of a row
+  Channel& scr();                      // print to the screen
+  Channel& lpt();                      // print to the printer
+  Channel& file(int n);                // print to open file n
 
   // --- keyboard ---------------------------------------------------------------------------
   // Poll: "" when no key is waiting, else the key (two characters for an extended key).
@@ -172,16 +172,14 @@ class Console {
   // with echo and editing, ends the line unless stayOnLine. The answer is trimmed and cut at
   // the first comma; a double-quoted answer keeps its blanks and commas.
   std::string input(std::string_view prompt, bool questionMark = false, bool stayOnLine = false);
-  // Prompted input of a numeric answer: "?Redo from start" and ask again until it is a number.
-  float inputNumber(std::string_view prompt, bool questionMark = false, bool stayOnLine = false);
 
   // --- clock, random numbers, delay ticks ----------------------------------------------------
-  std::string timeString();                    // "HH:MM:SS"
-  std::string dateString();                    // "MM-DD-YYYY"
+  std::string timeString();  // "HH:MM:SS"
+  std::string dateString();  // "MM-DD-YYYY"
   void randomize(long seed);
-  float rnd();                                 // uniform in [0, 1)
-  void delayTicks(long ticks);                 // a wait of that many delay ticks
-  void tick();                                 // one delay tick
+  float rnd();                  // uniform in [0, 1)
+  void delayTicks(long ticks);  // a wait of that many delay ticks
+  void tick();                  // one delay tick
 
   // --- files ------------------------------------------------------------------------------
   void open(int n, std::string_view name, FileMode mode, int recordLength = 128);
@@ -191,8 +189,8 @@ class Console {
   std::string_view getRecord(int n, long record);  // the record's bytes (record length)
   void close(int n);
   void closeAll();
-  void closePrinter();                         // flushes the printer; reports a failed command
-  void flushPrinter();                         // sends the printer lines gathered so far
+  void closePrinter();  // flushes the printer; reports a failed command
+  void flushPrinter();  // sends the printer lines gathered so far
   // The run ends by a break or a failure: files closed (a replacing one dropped), the printer
   // given what it takes at once. Never throws.
   void abandonAll();
@@ -207,9 +205,8 @@ class Console {
   FileTable& files() { return *files_; }
 
   // --- display ----------------------------------------------------------------------------
-  void flush();                                // show the screen now
-  void flushSoon();                            // show it when a frame (20 ms) has passed
-  Backend& backend() { return *backend_; }
+  void flush();      // show the screen now
+  void flushSoon();  // show it when a frame (20 ms) has passed
   const ConsoleOptions& options() const { return options_; }
   // The failure that ended the run, as runProgram found it (empty message: none).
   const Failure& endFailure() const { return endFailure_; }

@@ -18,7 +18,9 @@ long wholeNumber(double v);
 std::string numberText(float v);
 
 // The numeric print item: numberText(v) followed by one blank.
-inline std::string numericItem(float v) { return numberText(v) + " "; }
+inline std::string numericItem(float v) {
+  return numberText(v) + " ";
+}
 
 // The value of the leading part of text written as a number (leading blanks skipped, lower case
 // as upper, sign, digits with one decimal point, E or D exponent, &H hex, &O or & octal, a type

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace dos {
 
@@ -160,10 +161,16 @@ struct NavCodes {
   int plain, ctrl, alt;
 };
 constexpr NavCodes kNavCodes[] = {
-    {Base::Home, 71, 119, 151}, {Base::Up, 72, 141, 152},    {Base::PgUp, 73, 132, 153},
-    {Base::Left, 75, 115, 155}, {Base::Right, 77, 116, 157}, {Base::End, 79, 117, 159},
-    {Base::Down, 80, 145, 160}, {Base::PgDn, 81, 118, 161},  {Base::Ins, 82, 146, 162},
-    {Base::Del, 83, 147, 163},
+    {Base::Home, scan::kHome, scan::kCtrlHome, scan::kAltHome},
+    {Base::Up, scan::kUp, scan::kCtrlUp, scan::kAltUp},
+    {Base::PgUp, scan::kPgUp, scan::kCtrlPgUp, scan::kAltPgUp},
+    {Base::Left, scan::kLeft, scan::kCtrlLeft, scan::kAltLeft},
+    {Base::Right, scan::kRight, scan::kCtrlRight, scan::kAltRight},
+    {Base::End, scan::kEnd, scan::kCtrlEnd, scan::kAltEnd},
+    {Base::Down, scan::kDown, scan::kCtrlDown, scan::kAltDown},
+    {Base::PgDn, scan::kPgDn, scan::kCtrlPgDn, scan::kAltPgDn},
+    {Base::Ins, scan::kIns, scan::kCtrlIns, scan::kAltIns},
+    {Base::Del, scan::kDel, scan::kCtrlDel, scan::kAltDel},
 };
 
 // The PC key of base with modifier bits mods: Alt wins over Ctrl, Ctrl over Shift, as the PC
@@ -171,11 +178,17 @@ constexpr NavCodes kNavCodes[] = {
 std::string pcKey(Base base, int mods) {
   int b = static_cast<int>(base);
   if (base <= Base::F10) {
-    int first = (mods & kAlt) ? 104 : (mods & kCtrl) ? 94 : (mods & kShift) ? 84 : 59;
+    int first = (mods & kAlt)     ? scan::kAltF1
+                : (mods & kCtrl)  ? scan::kCtrlF1
+                : (mods & kShift) ? scan::kShiftF1
+                                  : scan::kF1;
     return extendedKey(first + b);
   }
   if (base <= Base::F12) {
-    int first = (mods & kAlt) ? 139 : (mods & kCtrl) ? 137 : (mods & kShift) ? 135 : 133;
+    int first = (mods & kAlt)     ? scan::kAltF11
+                : (mods & kCtrl)  ? scan::kCtrlF11
+                : (mods & kShift) ? scan::kShiftF11
+                                  : scan::kF11;
     return extendedKey(first + b - static_cast<int>(Base::F11));
   }
   if (base == Base::ShiftTab) return extendedKey(scan::kShiftTab);
@@ -226,7 +239,7 @@ std::array<int, 4> csiNumbers(std::string_view params) {
 std::string plainByteKey(uint8_t c) {
   switch (c) {
     case 0:
-      return extendedKey(3);  // Ctrl+@, as the PC reports it
+      return extendedKey(scan::kCtrlAt);  // as the PC reports it
     case 127:
     case 8:
       return "\x08";
@@ -325,7 +338,7 @@ KeyDecoder::Result KeyDecoder::scanEscape(std::string_view s) const {
   uint8_t c = s[1];
   if (c == '[') return scanCsi(s);
   if (c == 'O') return scanSs3(s);
-  if (c == 0x1B) return keyOf(1, "\x1b");
+  if (c == ascii::kEsc) return keyOf(1, "\x1b");
   if (c >= 0x80) return drop(1);
   return drop(2);
 }
@@ -418,17 +431,21 @@ std::string extendedName(int code) {
   static const char* const kF[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"};
   static const char* const kNav[] = {"Home", "Up",   "PgUp", "Left", "Right",
                                      "End",  "Down", "PgDn", "Ins",  "Del"};
-  if (code >= 59 && code <= 68) return kF[code - 59];
-  if (code >= 84 && code <= 93) return std::string("Shift+") + kF[code - 84];
-  if (code >= 94 && code <= 103) return std::string("Ctrl+") + kF[code - 94];
-  if (code >= 104 && code <= 113) return std::string("Alt+") + kF[code - 104];
-  if (code >= 133 && code <= 140) {
+  static const std::pair<int, const char*> kRows[] = {{scan::kF1, ""},
+                                                      {scan::kShiftF1, "Shift+"},
+                                                      {scan::kCtrlF1, "Ctrl+"},
+                                                      {scan::kAltF1, "Alt+"}};
+  for (const auto& [first, prefix] : kRows) {
+    if (code >= first && code < first + scan::kFunctionKeys)
+      return prefix + std::string(kF[code - first]);
+  }
+  if (code >= scan::kF11 && code <= scan::kAltF12) {
     static const char* const kHigh[] = {"F11",      "F12",      "Shift+F11", "Shift+F12",
                                         "Ctrl+F11", "Ctrl+F12", "Alt+F11",   "Alt+F12"};
-    return kHigh[code - 133];
+    return kHigh[code - scan::kF11];
   }
   if (code == scan::kShiftTab) return "Shift+Tab";
-  if (code == 3) return "Ctrl+@";
+  if (code == scan::kCtrlAt) return "Ctrl+@";
   int i = 0;
   for (const NavCodes& n : kNavCodes) {
     if (n.plain == code) return kNav[i];
@@ -448,15 +465,15 @@ std::string keyName(const std::string& key) {
   }
   uint8_t c = key[0];
   switch (c) {
-    case 27:
+    case ascii::kEsc:
       return "Esc";
-    case 13:
+    case ascii::kEnter:
       return "Enter";
-    case 8:
+    case ascii::kBackspace:
       return "Backspace";
-    case 9:
+    case ascii::kTab:
       return "Tab";
-    case 32:
+    case ascii::kSpace:
       return "Space";
     default:
       break;

@@ -30,14 +30,22 @@ int cp437FromUnicode(char32_t cp);
 // Keys
 // ---------------------------------------------------------------------------------------------
 
-// PC scan codes of the extended keys (the second character after code 0).
+// Character codes of the keys that type a control code.
+namespace ascii {
+constexpr int kBackspace = 8;
+constexpr int kTab = 9;
+constexpr int kEnter = 13;
+constexpr int kEsc = 27;
+constexpr int kSpace = 32;
+}  // namespace ascii
+
+// PC scan codes of the extended keys (the second character after code 0). F1 to F10 run in
+// four rows of ten from kF1, kShiftF1, kCtrlF1 and kAltF1 (F2 is kF1 + 1).
 namespace scan {
-constexpr int kF1 = 59;       // F1-F10: 59-68
-constexpr int kShiftF1 = 84;  // Shift+F1..F10: 84-93
-constexpr int kCtrlF1 = 94;   // Ctrl+F1..F10: 94-103
-constexpr int kAltF1 = 104;   // Alt+F1..F10: 104-113
-constexpr int kF11 = 133;
-constexpr int kF12 = 134;
+constexpr int kFunctionKeys = 10;  // keys in each row of F1 to F10
+constexpr int kCtrlAt = 3;         // Ctrl+@, the NUL a terminal sends
+constexpr int kShiftTab = 15;
+constexpr int kF1 = 59;
 constexpr int kHome = 71;
 constexpr int kUp = 72;
 constexpr int kPgUp = 73;
@@ -48,7 +56,37 @@ constexpr int kDown = 80;
 constexpr int kPgDn = 81;
 constexpr int kIns = 82;
 constexpr int kDel = 83;
-constexpr int kShiftTab = 15;
+constexpr int kShiftF1 = 84;
+constexpr int kCtrlF1 = 94;
+constexpr int kAltF1 = 104;
+constexpr int kCtrlLeft = 115;
+constexpr int kCtrlRight = 116;
+constexpr int kCtrlEnd = 117;
+constexpr int kCtrlPgDn = 118;
+constexpr int kCtrlHome = 119;
+constexpr int kCtrlPgUp = 132;
+constexpr int kF11 = 133;
+constexpr int kF12 = 134;
+constexpr int kShiftF11 = 135;
+constexpr int kShiftF12 = 136;
+constexpr int kCtrlF11 = 137;
+constexpr int kCtrlF12 = 138;
+constexpr int kAltF11 = 139;
+constexpr int kAltF12 = 140;
+constexpr int kCtrlUp = 141;
+constexpr int kCtrlDown = 145;
+constexpr int kCtrlIns = 146;
+constexpr int kCtrlDel = 147;
+constexpr int kAltHome = 151;
+constexpr int kAltUp = 152;
+constexpr int kAltPgUp = 153;
+constexpr int kAltLeft = 155;
+constexpr int kAltRight = 157;
+constexpr int kAltEnd = 159;
+constexpr int kAltDown = 160;
+constexpr int kAltPgDn = 161;
+constexpr int kAltIns = 162;
+constexpr int kAltDel = 163;
 }  // namespace scan
 
 // The two-character key of an extended key with scan code code.
@@ -107,7 +145,7 @@ class KeyDecoder {
   Result scanSs3(std::string_view s) const;
   Result scanUtf8(std::string_view s) const;
 
-  long escTimeoutMs_ = kEscTimeoutMs;          // lone-Esc timeout
+  long escTimeoutMs_ = kEscTimeoutMs;              // lone-Esc timeout
   const std::array<int, 256>* byteMap_ = nullptr;  // bytes 128-255 of a non-UTF-8 terminal
   std::string held_;              // bytes not yet decoded (the start of a sequence)
   long lastByteMs_ = 0;           // arrival time of the last byte fed

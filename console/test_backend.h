@@ -21,24 +21,22 @@ class TestBackend : public Backend {
   // An answer typed at a prompt: its characters and Return, seen by waits only (never by polls),
   // so a key watch does not eat it.
   void answer(std::string_view line);
-  long polls() const { return polls_; }        // polls made so far
-  long presents() const { return presents_; }  // times the screen was shown
+  long polls() const { return polls_; }  // polls made so far
   bool keysLeft() const { return !keys_.empty(); }
 
-  void present(const Screen&) override { ++presents_; }
+  void present(const Screen&) override {}
   std::string pollKey() override;
   std::string waitKey(int timeoutMs) override;
   void sleepMs(int) override {}
 
  private:
   struct Key {
-    long atPoll;     // polls needed while first in the queue; max = waits only
-    long seen = 0;   // polls made while first in the queue
+    long atPoll;    // polls needed while first in the queue; max = waits only
+    long seen = 0;  // polls made while first in the queue
     std::string text;
   };
   std::deque<Key> keys_;
   long polls_ = 0;
-  long presents_ = 0;
 };
 
 // A console on a TestBackend with the printer captured in memory, the clock frozen at
@@ -48,8 +46,8 @@ struct TestConsole {
                        const std::string& clock = "1986-03-14 10:20:30");
   TestConsole(const TestConsole&) = delete;
   TestConsole& operator=(const TestConsole&) = delete;
-  TestBackend* keys;      // the scripted keyboard (owned by con)
-  std::string printer;    // everything printed on the printer
+  TestBackend* keys;    // the scripted keyboard (owned by con)
+  std::string printer;  // everything printed on the printer
   std::unique_ptr<Console> con;
 };
 

@@ -1,5 +1,5 @@
 // The program frame shared by KATUVC, KATUVB and TOLIX: the introduction screen with its help
-// text and colour scheme, the halt menus and the step navigation.
+// text and colour scheme, and the halt menus.
 #pragma once
 
 #include <array>
@@ -26,40 +26,24 @@ const std::array<std::string, 30>& helpText(Program program);
 // (in TOLIX also at Shift+F1). Leaves colours (15, 0) with the border at the screen shade.
 ColourScheme showIntroduction(dos::Console& con, Program program);
 
-// The places where an analyser step begins. DuplicateCheck is the continuation of the disk
-// summary (never a menu target).
-enum class StepEntry {
-  Restart,
-  ReadListing,
-  DiskSummary,
-  DuplicateCheck,
-  AllRecordsListing,
-  SortEntry,
-  SortedListing,
-  EndOfRun
-};
+// What the answer at a halt menu asks for. GoNext and GoBack are the analysers' G and R
+// (TOLIX's G, the sort section, is its GoNext); Stop is any answer the menu does not know.
+enum class HaltOutcome { Continue, Stop, PrinterOn, PrinterOff, GoNext, GoBack };
 
-// Thrown by the halt menu for a go-to-step outcome; the step driver catches it and starts the
-// entry from its beginning.
-struct GoToStep {
-  StepEntry entry;
-};
+// The analysers' halt menu: PO, P, C, G and R; anything else is Stop. Leaves colours (15, 0)
+// and the cursor at row 18, column 1.
+HaltOutcome haltMenu(dos::Console& con);
 
-// Where G and R lead from a step number 1-5.
-StepEntry nextStepEntry(int stepNumber);
-StepEntry lastStepEntry(int stepNumber);
+// TOLIX's halt menu: C is Continue, G is GoNext, anything else is Stop. Leaves colours and
+// cursor as haltMenu does.
+HaltOutcome tolixHaltMenu(dos::Console& con);
 
-// The analyser's halt menu for stepNumber (1-5). PO, P and C return (printerFlag set to 0 or
-// 1 by PO and P); G and R throw GoToStep; any other answer closes all files and throws
-// dos::ProgramEnd{0}. Leaves colours (15, 0) and the cursor at row 18, column 1.
-void haltMenu(dos::Console& con, int stepNumber, int& printerFlag);
+// Polls the keyboard once; when a key is waiting (it is consumed) opens menu and returns its
+// outcome, otherwise Continue.
+HaltOutcome pollHalt(dos::Console& con, HaltOutcome (*menu)(dos::Console&));
 
-// Polls the keyboard once; when a key is waiting (it is consumed) opens haltMenu.
-void pollHalt(dos::Console& con, int stepNumber, int& printerFlag);
-
-// TOLIX's halt menu: C returns Continue, G returns GoToSort, anything else closes all files
-// and throws dos::ProgramEnd{0}.
-enum class TolixOutcome { Continue, GoToSort };
-TolixOutcome tolixHaltMenu(dos::Console& con);
+// Ends the program as a stop answer asks: all files closed, no message (throws
+// dos::ProgramEnd{0}).
+[[noreturn]] void stopProgram(dos::Console& con);
 
 }  // namespace frame

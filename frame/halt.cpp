@@ -1,6 +1,5 @@
 // The halt menus: the panel drawn over the middle of the screen when a key interrupts a long
-// phase, the answers of the analysers' menu with their step table, and TOLIX's menu.
-#include <stdexcept>
+// phase, and the answers of the analysers' menu and of TOLIX's menu.
 #include <string>
 #include <vector>
 
@@ -15,8 +14,6 @@ struct PanelLine {
   int row;
   const char* text;
 };
-
-const std::string kPanelBlank(54, ' ');
 
 const std::vector<PanelLine> kAnalyserPanel = {
     {10, " ENTER:                                               "},
@@ -37,25 +34,6 @@ const std::vector<PanelLine> kTolixPanel = {
     {15, "                                                      "},
     {16, "                                                      "},
 };
-
-// Where G and R lead from each step number: {G, R}, indexed by step number - 1.
-struct StepTargets {
-  StepEntry next;
-  StepEntry last;
-};
-const StepTargets kStepTable[5] = {
-    {StepEntry::AllRecordsListing, StepEntry::ReadListing},    // 1: duplicate check
-    {StepEntry::SortEntry, StepEntry::DiskSummary},            // 2: all-records listing
-    {StepEntry::SortedListing, StepEntry::AllRecordsListing},  // 3: the sorts
-    {StepEntry::EndOfRun, StepEntry::SortEntry},               // 4: sorted listing
-    {StepEntry::DiskSummary, StepEntry::Restart},              // 5: reader and combinations
-};
-
-// The step table row of a step number; a number outside 1-5 is a fault of the caller.
-const StepTargets& targetsOf(int stepNumber) {
-  if (stepNumber < 1 || stepNumber > 5) throw std::out_of_range("step number outside 1-5");
-  return kStepTable[stepNumber - 1];
-}
 
 // Prints text at row, column and ends the line.
 void printAt(dos::Console& con, int row, int col, const std::string& text) {
@@ -79,48 +57,33 @@ std::string askHalt(dos::Console& con, const std::vector<PanelLine>& panel) {
   return answer;
 }
 
-// Ends the program as the user asked: all files closed, no message.
-[[noreturn]] void stopProgram(dos::Console& con) {
-  con.closeAll();
-  throw dos::ProgramEnd{0};
-}
-
 }  // namespace
 
-StepEntry nextStepEntry(int stepNumber) {
-  return targetsOf(stepNumber).next;
+HaltOutcome haltMenu(dos::Console& con) {
+  const std::string answer = askHalt(con, kAnalyserPanel);
+  if (answer == "PO") return HaltOutcome::PrinterOff;
+  if (answer == "P") return HaltOutcome::PrinterOn;
+  if (answer == "C") return HaltOutcome::Continue;
+  if (answer == "G") return HaltOutcome::GoNext;
+  if (answer == "R") return HaltOutcome::GoBack;
+  return HaltOutcome::Stop;
 }
 
-StepEntry lastStepEntry(int stepNumber) {
-  return targetsOf(stepNumber).last;
+HaltOutcome tolixHaltMenu(dos::Console& con) {
+  const std::string answer = askHalt(con, kTolixPanel);
+  if (answer == "C") return HaltOutcome::Continue;
+  if (answer == "G") return HaltOutcome::GoNext;
+  return HaltOutcome::Stop;
 }
 
-void haltMenu(dos::Console& con, int stepNumber, int& printerFlag) {
-  std::string answer = askHalt(con, kAnalyserPanel);
-  if (answer == "PO") {
-    printerFlag = 0;
-  } else if (answer == "P") {
-    printerFlag = 1;
-  } else if (answer == "C") {
-    // the phase resumes where it polled
-  } else if (answer == "G") {
-    throw GoToStep{nextStepEntry(stepNumber)};
-  } else if (answer == "R") {
-    throw GoToStep{lastStepEntry(stepNumber)};
-  } else {
-    stopProgram(con);
-  }
+HaltOutcome pollHalt(dos::Console& con, HaltOutcome (*menu)(dos::Console&)) {
+  if (con.inkey().empty()) return HaltOutcome::Continue;
+  return menu(con);
 }
 
-void pollHalt(dos::Console& con, int stepNumber, int& printerFlag) {
-  if (!con.inkey().empty()) haltMenu(con, stepNumber, printerFlag);
-}
-
-TolixOutcome tolixHaltMenu(dos::Console& con) {
-  std::string answer = askHalt(con, kTolixPanel);
-  if (answer == "C") return TolixOutcome::Continue;
-  if (answer == "G") return TolixOutcome::GoToSort;
-  stopProgram(con);
+void stopProgram(dos::Console& con) {
+  con.closeAll();
+  throw dos::ProgramEnd{0};
 }
 
 }  // namespace frame

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "console/keys.h"
 #include "frame/frame.h"
 
 namespace frame {
@@ -14,7 +15,6 @@ constexpr float kFirstPause = 150.0f;  // pause count of the first showing, in d
 constexpr float kSlowDown = 1.52f;     // factor applied to the pause count at each key
 constexpr int kHelpLines = 30;
 constexpr int kLinesPerPage = 5;
-constexpr int kShiftF1 = 84;  // scan code of Shift+F1, the last character of its key
 
 // The state of one introduction while it pages the help text.
 struct Intro {
@@ -86,10 +86,10 @@ void showPageLines(Intro& intro) {
 }
 
 // True for TOLIX's key that ends the introduction: Shift+F1, an extended key whose last
-// character is code 84.
+// character is its scan code.
 bool endsIntroduction(const Intro& intro, const std::string& key) {
   return intro.program == Program::Tolix && key.size() >= 2 &&
-         static_cast<unsigned char>(key.back()) == kShiftF1;
+         static_cast<unsigned char>(key.back()) == dos::scan::kShiftF1;
 }
 
 // Watches the keyboard for the pause count's ticks, one poll per tick. A key (with all keys

@@ -1,5 +1,6 @@
 // HUEPICK: picks the screen colours and leaves them set.
 #include "colour/huepick.h"
+
 #include "console/terminal.h"
 
 int main(int argc, char** argv) {

@@ -60,12 +60,6 @@ void randomPass(dos::Console& con, Entries& e) {
   }
 }
 
-// True when a waiting key opened the halt menu and its answer was "G".
-bool haltAsksForRestart(dos::Console& con) {
-  if (con.inkey().empty()) return false;
-  return frame::tolixHaltMenu(con) == frame::TolixOutcome::GoToSort;
-}
-
 // The progress line on row 1 after a cycle, its colours alternating with the cycle count.
 void showProgress(dos::Console& con, long cycles, long lo, long hi, long exchanges) {
   const int q = static_cast<int>(cycles % 2);
@@ -121,10 +115,10 @@ bool exchangeCycles(dos::Console& con, RunState& run) {
   run.sortCycles = 0;
   for (;;) {
     long exchanges = forwardPass(e, s);
-    if (haltAsksForRestart(con)) return false;
+    if (tolixHalt(con, HaltOpen::OnKey) == frame::HaltOutcome::GoNext) return false;
     exchanges += backwardPass(e, s);
     ++run.sortCycles;
-    if (haltAsksForRestart(con)) return false;
+    if (tolixHalt(con, HaltOpen::OnKey) == frame::HaltOutcome::GoNext) return false;
     showProgress(con, run.sortCycles, s.lo, s.hi, exchanges);
     if (exchanges == 0) return true;
   }

@@ -28,13 +28,6 @@ void showHaltNotice(dos::Console& con) {
   con.color(kBlack, kWhite);
 }
 
-// True when a waiting key opened the halt menu and its answer was "G" (stop ends the run in
-// the menu itself).
-bool haltAsksForSort(dos::Console& con) {
-  if (con.inkey().empty()) return false;
-  return frame::tolixHaltMenu(con) == frame::TolixOutcome::GoToSort;
-}
-
 // The out-of-space report on rows 22-24, then the halt menu. Returns true for "G".
 bool outOfSpaceAsksForSort(dos::Console& con) {
   con.color(kBlack, kWhite);
@@ -45,7 +38,7 @@ bool outOfSpaceAsksForSort(dos::Console& con) {
   con.locate(22, 40);
   con.color(kBlinkWhite, kBlack);
   con.scr().print(" OUT OF SPACE ").nl();
-  return frame::tolixHaltMenu(con) == frame::TolixOutcome::GoToSort;
+  return tolixHalt(con, HaltOpen::Now) == frame::HaltOutcome::GoNext;
 }
 
 // The running clock at row 1, column 60.
@@ -101,7 +94,7 @@ void scanSource(dos::Console& con, RunState& run) {
   while (run.lineCount < kMaxLines) {
     showHaltNotice(con);
     if (con.eof(kSourceFile)) return;
-    if (haltAsksForSort(con)) return;
+    if (tolixHalt(con, HaltOpen::OnKey) == frame::HaltOutcome::GoNext) return;
     if (!scanLine(con, run)) return;
   }
 }

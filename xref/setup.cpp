@@ -189,9 +189,7 @@ void writeHeader(dos::Console& con, const RunState& run) {
 }
 
 bool startUp(dos::Console& con, RunState& run) {
-  if (!con.inkey().empty() && frame::tolixHaltMenu(con) == frame::TolixOutcome::GoToSort) {
-    return false;
-  }
+  if (tolixHalt(con, HaltOpen::OnKey) == frame::HaltOutcome::GoNext) return false;
   con.setDeviceWidth("LPT1:", kPrinterWidth);
   con.cls();
   run.constants = ScanConstants{};

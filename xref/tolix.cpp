@@ -5,6 +5,14 @@
 
 namespace xref {
 
+frame::HaltOutcome tolixHalt(dos::Console& con, HaltOpen open) {
+  const frame::HaltOutcome outcome = open == HaltOpen::OnKey
+                                         ? frame::pollHalt(con, frame::tolixHaltMenu)
+                                         : frame::tolixHaltMenu(con);
+  if (outcome == frame::HaltOutcome::Stop) frame::stopProgram(con);
+  return outcome;
+}
+
 void runTolix(dos::Console& con) {
   RunState run;
   frame::showIntroduction(con, frame::Program::Tolix);

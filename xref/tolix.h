@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "frame/frame.h"
 #include "xref/scanner.h"
 
 namespace xref {
@@ -25,6 +26,14 @@ struct RunState {
   LineNumber lineNumber;    // number of the last line that had a first word
   long sortCycles = 0;      // exchange cycles of the latest sort
 };
+
+// How a phase opens the halt menu: when a key is waiting (consumed), or at once.
+enum class HaltOpen { OnKey, Now };
+
+// TOLIX's halt menu as its phases open it. A stop ends the run there, all files closed, so
+// the outcome is Continue (also when no key was waiting) or GoNext: "G", the sort section
+// (during the sort, the sort again from its first pass).
+frame::HaltOutcome tolixHalt(dos::Console& con, HaltOpen open);
 
 // Runs TOLIX after program start: introduction, start-up, scan, sort and report.
 void runTolix(dos::Console& con);

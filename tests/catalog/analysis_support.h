@@ -78,11 +78,7 @@ struct Analysis : catalog_test::TestRun {
     return lines;
   }
   // Screen row r without its trailing blanks.
-  std::string row(int r) const {
-    std::string text = tc.con->rowText(r);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
+  std::string row(int r) const { return test_support::trimmedRow(*tc.con, r); }
   // The characters of row r from column c, trailing blanks removed.
   std::string rowFrom(int r, int c) const {
     return row(r).size() >= size_t(c) ? row(r).substr(c - 1) : "";

@@ -28,47 +28,24 @@ using Lines = std::vector<std::string>;
 
 const bool kB = catalog::kEdition == catalog::Edition::Katuvb;
 
-using test_support::HookedKeys;
+using test_support::FaultRun;
+using test_support::ownEnd;
 
-// A whole analyser run in a temporary folder (drive C there too) on the hooked keyboard, with
-// the printer a host target ("" = captured in memory).
-struct FaultRun {
-  TempDir dir;
-  std::string printed;
-  HookedKeys* keys = nullptr;
-  std::unique_ptr<dos::Console> con;
+// The introduction's prompt, the file names (KATUVB: the input name only), the printer answer
+// (and page length when "Y") and the four step answers.
+void dialogue(FaultRun& r, const std::string& input, const std::string& work,
+              const std::string& printer, const Lines& steps) {
+  r.keys->answer("");
+  r.keys->answer(input);
+  if (!kB) r.keys->answer(work);
+  r.keys->answer(printer);
+  if (printer == "Y") r.keys->answer("");
+  for (const std::string& s : steps) r.keys->answer(s);
+}
 
-  explicit FaultRun(const std::string& printerTarget = "") {
-    auto backend = std::make_unique<HookedKeys>();
-    keys = backend.get();
-    con = test_support::hostedConsole(std::move(backend), dir.path, printerTarget, printed);
-  }
-  // The introduction's prompt, the file names (KATUVB: the input name only), the printer
-  // answer (and page length when "Y") and the four step answers.
-  void dialogue(const std::string& input, const std::string& work, const std::string& printer,
-                const Lines& steps) {
-    keys->answer("");
-    keys->answer(input);
-    if (!kB) keys->answer(work);
-    keys->answer(printer);
-    if (printer == "Y") keys->answer("");
-    for (const std::string& s : steps) keys->answer(s);
-  }
-  int run() { return dos::runProgram(*con, catalog::runAnalyser); }
-  // The whole screen as 25 rows of text.
-  std::string screen() const {
-    std::string all;
-    for (int r = 1; r <= dos::kRows; ++r) all += con->rowText(r) + "\n";
-    return all;
-  }
-  // The row showing text, 0 when none does.
-  int rowOf(const std::string& text) const {
-    for (int r = dos::kRows; r >= 1; --r) {
-      if (con->rowText(r).find(text) != std::string::npos) return r;
-    }
-    return 0;
-  }
-};
+int run(FaultRun& r) {
+  return r.run(catalog::runAnalyser);
+}
 
 // A small catalogue: two disks, each with two files and its summary line.
 Lines smallListing() {
@@ -106,17 +83,6 @@ Lines bigListing(int records) {
   return lines;
 }
 
-// "" when status is one of the program's own ends, else what is wrong. A status of 1 must
-// come with a message on the screen.
-std::string ownEnd(int status, const FaultRun& r, const std::vector<std::string>& messages) {
-  if (status == 0 || status == 130) return "";
-  if (status != 1) return "status " + std::to_string(status);
-  for (const std::string& m : messages) {
-    if (r.rowOf(m) > 0) return "";
-  }
-  return "status 1 without a known message:\n" + r.screen();
-}
-
 const std::vector<std::string> kDosMessages = {"File not found",
                                                "Disk full",
                                                "Bad record number",
@@ -144,8 +110,8 @@ TEST(FaultsWorkFile, FullDiskEndsWithDiskFullAndLeavesTheListingAlone) {
     FaultRun r;
     writeListing(r.dir.file("LIST.TEM"), c.listing);
     const std::string before = readBytes(r.dir.file("LIST.TEM"));
-    r.dialogue("", "/dev/full", "N", {"Y", "Y", "Y", "N"});
-    EXPECT_EQ(r.run(), 1) << c.what;
+    dialogue(r, "", "/dev/full", "N", {"Y", "Y", "Y", "N"});
+    EXPECT_EQ(run(r), 1) << c.what;
     EXPECT_GT(r.rowOf("Disk full"), 0) << c.what << "\n" << r.screen();
     EXPECT_EQ(readBytes(r.dir.file("LIST.TEM")), before) << c.what;
   }
@@ -163,8 +129,8 @@ TEST(FaultsPrinter, UnreachablePrinterEndsTheRunWithTheWorkFileClosed) {
   for (const Case& c : cases) {
     FaultRun r(c.target);
     writeListing(r.dir.file("LIST.TEM"), smallListing());
-    r.dialogue("", "", "Y", {"Y", "Y", "Y", "N"});
-    EXPECT_EQ(r.run(), 1) << c.target;
+    dialogue(r, "", "", "Y", {"Y", "Y", "Y", "N"});
+    EXPECT_EQ(run(r), 1) << c.target;
     EXPECT_GT(r.rowOf(c.message), 0) << c.target << "\n" << r.screen();
     if (!kB) {
       // 2 header records and 6 entry records of 42 bytes, then the end-of-file byte
@@ -207,7 +173,7 @@ int dialogueReturns(const std::string& printer) {
 
 // A run of every step, printer on, full sort; the capacity question answered "Y" should it come.
 void everyStep(FaultRun& r) {
-  r.dialogue("", "", "Y", {"Y", "Y", "Y", "Y"});
+  dialogue(r, "", "", "Y", {"Y", "Y", "Y", "Y"});
   r.keys->answer("");   // the sort key: the whole line
   r.keys->answer("Y");  // the capacity stop: go on with what is stored
 }
@@ -225,7 +191,7 @@ TEST(FaultsListing, BinaryGarbageEndsThroughTheProgramsOwnWays) {
     writeBytes(r.dir.file("LIST.TEM"), garbage(c.seed, 48 * 1024, c.lineEnds, c.byte26));
     const std::string before = readBytes(r.dir.file("LIST.TEM"));
     everyStep(r);
-    const int status = r.run();
+    const int status = run(r);
     EXPECT_EQ(ownEnd(status, r, kDosMessages), "") << "seed " << c.seed;
     EXPECT_EQ(readBytes(r.dir.file("LIST.TEM")), before) << "seed " << c.seed;
   }
@@ -237,7 +203,7 @@ TEST(FaultsListing, EmptyFileAndNoDisksGiveAnEmptySummary) {
     FaultRun r;
     writeBytes(r.dir.file("LIST.TEM"), bytes);
     everyStep(r);
-    EXPECT_EQ(r.run(), 0) << "listing of " << bytes.size() << " bytes\n" << r.screen();
+    EXPECT_EQ(run(r), 0) << "listing of " << bytes.size() << " bytes\n" << r.screen();
   }
 }
 
@@ -264,10 +230,10 @@ TEST(FaultsListing, HundredMegabytesWithoutLineEndsStopAtTheCapacity) {
       out << c.start;
       for (size_t n = 0; n < 100u * 1024 * 1024; n += c.block.size()) out << c.block;
     }
-    r.dialogue("", "", "N", {"N", "N", "N", "N"});  // the reader and the disk summary
-    r.keys->answer("Y");                            // the capacity stop: go on
+    dialogue(r, "", "", "N", {"N", "N", "N", "N"});  // the reader and the disk summary
+    r.keys->answer("Y");                             // the capacity stop: go on
     const auto start = std::chrono::steady_clock::now();
-    const int status = r.run();
+    const int status = run(r);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();
@@ -292,8 +258,8 @@ TEST(FaultsVanish, ListingDeletedBeforeItIsOpenedIsNotFound) {
   r.keys->onReturn = [&](int n) {
     if (n == 2) std::filesystem::remove(r.dir.file("LIST.TEM"));  // the input name's Return
   };
-  r.dialogue("", "", "N", {"N", "N", "N", "N"});
-  EXPECT_EQ(r.run(), 1);
+  dialogue(r, "", "", "N", {"N", "N", "N", "N"});
+  EXPECT_EQ(run(r), 1);
   EXPECT_GT(r.rowOf("File not found"), 0) << r.screen();
   if (!kB) {
     // the work file, opened before the listing, is closed: nothing but the end-of-file byte
@@ -307,9 +273,9 @@ TEST(FaultsVanish, ListingDeletedAfterTheDialogueOpenedIt) {
   r.keys->onReturn = [&](int n) {
     if (n == printerReturn()) std::filesystem::remove(r.dir.file("LIST.TEM"));
   };
-  r.dialogue("", "", "N", {"N", "N", "N", "N"});
+  dialogue(r, "", "", "N", {"N", "N", "N", "N"});
   // The listing was read whole when the dialogue opened it: the run reads that copy.
-  EXPECT_EQ(r.run(), 0);
+  EXPECT_EQ(run(r), 0);
   EXPECT_GT(r.rowOf("Disk"), 0) << r.screen();
   EXPECT_EQ(r.rowOf("File not found"), 0) << r.screen();
 }
@@ -323,8 +289,8 @@ TEST(FaultsVanish, ListingDeletedWhileItIsReadChangesNothing) {
         std::filesystem::remove(r.dir.file("LIST.TEM"));  // at the reader's first poll
       }
     };
-    r.dialogue("", "", "Y", {"Y", "Y", "Y", "N"});
-    EXPECT_EQ(r.run(), 0) << r.screen();
+    dialogue(r, "", "", "Y", {"Y", "Y", "Y", "N"});
+    EXPECT_EQ(run(r), 0) << r.screen();
     return r.printed;
   };
   const std::string kept = printout(false);
@@ -354,8 +320,8 @@ TEST(FaultsVanish, WorkFileDeletedOrCutWhileInUseDoesNotCrash) {
         done = true;
       }
     };
-    r.dialogue("", "", "Y", {"Y", "Y", "Y", "N"});
-    const int status = r.run();
+    dialogue(r, "", "", "Y", {"Y", "Y", "Y", "N"});
+    const int status = run(r);
     EXPECT_TRUE(done) << c.what;
     EXPECT_EQ(ownEnd(status, r, kDosMessages), "") << c.what;
   }
@@ -377,8 +343,8 @@ TEST(FaultsCollision, PrinterOnTheListingEndsTheRunBeforeAnythingIsWritten) {
     FaultRun r(target);
     writeListing(listing, smallListing());
     const std::string before = readBytes(listing);
-    r.dialogue(listing, "", "Y", {"Y", "Y", "Y", "N"});
-    EXPECT_EQ(r.run(), 1) << link;
+    dialogue(r, listing, "", "Y", {"Y", "Y", "Y", "N"});
+    EXPECT_EQ(run(r), 1) << link;
     EXPECT_GT(r.rowOf("Printer file must not be the input file"), 0) << r.screen();
     EXPECT_EQ(readBytes(listing), before) << link;
     EXPECT_FALSE(std::filesystem::exists(r.dir.file("RAMLIST.TEM"))) << link;
@@ -402,7 +368,7 @@ TEST(FaultsCollision, WorkFileNamedAsThePrinterFileIsAskedAgain) {
   r.keys->onReturn = [&](int n) {
     if (n == 4) refusalRow = r.rowOf("Work file must not be the printer file");
   };
-  EXPECT_EQ(r.run(), 0) << r.screen();
+  EXPECT_EQ(run(r), 0) << r.screen();
   EXPECT_GT(refusalRow, 0);
   EXPECT_EQ(readBytes(printerFile), "earlier printout\r\n");
   EXPECT_EQ(readBytes(r.dir.file("RAMLIST.TEM")).size(), 8u * 42 + 1);
@@ -415,8 +381,8 @@ TEST(FaultsFileKinds, PipesDevicesAndFoldersAreRefusedWithoutAHang) {
     const char* what;
     bool asListing;  // false: as the work file
   };
-  const std::vector<Case> cases = {{"fifo", true},    {"/dev/zero", true}, {"folder", true},
-                                   {"fifo", false},   {"folder", false}};
+  const std::vector<Case> cases = {
+      {"fifo", true}, {"/dev/zero", true}, {"folder", true}, {"fifo", false}, {"folder", false}};
   for (const Case& c : cases) {
     if (kB && !c.asListing) continue;
     FaultRun r;
@@ -429,8 +395,8 @@ TEST(FaultsFileKinds, PipesDevicesAndFoldersAreRefusedWithoutAHang) {
       name = r.dir.file("SUB");
       std::filesystem::create_directory(name);
     }
-    r.dialogue(c.asListing ? name : "", c.asListing ? "" : name, "N", {"N", "N", "N", "N"});
-    EXPECT_EQ(r.run(), 1) << c.what << " " << c.asListing;
+    dialogue(r, c.asListing ? name : "", c.asListing ? "" : name, "N", {"N", "N", "N", "N"});
+    EXPECT_EQ(run(r), 1) << c.what << " " << c.asListing;
     EXPECT_GT(r.rowOf("Bad file name"), 0) << c.what << "\n" << r.screen();
   }
 }
@@ -441,8 +407,8 @@ TEST(FaultsFileKinds, PipesDevicesAndFoldersAreRefusedWithoutAHang) {
 TEST(FaultsListing, TwoGigabyteSparseListingRunsInLittleMemory) {
   FaultRun r;
   ASSERT_TRUE(test_support::makeSparseFile(r.dir.file("LIST.TEM"), off_t{2} << 30));
-  r.dialogue("", "", "N", {"Y", "Y", "Y", "N"});
-  const long kb = test_support::peakMemoryKbOf([&] { return r.run(); });
+  dialogue(r, "", "", "N", {"Y", "Y", "Y", "N"});
+  const long kb = test_support::peakMemoryKbOf([&] { return run(r); });
   ASSERT_GT(kb, 0);
   EXPECT_LT(kb, 20 * 1024) << "peak resident memory " << kb << " KB";
 }

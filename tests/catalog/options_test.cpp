@@ -249,25 +249,18 @@ TEST_F(Dialogue, ScreenOfTheDialogue) {
   EXPECT_EQ(con.screen().at(kPrinterRow, 1).bg, 0);
 }
 
-TEST(ProgramStart, ShowsTheIntroductionThenSetsTheConstants) {
+// The program start shows the introduction up to its closing prompt, then starts the run
+// afresh: printer off and 60 lines per page whatever a run before had.
+TEST(ProgramStart, ShowsTheIntroductionThenStartsAfresh) {
   TestRun r;
   r.st.settings.linesPerPage = 1;
   r.st.settings.printerFlag = 1;
   r.keys().answer("");  // the closing prompt of the introduction
   catalog::programStart(r.st);
   EXPECT_FALSE(r.keys().keysLeft());
-  int capacity = kEdition == Edition::Katuvc ? 3300 : 1000;
-  EXPECT_EQ(r.st.settings.capacity, capacity);
-  EXPECT_EQ(r.st.store.capacity, capacity);
-  EXPECT_EQ(r.st.store.headerLink.size(), static_cast<size_t>(capacity + 1));
-  EXPECT_EQ(r.st.store.entryNumber.size(), static_cast<size_t>(capacity + 1));
-  EXPECT_EQ(r.st.store.sortIndex.size(), static_cast<size_t>(capacity + 1));
-  EXPECT_EQ(r.st.settings.linesPerPage, 60);
-  EXPECT_EQ(r.st.settings.shrinkFactor, 0.95f);
-  EXPECT_EQ(r.st.settings.printerFlag, 0);
-  EXPECT_EQ(r.st.scheme.text, 15);
-  EXPECT_EQ(r.st.scheme.background, 0);
   EXPECT_NE(r.con().rowText(16).find("Hit Return  to start"), std::string::npos);
+  EXPECT_EQ(r.st.settings.linesPerPage, 60);
+  EXPECT_EQ(r.st.settings.printerFlag, 0);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ std::string row80(const std::string& text) {
 }
 
 std::string textOf(TestRun& r, int k) {
-  if (kEdition == Edition::Katuvc && !r.st.store.lookup) {
+  if (kEdition == Edition::Katuvc && !catalog::openedForLookup(r.st.store)) {
     catalog::openForLookup(r.con(), r.st.store, r.st.settings.workName);
   }
   return std::string(catalog::recordText(r.con(), r.st.store, k));
@@ -270,7 +270,7 @@ TEST(Reader, BandsOfOddOuterSteps) {
 
 // The outer loop runs for at most capacity steps, one per line read outside a disk.
 TEST(Reader, OuterStepLimitEndsInTheCapacityStop) {
-  const int capacity = catalog::storeCapacity();
+  const int capacity = catalog::edition().capacity;
   const std::vector<std::string> disk = {" Volume in drive A is X", "", "", "ENTRY",
                                          "1 File(s) 0 bytes free"};
   for (int skipped : {capacity, capacity - 1}) {
@@ -296,7 +296,7 @@ TEST(Reader, OuterStepLimitEndsInTheCapacityStop) {
 
 // The first disk read in the last outer step: half step capacity / 2 and its band.
 TEST(Reader, DiskOfTheLastOuterStep) {
-  const int capacity = catalog::storeCapacity();
+  const int capacity = catalog::edition().capacity;
   std::vector<std::string> lines(capacity - 1, "");
   lines.insert(lines.end(), {" Volume in drive A is X", "", "", "ENTRY", "1 File(s) 0 bytes free"});
   lines.insert(lines.end(), {"", " Volume in drive A is Y", "", "", "NOT READ"});
@@ -336,7 +336,7 @@ std::vector<int> disksFilling(int records) {
 }
 
 TEST(Reader, CapacityStopInsideADisk) {
-  const int capacity = catalog::storeCapacity();
+  const int capacity = catalog::edition().capacity;
   for (const char* answer : {"Y", "N", "y"}) {
     SCOPED_TRACE(answer);
     TestRun r;
@@ -355,7 +355,7 @@ TEST(Reader, CapacityStopInsideADisk) {
 }
 
 TEST(Reader, CapacityStopBetweenDisks) {
-  const int capacity = catalog::storeCapacity();
+  const int capacity = catalog::edition().capacity;
   std::vector<int> disks = disksFilling(capacity - 1);
   disks.push_back(0);  // one more disk that would fit no more
   TestRun r;
@@ -367,7 +367,7 @@ TEST(Reader, CapacityStopBetweenDisks) {
 }
 
 TEST(Reader, ListingOfExactlyCapacityLessOneEndsWithoutTheQuestion) {
-  const int capacity = catalog::storeCapacity();
+  const int capacity = catalog::edition().capacity;
   TestRun r;
   EXPECT_EQ(r.load(disksOf(disksFilling(capacity - 1))), StepEntry::DiskSummary);
   EXPECT_EQ(catalog::recordCount(r.st.store), capacity - 1);
@@ -437,7 +437,7 @@ TEST(ReaderHalt, ContinueAndPrinterAnswersGoOnReading) {
     h.r.st.settings.printerFlag = answer == "PO" ? 1 : 0;
     EXPECT_EQ(h.read(), StepEntry::DiskSummary);
     EXPECT_FALSE(h.r.keys().keysLeft());
-    EXPECT_EQ(h.r.st.stepNumber, 5);
+    EXPECT_EQ(h.r.st.stepNumber, catalog::kHaltReadAndCombine);
     EXPECT_EQ(h.r.st.settings.printerFlag, flag);
     EXPECT_EQ(catalog::recordCount(h.r.st.store), 9);
     // The menu stays drawn over the bands; the reader writes on.
@@ -456,7 +456,7 @@ TEST(ReaderHalt, NextStepGoesToTheDiskSummaryWithTheRecordsSoFar) {
     try {
       h.read();
       ADD_FAILURE() << "no jump";
-    } catch (const frame::GoToStep& jump) {
+    } catch (const catalog::GoToStep& jump) {
       EXPECT_EQ(jump.entry, StepEntry::DiskSummary);
     }
     EXPECT_EQ(catalog::recordCount(h.r.st.store), records);
@@ -468,7 +468,7 @@ TEST(ReaderHalt, LastStepGoesToRestart) {
   try {
     h.read();
     ADD_FAILURE() << "no jump";
-  } catch (const frame::GoToStep& jump) {
+  } catch (const catalog::GoToStep& jump) {
     EXPECT_EQ(jump.entry, StepEntry::Restart);
   }
   EXPECT_EQ(catalog::recordCount(h.r.st.store), 4);

@@ -307,7 +307,7 @@ TEST(FullSort, NoPollAfterTheClosingPass) {
   a.keys().pressAtPoll(3, "x");
   a.keys().answer("G");
   catalog::runSteps(a.st, StepEntry::SortEntry);
-  EXPECT_EQ(a.st.stepNumber, 4);
+  EXPECT_EQ(a.st.stepNumber, catalog::kHaltSortedListing);
   EXPECT_EQ(a.rowFrom(4, 55), "   1    2    0 10:20:30");  // the closing pass's line
   for (int r = 18; r <= 25; ++r) EXPECT_EQ(a.row(r), "") << "row " << r;
 }

@@ -114,7 +114,7 @@ TEST_F(Store, CreatingAgainStartsAnEmptyStore) {
 }
 
 TEST_F(Store, HoldsRecordsUpToItsCapacity) {
-  const int capacity = catalog::storeCapacity();
+  const int capacity = catalog::edition().capacity;
   EXPECT_EQ(capacity, kEdition == Edition::Katuvc ? 3300 : 1000);
   for (int k = 1; k <= capacity; ++k) append(kLine40, 1, 1);
   EXPECT_EQ(catalog::recordCount(store), capacity);

@@ -13,7 +13,7 @@
 
 #include "catalog/run.h"
 #include "console/test_backend.h"
-#include "tests/support/scratch.h"
+#include "tests/support/support.h"
 
 namespace catalog_test {
 

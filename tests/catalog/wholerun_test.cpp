@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "tests/catalog/analysis_support.h"
 
@@ -76,12 +77,15 @@ StepEntry jumpFrom(int step, const char* answer) {
   for (int p = 1; p <= 6; ++p) a.st.store.sortIndex[p] = static_cast<int16_t>(p);
   a.keys().pressAtPoll(1, "x");
   a.keys().answer(answer);
-  const std::vector<std::function<StepEntry(catalog::RunState&)>> phases = {
-      catalog::duplicateCheck, catalog::allRecordsListing, catalog::sortEntry,
-      catalog::sortedListing, catalog::diskSummary};
+  const std::map<int, std::function<StepEntry(catalog::RunState&)>> phases = {
+      {catalog::kHaltDuplicateCheck, catalog::duplicateCheck},
+      {catalog::kHaltAllRecordsListing, catalog::allRecordsListing},
+      {catalog::kHaltSorts, catalog::sortEntry},
+      {catalog::kHaltSortedListing, catalog::sortedListing},
+      {catalog::kHaltReadAndCombine, catalog::diskSummary}};
   try {
-    phases[step - 1](a.st);
-  } catch (const frame::GoToStep& jump) {
+    phases.at(step)(a.st);
+  } catch (const catalog::GoToStep& jump) {
     EXPECT_EQ(a.st.stepNumber, step);
     return jump.entry;
   }
@@ -91,11 +95,16 @@ StepEntry jumpFrom(int step, const char* answer) {
 
 TEST(HaltMenu, GAndRFromEveryStep) {
   const std::vector<JumpCase> cases = {
-      {1, "G", StepEntry::AllRecordsListing}, {1, "R", StepEntry::ReadListing},
-      {2, "G", StepEntry::SortEntry},         {2, "R", StepEntry::DiskSummary},
-      {3, "G", StepEntry::SortedListing},     {3, "R", StepEntry::AllRecordsListing},
-      {4, "G", StepEntry::EndOfRun},          {4, "R", StepEntry::SortEntry},
-      {5, "G", StepEntry::DiskSummary},       {5, "R", StepEntry::Restart},
+      {catalog::kHaltDuplicateCheck, "G", StepEntry::AllRecordsListing},
+      {catalog::kHaltDuplicateCheck, "R", StepEntry::ReadListing},
+      {catalog::kHaltAllRecordsListing, "G", StepEntry::SortEntry},
+      {catalog::kHaltAllRecordsListing, "R", StepEntry::DiskSummary},
+      {catalog::kHaltSorts, "G", StepEntry::SortedListing},
+      {catalog::kHaltSorts, "R", StepEntry::AllRecordsListing},
+      {catalog::kHaltSortedListing, "G", StepEntry::EndOfRun},
+      {catalog::kHaltSortedListing, "R", StepEntry::SortEntry},
+      {catalog::kHaltReadAndCombine, "G", StepEntry::DiskSummary},
+      {catalog::kHaltReadAndCombine, "R", StepEntry::Restart},
   };
   for (const JumpCase& c : cases) {
     EXPECT_EQ(jumpFrom(c.step, c.answer), c.expected) << "step " << c.step << " " << c.answer;

@@ -244,8 +244,16 @@ TEST_F(HuepickScreen, UpperYOnTheSecondScreenKeepsTheSwappedPairWithBorderTwo) {
 }
 
 TEST_F(HuepickScreen, EveryOtherKeyShowsTheNextScreen) {
-  const std::string keys[] = {
-      "n", "N", "\r", dos::extendedKey(59), dos::extendedKey(72), "\x1b", " ", "x", "1", "\xdb"};
+  const std::string keys[] = {"n",
+                              "N",
+                              "\r",
+                              dos::extendedKey(dos::scan::kF1),
+                              dos::extendedKey(dos::scan::kUp),
+                              "\x1b",
+                              " ",
+                              "x",
+                              "1",
+                              "\xdb"};
   for (const std::string& key : keys) {
     TestConsole run;
     run.keys->press(key);

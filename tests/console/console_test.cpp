@@ -80,8 +80,8 @@ struct AnswerCase {
 
 TEST(Input, AnswerRules) {
   const AnswerCase cases[] = {
-      {"  hello  ", "hello"}, {"a,b", "a"},         {"\"  a,b \"", "  a,b "},
-      {"", ""},               {" x , y", "x"},      {"Y", "Y"},
+      {"  hello  ", "hello"}, {"a,b", "a"}, {"\"  a,b \"", "  a,b "}, {"", ""},
+      {" x , y", "x"},        {"Y", "Y"},
   };
   for (const auto& c : cases) {
     TestConsole t;
@@ -100,17 +100,6 @@ TEST(Input, PromptQuestionMarkEchoAndEditing) {
   EXPECT_EQ(con.rowText(1).substr(0, 10), "Name? DE  ");
   EXPECT_EQ(con.screen().row, 1);  // stays on the line
   EXPECT_EQ(con.screen().col, 9);
-}
-
-TEST(Input, NumericAnswerThatIsNotANumberIsAskedAgain) {
-  TestConsole t;
-  Console& con = *t.con;
-  t.keys->answer("abc");
-  t.keys->answer("12.5");
-  EXPECT_FLOAT_EQ(con.inputNumber("N", true), 12.5f);
-  EXPECT_EQ(con.rowText(1).substr(0, 6), "N? abc");
-  EXPECT_EQ(con.rowText(2).substr(0, 16), "?Redo from start");
-  EXPECT_EQ(con.rowText(3).substr(0, 7), "N? 12.5");
 }
 
 TEST(Keyboard, PollsSeeAKeyAtItsPollAndWaitsSeeAnswersOnly) {

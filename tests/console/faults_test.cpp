@@ -14,7 +14,7 @@
 
 #include "console/console.h"
 #include "console/test_backend.h"
-#include "tests/support/scratch.h"
+#include "tests/support/support.h"
 
 namespace dos {
 namespace {
@@ -27,26 +27,7 @@ using test_support::writeBytes;
 
 // A console on the test keyboard with files in a temporary folder and the printer a host
 // target ("" = captured in memory).
-struct FaultConsole {
-  TempDir dir;
-  std::string printed;
-  std::unique_ptr<Console> con;
-  explicit FaultConsole(const std::string& printerTarget = "") {
-    ConsoleOptions options;
-    options.names.currentDir = dir.path;
-    options.printerTarget = printerTarget;
-    if (printerTarget.empty()) options.printerCapture = &printed;
-    options.tickMs = 0;
-    con = std::make_unique<Console>(std::make_unique<TestBackend>(), std::move(options));
-  }
-  // True when a row of the screen shows text.
-  bool shows(const std::string& text) const {
-    for (int r = 1; r <= kRows; ++r) {
-      if (con->rowText(r).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-};
+using FaultConsole = test_support::FaultRun;
 
 // --- files that vanish or are cut while open ------------------------------------------------
 

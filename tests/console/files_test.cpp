@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "tests/support/scratch.h"
+#include "tests/support/support.h"
 
 namespace dos {
 namespace {

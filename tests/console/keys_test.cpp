@@ -61,72 +61,72 @@ const Case kCases[] = {
     {"ctrl+c", "\x03", {"\x03"}},
     {"ctrl+z", "\x1a", {"\x1a"}},
     {"ctrl+a", "\x01", {"\x01"}},
-    {"ctrl+@ is 0 3", std::string(1, '\0'), {ext(3)}},
+    {"ctrl+@ is 0 3", std::string(1, '\0'), {ext(scan::kCtrlAt)}},
     // function keys, xterm and VT220
-    {"F1 SS3", "\x1bOP", {ext(59)}},
-    {"F2 SS3", "\x1bOQ", {ext(60)}},
-    {"F3 SS3", "\x1bOR", {ext(61)}},
-    {"F4 SS3", "\x1bOS", {ext(62)}},
-    {"F1 tilde", "\x1b[11~", {ext(59)}},
-    {"F4 tilde", "\x1b[14~", {ext(62)}},
-    {"F5", "\x1b[15~", {ext(63)}},
-    {"F6", "\x1b[17~", {ext(64)}},
-    {"F7", "\x1b[18~", {ext(65)}},
-    {"F8", "\x1b[19~", {ext(66)}},
-    {"F9", "\x1b[20~", {ext(67)}},
-    {"F10", "\x1b[21~", {ext(68)}},
-    {"F11", "\x1b[23~", {ext(133)}},
-    {"F12", "\x1b[24~", {ext(134)}},
-    {"Shift+F1 xterm", "\x1b[1;2P", {ext(84)}},
-    {"Shift+F4 xterm", "\x1b[1;2S", {ext(87)}},
-    {"Shift+F5 xterm", "\x1b[15;2~", {ext(88)}},
-    {"Shift+F10 xterm", "\x1b[21;2~", {ext(93)}},
-    {"Ctrl+F1 xterm", "\x1b[1;5P", {ext(94)}},
-    {"Ctrl+F10 xterm", "\x1b[21;5~", {ext(103)}},
-    {"Alt+F1 xterm", "\x1b[1;3P", {ext(104)}},
-    {"Alt+F10 xterm", "\x1b[21;3~", {ext(113)}},
-    {"Ctrl+Shift+F1 reads as Ctrl+F1", "\x1b[1;6P", {ext(94)}},
-    {"Alt+Ctrl+F2 reads as Alt+F2", "\x1b[1;7Q", {ext(105)}},
-    {"Shift+F1 SS3 with modifier", "\x1bO2P", {ext(84)}},
-    {"Shift+F11", "\x1b[23;2~", {ext(135)}},
-    {"Ctrl+F12", "\x1b[24;5~", {ext(138)}},
+    {"F1 SS3", "\x1bOP", {ext(scan::kF1)}},
+    {"F2 SS3", "\x1bOQ", {ext(scan::kF1 + 1)}},
+    {"F3 SS3", "\x1bOR", {ext(scan::kF1 + 2)}},
+    {"F4 SS3", "\x1bOS", {ext(scan::kF1 + 3)}},
+    {"F1 tilde", "\x1b[11~", {ext(scan::kF1)}},
+    {"F4 tilde", "\x1b[14~", {ext(scan::kF1 + 3)}},
+    {"F5", "\x1b[15~", {ext(scan::kF1 + 4)}},
+    {"F6", "\x1b[17~", {ext(scan::kF1 + 5)}},
+    {"F7", "\x1b[18~", {ext(scan::kF1 + 6)}},
+    {"F8", "\x1b[19~", {ext(scan::kF1 + 7)}},
+    {"F9", "\x1b[20~", {ext(scan::kF1 + 8)}},
+    {"F10", "\x1b[21~", {ext(scan::kF1 + 9)}},
+    {"F11", "\x1b[23~", {ext(scan::kF11)}},
+    {"F12", "\x1b[24~", {ext(scan::kF12)}},
+    {"Shift+F1 xterm", "\x1b[1;2P", {ext(scan::kShiftF1)}},
+    {"Shift+F4 xterm", "\x1b[1;2S", {ext(scan::kShiftF1 + 3)}},
+    {"Shift+F5 xterm", "\x1b[15;2~", {ext(scan::kShiftF1 + 4)}},
+    {"Shift+F10 xterm", "\x1b[21;2~", {ext(scan::kShiftF1 + 9)}},
+    {"Ctrl+F1 xterm", "\x1b[1;5P", {ext(scan::kCtrlF1)}},
+    {"Ctrl+F10 xterm", "\x1b[21;5~", {ext(scan::kCtrlF1 + 9)}},
+    {"Alt+F1 xterm", "\x1b[1;3P", {ext(scan::kAltF1)}},
+    {"Alt+F10 xterm", "\x1b[21;3~", {ext(scan::kAltF1 + 9)}},
+    {"Ctrl+Shift+F1 reads as Ctrl+F1", "\x1b[1;6P", {ext(scan::kCtrlF1)}},
+    {"Alt+Ctrl+F2 reads as Alt+F2", "\x1b[1;7Q", {ext(scan::kAltF1 + 1)}},
+    {"Shift+F1 SS3 with modifier", "\x1bO2P", {ext(scan::kShiftF1)}},
+    {"Shift+F11", "\x1b[23;2~", {ext(scan::kShiftF11)}},
+    {"Ctrl+F12", "\x1b[24;5~", {ext(scan::kCtrlF12)}},
     // Linux console
-    {"linux F1", "\x1b[[A", {ext(59)}},
-    {"linux F5", "\x1b[[E", {ext(63)}},
+    {"linux F1", "\x1b[[A", {ext(scan::kF1)}},
+    {"linux F5", "\x1b[[E", {ext(scan::kF1 + 4)}},
     // rxvt shifted function keys (23 and 24 read as xterm's F11 and F12)
-    {"rxvt Shift+F3", "\x1b[25~", {ext(86)}},
-    {"rxvt Shift+F4", "\x1b[26~", {ext(87)}},
-    {"rxvt Shift+F5", "\x1b[28~", {ext(88)}},
-    {"rxvt Shift+F10", "\x1b[34~", {ext(93)}},
-    {"rxvt 23 is F11", "\x1b[23~", {ext(133)}},
-    {"rxvt Ctrl+F1", "\x1b[11^", {ext(94)}},
-    {"rxvt Shift+F5 dollar", "\x1b[15$", {ext(88)}},
+    {"rxvt Shift+F3", "\x1b[25~", {ext(scan::kShiftF1 + 2)}},
+    {"rxvt Shift+F4", "\x1b[26~", {ext(scan::kShiftF1 + 3)}},
+    {"rxvt Shift+F5", "\x1b[28~", {ext(scan::kShiftF1 + 4)}},
+    {"rxvt Shift+F10", "\x1b[34~", {ext(scan::kShiftF1 + 9)}},
+    {"rxvt 23 is F11", "\x1b[23~", {ext(scan::kF11)}},
+    {"rxvt Ctrl+F1", "\x1b[11^", {ext(scan::kCtrlF1)}},
+    {"rxvt Shift+F5 dollar", "\x1b[15$", {ext(scan::kShiftF1 + 4)}},
     // cursor and editing keys
-    {"up", "\x1b[A", {ext(72)}},
-    {"down", "\x1b[B", {ext(80)}},
-    {"right", "\x1b[C", {ext(77)}},
-    {"left", "\x1b[D", {ext(75)}},
-    {"up SS3", "\x1bOA", {ext(72)}},
-    {"left SS3", "\x1bOD", {ext(75)}},
-    {"home CSI H", "\x1b[H", {ext(71)}},
-    {"end CSI F", "\x1b[F", {ext(79)}},
-    {"home SS3", "\x1bOH", {ext(71)}},
-    {"end SS3", "\x1bOF", {ext(79)}},
-    {"home 1~", "\x1b[1~", {ext(71)}},
-    {"end 4~", "\x1b[4~", {ext(79)}},
-    {"home 7~ rxvt", "\x1b[7~", {ext(71)}},
-    {"end 8~ rxvt", "\x1b[8~", {ext(79)}},
-    {"ins", "\x1b[2~", {ext(82)}},
-    {"del", "\x1b[3~", {ext(83)}},
-    {"pgup", "\x1b[5~", {ext(73)}},
-    {"pgdn", "\x1b[6~", {ext(81)}},
-    {"shift+up is up", "\x1b[1;2A", {ext(72)}},
-    {"ctrl+left", "\x1b[1;5D", {ext(115)}},
-    {"ctrl+right", "\x1b[1;5C", {ext(116)}},
-    {"ctrl+home", "\x1b[1;5H", {ext(119)}},
-    {"ctrl+pgdn", "\x1b[6;5~", {ext(118)}},
-    {"alt+up", "\x1b[1;3A", {ext(152)}},
-    {"shift+tab", "\x1b[Z", {ext(15)}},
+    {"up", "\x1b[A", {ext(scan::kUp)}},
+    {"down", "\x1b[B", {ext(scan::kDown)}},
+    {"right", "\x1b[C", {ext(scan::kRight)}},
+    {"left", "\x1b[D", {ext(scan::kLeft)}},
+    {"up SS3", "\x1bOA", {ext(scan::kUp)}},
+    {"left SS3", "\x1bOD", {ext(scan::kLeft)}},
+    {"home CSI H", "\x1b[H", {ext(scan::kHome)}},
+    {"end CSI F", "\x1b[F", {ext(scan::kEnd)}},
+    {"home SS3", "\x1bOH", {ext(scan::kHome)}},
+    {"end SS3", "\x1bOF", {ext(scan::kEnd)}},
+    {"home 1~", "\x1b[1~", {ext(scan::kHome)}},
+    {"end 4~", "\x1b[4~", {ext(scan::kEnd)}},
+    {"home 7~ rxvt", "\x1b[7~", {ext(scan::kHome)}},
+    {"end 8~ rxvt", "\x1b[8~", {ext(scan::kEnd)}},
+    {"ins", "\x1b[2~", {ext(scan::kIns)}},
+    {"del", "\x1b[3~", {ext(scan::kDel)}},
+    {"pgup", "\x1b[5~", {ext(scan::kPgUp)}},
+    {"pgdn", "\x1b[6~", {ext(scan::kPgDn)}},
+    {"shift+up is up", "\x1b[1;2A", {ext(scan::kUp)}},
+    {"ctrl+left", "\x1b[1;5D", {ext(scan::kCtrlLeft)}},
+    {"ctrl+right", "\x1b[1;5C", {ext(scan::kCtrlRight)}},
+    {"ctrl+home", "\x1b[1;5H", {ext(scan::kCtrlHome)}},
+    {"ctrl+pgdn", "\x1b[6;5~", {ext(scan::kCtrlPgDn)}},
+    {"alt+up", "\x1b[1;3A", {ext(scan::kAltUp)}},
+    {"shift+tab", "\x1b[Z", {ext(scan::kShiftTab)}},
     // keypad in application mode
     {"keypad enter", "\x1bOM", {"\r"}},
     {"keypad 7", "\x1bOw", {"7"}},
@@ -144,8 +144,8 @@ const Case kCases[] = {
     // Alt with a key is dropped; Esc Esc is the Esc key and a new start
     {"alt+x dropped", "\x1bxy", {"y"}},
     {"alt+enter dropped", "\x1b\rz", {"z"}},
-    {"esc esc up", "\x1b\x1b[A", {"\x1b", ext(72)}},
-    {"several keys in one read", "\x1b[Aq\x1bOP\r", {ext(72), "q", ext(59), "\r"}},
+    {"esc esc up", "\x1b\x1b[A", {"\x1b", ext(scan::kUp)}},
+    {"several keys in one read", "\x1b[Aq\x1bOP\r", {ext(scan::kUp), "q", ext(scan::kF1), "\r"}},
     // UTF-8 input
     {"e acute", "\xc3\xa9", {"\x82"}},
     {"full block", "\xe2\x96\x88", {"\xdb"}},
@@ -204,7 +204,7 @@ TEST(KeyDecoder, SequenceSplitInsideTheTimeoutIsOneKey) {
   d.feed("[", 35);
   d.expire(70);  // 35 ms after the last byte: still waiting
   d.feed("1;2P", 74);
-  EXPECT_EQ(d.take(), ext(84));
+  EXPECT_EQ(d.take(), ext(scan::kShiftF1));
   EXPECT_FALSE(d.hasKey());
 }
 
@@ -264,12 +264,12 @@ TEST(KeyDecoder, TakeWithNothingDecoded) {
 }
 
 TEST(KeyName, Names) {
-  EXPECT_EQ(keyName(ext(59)), "extended 0 59 F1");
-  EXPECT_EQ(keyName(ext(84)), "extended 0 84 Shift+F1");
-  EXPECT_EQ(keyName(ext(113)), "extended 0 113 Alt+F10");
-  EXPECT_EQ(keyName(ext(134)), "extended 0 134 F12");
-  EXPECT_EQ(keyName(ext(115)), "extended 0 115 Ctrl+Left");
-  EXPECT_EQ(keyName(ext(83)), "extended 0 83 Del");
+  EXPECT_EQ(keyName(ext(scan::kF1)), "extended 0 59 F1");
+  EXPECT_EQ(keyName(ext(scan::kShiftF1)), "extended 0 84 Shift+F1");
+  EXPECT_EQ(keyName(ext(scan::kAltF1 + 9)), "extended 0 113 Alt+F10");
+  EXPECT_EQ(keyName(ext(scan::kF12)), "extended 0 134 F12");
+  EXPECT_EQ(keyName(ext(scan::kCtrlLeft)), "extended 0 115 Ctrl+Left");
+  EXPECT_EQ(keyName(ext(scan::kDel)), "extended 0 83 Del");
   EXPECT_EQ(keyName("\x1b"), "Esc");
   EXPECT_EQ(keyName("\r"), "Enter");
   EXPECT_EQ(keyName("\x03"), "Ctrl+C");

@@ -1,19 +1,19 @@
-// The halt menus: the panel drawn cell by cell, every answer at every step number, the
-// keyboard poll that opens the menu, and TOLIX's menu.
+// The halt menus: the panel drawn cell by cell, every answer of the analysers' menu and of
+// TOLIX's, the keyboard poll that opens a menu, and the stop.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/test_backend.h"
-#include "tests/support/scratch.h"
 #include "frame/frame.h"
+#include "tests/support/support.h"
 
 namespace {
 
-using frame::StepEntry;
+using frame::HaltOutcome;
 
 std::string stars(int n) {
   return std::string(n, '*');
@@ -81,8 +81,7 @@ void expectLeftAtRow18(const dos::Console& con) {
 TEST(HaltMenu, DrawsTheAnalyserPanelCellByCell) {
   dos::TestConsole t;
   t.keys->answer("C");
-  int printerFlag = 0;
-  frame::haltMenu(*t.con, 3, printerFlag);
+  EXPECT_EQ(frame::haltMenu(*t.con), HaltOutcome::Continue);
   expectMenuDrawn(*t.con, analyserPicture());
   // The prompt starts at column 20, so the answer's first character lands in column 30.
   EXPECT_EQ(t.con->screen().at(16, 30).ch, 'C');
@@ -92,191 +91,102 @@ TEST(HaltMenu, DrawsTheAnalyserPanelCellByCell) {
 TEST(HaltMenu, DrawsTheTolixPanelWithRow11LeftInAsterisks) {
   dos::TestConsole t;
   t.keys->answer("C");
-  EXPECT_EQ(frame::tolixHaltMenu(*t.con), frame::TolixOutcome::Continue);
+  EXPECT_EQ(frame::tolixHaltMenu(*t.con), HaltOutcome::Continue);
   expectMenuDrawn(*t.con, tolixPicture());
   expectLeftAtRow18(*t.con);
 }
 
-TEST(StepTable, GAndREntriesOfEachStepNumber) {
-  struct Row {
-    int step;
-    StepEntry next;
-    StepEntry last;
-  };
-  const Row rows[] = {
-      {1, StepEntry::AllRecordsListing, StepEntry::ReadListing},
-      {2, StepEntry::SortEntry, StepEntry::DiskSummary},
-      {3, StepEntry::SortedListing, StepEntry::AllRecordsListing},
-      {4, StepEntry::EndOfRun, StepEntry::SortEntry},
-      {5, StepEntry::DiskSummary, StepEntry::Restart},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(frame::nextStepEntry(row.step), row.next) << "step " << row.step;
-    EXPECT_EQ(frame::lastStepEntry(row.step), row.last) << "step " << row.step;
-  }
-}
-
-TEST(StepTable, StepNumbersOutside1To5AreRefused) {
-  EXPECT_THROW(frame::nextStepEntry(0), std::out_of_range);
-  EXPECT_THROW(frame::lastStepEntry(6), std::out_of_range);
-}
-
-// What one answer at the analyser's menu led to.
-struct Result {
-  enum Kind { Continue, GoTo, Stop } kind;
-  StepEntry entry = StepEntry::Restart;  // for GoTo
-  int status = -1;                       // for Stop
+struct AnswerCase {
+  std::string answer;
+  HaltOutcome analyser;  // the analysers' menu
+  HaltOutcome tolix;     // TOLIX's menu
 };
 
-Result answerMenu(const std::string& answer, int step, int& printerFlag) {
-  dos::TestConsole t;
-  t.keys->answer(answer);
-  try {
-    frame::haltMenu(*t.con, step, printerFlag);
-    return {Result::Continue};
-  } catch (const frame::GoToStep& go) {
-    return {Result::GoTo, go.entry};
-  } catch (const dos::ProgramEnd& end) {
-    return {Result::Stop, StepEntry::Restart, end.status};
+// Only the exact answers count: lower case, doubled or joined answers stop.
+const AnswerCase kAnswers[] = {
+    {"PO", HaltOutcome::PrinterOff, HaltOutcome::Stop},
+    {"P", HaltOutcome::PrinterOn, HaltOutcome::Stop},
+    {"C", HaltOutcome::Continue, HaltOutcome::Continue},
+    {"G", HaltOutcome::GoNext, HaltOutcome::GoNext},
+    {"R", HaltOutcome::GoBack, HaltOutcome::Stop},
+    {"c", HaltOutcome::Stop, HaltOutcome::Stop},
+    {"", HaltOutcome::Stop, HaltOutcome::Stop},
+    {"X", HaltOutcome::Stop, HaltOutcome::Stop},
+    {"p", HaltOutcome::Stop, HaltOutcome::Stop},
+    {"po", HaltOutcome::Stop, HaltOutcome::Stop},
+    {"g", HaltOutcome::Stop, HaltOutcome::Stop},
+    {"r", HaltOutcome::Stop, HaltOutcome::Stop},
+    {"CC", HaltOutcome::Stop, HaltOutcome::Stop},
+    {"POP", HaltOutcome::Stop, HaltOutcome::Stop},
+    {"G R", HaltOutcome::Stop, HaltOutcome::Stop},
+};
+
+TEST(HaltMenu, EveryAnswerOfBothMenus) {
+  for (const AnswerCase& c : kAnswers) {
+    SCOPED_TRACE("answer \"" + c.answer + "\"");
+    dos::TestConsole analyser;
+    analyser.keys->answer(c.answer);
+    EXPECT_EQ(frame::haltMenu(*analyser.con), c.analyser);
+    dos::TestConsole tolix;
+    tolix.keys->answer(c.answer);
+    EXPECT_EQ(frame::tolixHaltMenu(*tolix.con), c.tolix);
   }
 }
 
-TEST(HaltMenu, EveryAnswerAtEveryStepNumber) {
-  // G and R targets by step number, worked out from the step table.
-  const StepEntry next[] = {StepEntry::AllRecordsListing, StepEntry::SortEntry,
-                            StepEntry::SortedListing, StepEntry::EndOfRun, StepEntry::DiskSummary};
-  const StepEntry last[] = {StepEntry::ReadListing, StepEntry::DiskSummary,
-                            StepEntry::AllRecordsListing, StepEntry::SortEntry, StepEntry::Restart};
-  struct Case {
-    std::string answer;
-    int flagBefore;
-    Result::Kind kind;
-    int flagAfter;
-  };
-  const Case cases[] = {
-      {"PO", 1, Result::Continue, 0}, {"P", 0, Result::Continue, 1}, {"P", 1, Result::Continue, 1},
-      {"PO", 0, Result::Continue, 0}, {"C", 0, Result::Continue, 0}, {"C", 1, Result::Continue, 1},
-      {"G", 1, Result::GoTo, 1},      {"R", 0, Result::GoTo, 0},     {"c", 1, Result::Stop, 1},
-      {"", 0, Result::Stop, 0},       {"X", 1, Result::Stop, 1},     {"p", 0, Result::Stop, 0},
-      {"po", 1, Result::Stop, 1},     {"g", 1, Result::Stop, 1},     {"r", 1, Result::Stop, 1},
-      {"CC", 1, Result::Stop, 1},     {"POP", 1, Result::Stop, 1},   {"G R", 1, Result::Stop, 1},
-  };
-  for (int step = 1; step <= 5; ++step) {
-    for (const Case& c : cases) {
-      int flag = c.flagBefore;
-      Result result = answerMenu(c.answer, step, flag);
-      SCOPED_TRACE("step " + std::to_string(step) + " answer \"" + c.answer + "\"");
-      EXPECT_EQ(result.kind, c.kind);
-      EXPECT_EQ(flag, c.flagAfter);
-      if (c.kind == Result::GoTo) {
-        EXPECT_EQ(result.entry, c.answer == "G" ? next[step - 1] : last[step - 1]);
-      }
-      if (c.kind == Result::Stop) {
-        EXPECT_EQ(result.status, 0);
-      }
-    }
+TEST(HaltMenu, TheMenusLeaveTheFilesOpenWhateverTheAnswer) {
+  for (const AnswerCase& c : kAnswers) {
+    SCOPED_TRACE("answer \"" + c.answer + "\"");
+    test_support::TempDir dir;
+    dos::TestConsole t(dir.path);
+    t.con->open(1, "OUT.TXT", dos::FileMode::Output);
+    t.keys->answer(c.answer);
+    t.keys->answer(c.answer);
+    frame::haltMenu(*t.con);
+    frame::tolixHaltMenu(*t.con);
+    EXPECT_TRUE(t.con->files().isOpen(1));
   }
 }
 
-
-TEST(HaltMenu, StopClosesAllFiles) {
+TEST(StopProgram, ClosesAllFilesAndEndsWithStatusZero) {
   test_support::TempDir dir;
   dos::TestConsole t(dir.path);
   t.con->open(1, "OUT.TXT", dos::FileMode::Output);
   t.con->open(3, "MORE.TXT", dos::FileMode::Output);
-  t.keys->answer("S");
-  int printerFlag = 0;
-  EXPECT_THROW(frame::haltMenu(*t.con, 2, printerFlag), dos::ProgramEnd);
+  try {
+    frame::stopProgram(*t.con);
+  } catch (const dos::ProgramEnd& end) {
+    EXPECT_EQ(end.status, 0);
+  }
   EXPECT_FALSE(t.con->files().isOpen(1));
   EXPECT_FALSE(t.con->files().isOpen(3));
 }
 
-TEST(HaltMenu, ContinueAndGoToLeaveTheFilesOpen) {
-  for (const char* answer : {"C", "P", "G", "R"}) {
-    test_support::TempDir dir;
-    dos::TestConsole t(dir.path);
-    t.con->open(1, "OUT.TXT", dos::FileMode::Output);
-    t.keys->answer(answer);
-    int printerFlag = 0;
-    try {
-      frame::haltMenu(*t.con, 5, printerFlag);
-    } catch (const frame::GoToStep&) {
-    }
-    EXPECT_TRUE(t.con->files().isOpen(1)) << answer;
-  }
-}
-
 TEST(PollHalt, NoKeyWaitingChangesNothing) {
   dos::TestConsole t;
-  int printerFlag = 1;
-  frame::pollHalt(*t.con, 4, printerFlag);
+  EXPECT_EQ(frame::pollHalt(*t.con, frame::haltMenu), HaltOutcome::Continue);
   EXPECT_EQ(t.keys->polls(), 1);
-  EXPECT_EQ(printerFlag, 1);
   EXPECT_EQ(t.con->rowText(5), blanks(80));
   EXPECT_EQ(t.con->screen().row, 1);
 }
 
 TEST(PollHalt, AnyKeyOpensTheMenuAndIsConsumed) {
   // The key itself plays no part: were it left over, the answer would read "xPO" and stop.
-  for (std::string key : {std::string("x"), std::string("\0;", 2), std::string("\r")}) {
+  for (std::string key : {std::string("x"), dos::extendedKey(dos::scan::kF1), std::string("\r")}) {
     dos::TestConsole t;
     t.keys->press(key);
     t.keys->answer("PO");
-    int printerFlag = 1;
-    frame::pollHalt(*t.con, 4, printerFlag);
-    EXPECT_EQ(printerFlag, 0);
+    EXPECT_EQ(frame::pollHalt(*t.con, frame::haltMenu), HaltOutcome::PrinterOff);
     EXPECT_EQ(t.con->rowText(7).substr(33, 26), " ||        HALT        || ");
     EXPECT_FALSE(t.keys->keysLeft());
   }
 }
 
-TEST(PollHalt, GoToStepCarriesTheEntryOfTheStepNumber) {
+TEST(PollHalt, OpensTheMenuItIsGiven) {
   dos::TestConsole t;
   t.keys->press("k");
   t.keys->answer("R");
-  int printerFlag = 0;
-  try {
-    frame::pollHalt(*t.con, 5, printerFlag);
-    ADD_FAILURE() << "R returned";
-  } catch (const frame::GoToStep& go) {
-    EXPECT_EQ(go.entry, StepEntry::Restart);
-  }
-}
-
-TEST(TolixHaltMenu, Answers) {
-  struct Case {
-    std::string answer;
-    std::optional<frame::TolixOutcome> outcome;  // nullopt: the program stops
-  };
-  const Case cases[] = {
-      {"C", frame::TolixOutcome::Continue},
-      {"G", frame::TolixOutcome::GoToSort},
-      {"P", std::nullopt},
-      {"PO", std::nullopt},
-      {"R", std::nullopt},
-      {"c", std::nullopt},
-      {"g", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    test_support::TempDir dir;
-    dos::TestConsole t(dir.path);
-    t.con->open(2, "REPORT.XRF", dos::FileMode::Output);
-    t.keys->answer(c.answer);
-    SCOPED_TRACE("answer \"" + c.answer + "\"");
-    if (c.outcome) {
-      EXPECT_EQ(frame::tolixHaltMenu(*t.con), *c.outcome);
-      EXPECT_TRUE(t.con->files().isOpen(2));
-    } else {
-      try {
-        frame::tolixHaltMenu(*t.con);
-        ADD_FAILURE() << "returned";
-      } catch (const dos::ProgramEnd& end) {
-        EXPECT_EQ(end.status, 0);
-      }
-      EXPECT_FALSE(t.con->files().isOpen(2));
-    }
-  }
+  EXPECT_EQ(frame::pollHalt(*t.con, frame::tolixHaltMenu), HaltOutcome::Stop);
+  EXPECT_EQ(t.con->rowText(11).substr(17, 58), stars(58));
 }
 
 }  // namespace

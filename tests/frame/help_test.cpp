@@ -29,46 +29,9 @@ struct LineCase {
   std::string text;
 };
 
-TEST(HelpText, SpotChecksAgainstTheGivenLines) {
-  const LineCase cases[] = {
-      {Program::Katuvc, 1, "This program lists, sorts, and analyses DIR  data created "},
-      {Program::Katuvc, 2, "using the KATUVA batch program. If you have less than  50 "},
-      {Program::Katuvc, 14, "The resulting order would be based on earliest time frist "},
-      {Program::Katuvc, 19, "************************ NOTE *************************** "},
-      {Program::Katuvc, 20, kBlank58},
-      {Program::Katuvc, 21, kBlank58},
-      {Program::Katuvc, 25, kBlank58},
-      {Program::Katuvc, 26, "                        KATUVC                            "},
-      {Program::Katuvc, 27, "                          by                              "},
-      {Program::Katuvc, 29, kBlank58},
-      {Program::Katuvb, 1, "This program lists, sorts, and analyses DIR  data created "},
-      {Program::Katuvb, 2, "using the KATUVA batch program. If you have more than  50 "},
-      {Program::Katuvb, 3, "disks to study, you may have to use   KATUVC, a disk sort "},
-      {Program::Katuvb, 4, "which is very slow unless you use a  RAM DISK  procedure. "},
-      {Program::Katuvb, 5, "Therefore, be sure you set up correct drive for I/O file. "},
-      {Program::Katuvb, 6, "This program can check all disks for duplicate records  & "},
-      {Program::Katuvb, 26, "                        KATUVB                            "},
-      {Program::Tolix, 1, "This program can cross reference, list, sort, and analyse "},
-      {Program::Tolix, 10, "a line number and is defined or spaced by basic limits.   "},
-      {Program::Tolix, 15, "input as ASCII under this option.                         "},
-      {Program::Tolix, 16, kBlank58},
-      {Program::Tolix, 17, "************************ NOTE *************************** "},
-      {Program::Tolix, 18, kBlank58},
-      {Program::Tolix, 19, "********************************************************* "},
-      {Program::Tolix, 20, kBlank58},
-      {Program::Tolix, 21, kBlank58},
-      {Program::Tolix, 26, "                         TOLIX                            "},
-      {Program::Tolix, 27, "                          by                              "},
-  };
-  for (const LineCase& c : cases) {
-    EXPECT_EQ(helpText(c.program)[c.number - 1], c.text)
-        << "program " << static_cast<int>(c.program) << " line " << c.number;
-  }
-}
-
-// Every line given in full, character for character; the lines that are only blanks are
-// checked by the spot checks above.
-TEST(HelpText, EveryFullLineOfKatuvcAndTolix) {
+// Every line given, character for character: KATUVC's and TOLIX's texts with their blank
+// lines, and the lines where KATUVB's text differs from KATUVC's.
+TEST(HelpText, EveryGivenLine) {
   const LineCase cases[] = {
       {Program::Katuvc, 1, "This program lists, sorts, and analyses DIR  data created "},
       {Program::Katuvc, 2, "using the KATUVA batch program. If you have less than  50 "},
@@ -89,8 +52,19 @@ TEST(HelpText, EveryFullLineOfKatuvcAndTolix) {
       {Program::Katuvc, 17, "can stop the program during run by hiting any key.   Then "},
       {Program::Katuvc, 18, "you can stop, continue -same place, or move to next step. "},
       {Program::Katuvc, 19, "************************ NOTE *************************** "},
+      {Program::Katuvc, 20, kBlank58},
+      {Program::Katuvc, 21, kBlank58},
+      {Program::Katuvc, 25, kBlank58},
       {Program::Katuvc, 26, "                        KATUVC                            "},
       {Program::Katuvc, 27, "                          by                              "},
+      {Program::Katuvc, 29, kBlank58},
+      {Program::Katuvb, 1, "This program lists, sorts, and analyses DIR  data created "},
+      {Program::Katuvb, 2, "using the KATUVA batch program. If you have more than  50 "},
+      {Program::Katuvb, 3, "disks to study, you may have to use   KATUVC, a disk sort "},
+      {Program::Katuvb, 4, "which is very slow unless you use a  RAM DISK  procedure. "},
+      {Program::Katuvb, 5, "Therefore, be sure you set up correct drive for I/O file. "},
+      {Program::Katuvb, 6, "This program can check all disks for duplicate records  & "},
+      {Program::Katuvb, 26, "                        KATUVB                            "},
       {Program::Tolix, 1, "This program can cross reference, list, sort, and analyse "},
       {Program::Tolix, 2, "data obtained from basic programs stored in  ASCII format "},
       {Program::Tolix, 3, "The list is output to a disk file x:ABCDEFGH.XRF & can be "},
@@ -106,9 +80,14 @@ TEST(HelpText, EveryFullLineOfKatuvcAndTolix) {
       {Program::Tolix, 13, "that might be arrays are marked with an *. You can change "},
       {Program::Tolix, 14, "constants used to do calculations but all values must be  "},
       {Program::Tolix, 15, "input as ASCII under this option.                         "},
+      {Program::Tolix, 16, kBlank58},
       {Program::Tolix, 17, "************************ NOTE *************************** "},
+      {Program::Tolix, 18, kBlank58},
       {Program::Tolix, 19, "********************************************************* "},
+      {Program::Tolix, 20, kBlank58},
+      {Program::Tolix, 21, kBlank58},
       {Program::Tolix, 26, "                         TOLIX                            "},
+      {Program::Tolix, 27, "                          by                              "},
   };
   for (const LineCase& c : cases) {
     EXPECT_EQ(helpText(c.program)[c.number - 1], c.text)

@@ -9,15 +9,17 @@
 #include <string>
 #include <utility>
 
+#include "console/keys.h"
 #include "console/test_backend.h"
 #include "frame/frame.h"
+#include "tests/support/support.h"
 
 namespace {
 
 using frame::Program;
 
-const std::string kShiftF1("\0T", 2);  // extended key, scan code 84
-const std::string kF1("\0;", 2);       // extended key, scan code 59
+const std::string kShiftF1 = dos::extendedKey(dos::scan::kShiftF1);
+const std::string kF1 = dos::extendedKey(dos::scan::kF1);
 
 // The watch length (ticks, one poll each) after 0, 1, 2, 3 and 4 slow-downs.
 const long kTicks[] = {150, 228, 346, 526, 800};
@@ -194,12 +196,10 @@ struct CountingConsole {
   CountingConsole() {
     auto backend = std::make_unique<TickCounter>();
     keys = backend.get();
-    dos::ConsoleOptions options;
-    options.tickMs = 1;
-    options.frozenClock = dos::parseClock("1986-03-14 10:20:30");
-    con = std::make_unique<dos::Console>(std::move(backend), std::move(options));
+    con = test_support::hostedConsole(std::move(backend), ".", "", printed, 1);
   }
   TickCounter* keys;
+  std::string printed;
   std::unique_ptr<dos::Console> con;
 };
 

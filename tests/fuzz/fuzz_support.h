@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/support.h"
+
 namespace fuzz {
 
 // Stops the harness with the broken rule when cond is false; libFuzzer then saves the input.
@@ -27,30 +29,14 @@ namespace fuzz {
     }                                                                                     \
   } while (0)
 
-// A folder under the temporary folder for the files one harness writes, removed when the
+// The one scratch folder of this process, for the files the harness writes; removed when the
 // process ends normally.
-struct ScratchDir {
-  std::string path;
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::abort();
-    }
-    path = pattern;
+inline const test_support::TempDir& scratch() {
+  static const test_support::TempDir dir;
+  if (dir.path.empty()) {
+    std::perror("mkdtemp");
+    std::abort();
   }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string file(std::string_view name) const { return path + "/" + std::string(name); }
-};
-
-// The one scratch folder of this process.
-inline const ScratchDir& scratch() {
-  static ScratchDir dir;
   return dir;
 }
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kSummaryMark = 600;
+using catalog::kSummaryMark;
 constexpr int kDiskLines = 512;
 
 // The header text a disk number gives, up to the volume part: "Disk #", the number
@@ -100,20 +100,19 @@ void checkStore(dos::Console& con, catalog::RecordStore& s, int capacity) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const fuzz::ScratchDir& dir = fuzz::scratch();
+  const auto& dir = fuzz::scratch();
   fuzz::writeFile(dir.file("LIST.TEM"),
                   std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   dos::TestConsole tc(dir.path);
   catalog::RunState st(*tc.con);
   catalog::setRunConstants(st);
-  if (data[0] & 1) st.settings.capacity = 3 + (data[0] >> 1) % 64;
+  if (data[0] & 1) st.store.capacity = 3 + (data[0] >> 1) % 64;
   tc.keys->answer("Y");  // the capacity stop's question, when it comes
   catalog::createStore(*tc.con, st.store, st.settings.workName);
   const catalog::StepEntry next = catalog::readListing(st);
   FUZZ_CHECK(next == catalog::StepEntry::DiskSummary, "the reader hands over to the summary");
-  FUZZ_CHECK(st.store.capacity >= st.settings.capacity, "the store holds the capacity");
   catalog::openForLookup(*tc.con, st.store, st.settings.workName);
-  checkStore(*tc.con, st.store, st.settings.capacity);
+  checkStore(*tc.con, st.store, st.store.capacity);
   tc.con->closeAll();
   return 0;
 }

@@ -62,7 +62,7 @@ void readAll(dos::FileTable& files, size_t size, bool lfLines, Pick pick) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const fuzz::ScratchDir& dir = fuzz::scratch();
+  const auto& dir = fuzz::scratch();
   fuzz::writeFile(dir.file("FUZZ.TXT"), bytes);
   const bool lfLines = bytes.find('\r') == std::string::npos;
 

@@ -17,49 +17,27 @@
 #include <vector>
 
 #include "console/test_backend.h"
-#include "tests/support/scratch.h"
+#include "tests/support/support.h"
 #include "tests/xref/tolix_run.h"
 
 namespace {
 
 using xref::testing::headerLines;
-using xref::testing::ScratchDir;
+using xref::testing::TempDir;
 
-using test_support::HookedKeys;
+using test_support::FaultRun;
 
-// A whole TOLIX run in a scratch folder on the hooked keyboard, with the printer a host
-// target ("" = captured in memory).
-struct FaultRun {
-  ScratchDir dir;
-  std::string printed;
-  HookedKeys* keys = nullptr;
-  std::unique_ptr<dos::Console> con;
+// The introduction's prompt, the constants question, the two file names, and a "G" for the
+// halt menu of a full reference table should it open.
+void dialogue(FaultRun& r, const std::string& input, const std::string& output) {
+  for (const std::string& a : {std::string(), std::string(), input, output, std::string("G")}) {
+    r.keys->answer(a);
+  }
+}
 
-  explicit FaultRun(const std::string& printerTarget = "") {
-    auto backend = std::make_unique<HookedKeys>();
-    keys = backend.get();
-    con = test_support::hostedConsole(std::move(backend), dir.path, printerTarget, printed);
-  }
-  // The introduction's prompt, the constants question, the two file names, and a "G" for the
-  // halt menu of a full reference table should it open.
-  void dialogue(const std::string& input, const std::string& output) {
-    for (const std::string& a : {std::string(), std::string(), input, output, std::string("G")}) {
-      keys->answer(a);
-    }
-  }
-  int run() { return dos::runProgram(*con, xref::runTolix); }
-  std::string screen() const {
-    std::string all;
-    for (int r = 1; r <= dos::kRows; ++r) all += con->rowText(r) + "\n";
-    return all;
-  }
-  bool shows(const std::string& text) const {
-    for (int r = 1; r <= dos::kRows; ++r) {
-      if (con->rowText(r).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-};
+int run(FaultRun& r) {
+  return r.run(xref::runTolix);
+}
 
 const std::string kSmall = "10 PRINT A$(I);\"X\"\r\n20 GOTO 10\r\n30 PRINT \"HI\":GOTO 20\r\n";
 
@@ -73,17 +51,12 @@ std::string bigProgram(int n) {
   return s;
 }
 
-// "" when status is one of the program's own ends, else what is wrong.
+// "" when status is one of TOLIX's own ends, else what is wrong.
 std::string ownEnd(int status, const FaultRun& r) {
   static const std::vector<std::string> messages = {
       "File not found", "Disk full",          "Illegal function call", "Overflow",
       "Input past end", "Device Unavailable", "Device I/O Error",      "Out of memory"};
-  if (status == 0 || status == 130) return "";
-  if (status != 1) return "status " + std::to_string(status);
-  for (const std::string& m : messages) {
-    if (r.shows(m)) return "";
-  }
-  return "status 1 without a known message:\n" + r.screen();
+  return test_support::ownEnd(status, r, messages);
 }
 
 // --- the report on a full disk ------------------------------------------------------------------
@@ -94,8 +67,8 @@ TEST(FaultsReport, FullDiskEndsWithDiskFullAndLeavesTheSourceAlone) {
   for (const std::string& source : {kSmall, bigProgram(3000)}) {
     FaultRun r;
     r.dir.write("PROG.BAS", source);
-    r.dialogue("PROG.BAS", "/dev/full");
-    EXPECT_EQ(r.run(), 1) << source.size();
+    dialogue(r, "PROG.BAS", "/dev/full");
+    EXPECT_EQ(run(r), 1) << source.size();
     EXPECT_TRUE(r.shows("Disk full")) << r.screen();
     EXPECT_EQ(r.dir.read("PROG.BAS"), source);
   }
@@ -112,8 +85,8 @@ TEST(FaultsPrinter, ReportToAnUnreachablePrinterEndsWithAMessage) {
        {Case{"/nonexistent/dir/lpt", "Device Unavailable"}, Case{"|false", "Device I/O Error"}}) {
     FaultRun r(c.target);
     r.dir.write("PROG.BAS", kSmall);
-    r.dialogue("PROG.BAS", "LPT1:");
-    EXPECT_EQ(r.run(), 1) << c.target;
+    dialogue(r, "PROG.BAS", "LPT1:");
+    EXPECT_EQ(run(r), 1) << c.target;
     EXPECT_TRUE(r.shows(c.message)) << c.target << "\n" << r.screen();
   }
 }
@@ -121,8 +94,8 @@ TEST(FaultsPrinter, ReportToAnUnreachablePrinterEndsWithAMessage) {
 TEST(FaultsPrinter, ReportFileRunNeverTouchesTheUnreachablePrinter) {
   FaultRun r("/nonexistent/dir/lpt");
   r.dir.write("PROG.BAS", kSmall);
-  r.dialogue("PROG.BAS", "");
-  EXPECT_EQ(r.run(), 0) << r.screen();
+  dialogue(r, "PROG.BAS", "");
+  EXPECT_EQ(run(r), 0) << r.screen();
   const std::string report = r.dir.read("PROG.XRF");
   ASSERT_GT(report.size(), headerLines("PROG.BAS").size());
   EXPECT_EQ(report.substr(0, headerLines("PROG.BAS").size()), headerLines("PROG.BAS"));
@@ -162,8 +135,8 @@ TEST(FaultsSource, BinaryGarbageEndsThroughTheProgramsOwnWays) {
     FaultRun r;
     r.dir.write("PROG.BAS", garbage(c.seed, 128 * 1024, c.lineEnds, c.byte26));
     const std::string before = r.dir.read("PROG.BAS");
-    r.dialogue("PROG.BAS", "");
-    const int status = r.run();
+    dialogue(r, "PROG.BAS", "");
+    const int status = run(r);
     EXPECT_EQ(ownEnd(status, r), "") << "seed " << c.seed;
     EXPECT_EQ(r.dir.read("PROG.BAS"), before) << "seed " << c.seed;
     if (status == 0) {
@@ -176,8 +149,8 @@ TEST(FaultsSource, EmptySourcesGiveTheHeaderAlone) {
   for (const std::string& bytes : {std::string(), std::string("\x1a"), std::string("\r\n\r\n")}) {
     FaultRun r;
     r.dir.write("PROG.BAS", bytes);
-    r.dialogue("PROG.BAS", "");
-    EXPECT_EQ(r.run(), 0) << r.screen();
+    dialogue(r, "PROG.BAS", "");
+    EXPECT_EQ(run(r), 0) << r.screen();
     EXPECT_EQ(r.dir.read("PROG.XRF"), headerLines("PROG.BAS") + "\x1a");
   }
 }
@@ -198,9 +171,9 @@ TEST(FaultsSource, HundredMegabytesWithoutLineEndsEndTheScan) {
       std::ofstream out(r.dir / "PROG.BAS", std::ios::binary);
       for (size_t n = 0; n < 100u * 1024 * 1024; n += c.block.size()) out << c.block;
     }
-    r.dialogue("PROG.BAS", "");
+    dialogue(r, "PROG.BAS", "");
     const auto start = std::chrono::steady_clock::now();
-    const int status = r.run();
+    const int status = run(r);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();
@@ -221,8 +194,8 @@ TEST(FaultsVanish, SourceDeletedBeforeItIsOpenedIsNotFound) {
   r.keys->onReturn = [&](int n) {
     if (n == 3) std::filesystem::remove(r.dir / "PROG.BAS");  // the input name's Return
   };
-  r.dialogue("PROG.BAS", "");
-  EXPECT_EQ(r.run(), 1);
+  dialogue(r, "PROG.BAS", "");
+  EXPECT_EQ(run(r), 1);
   EXPECT_TRUE(r.shows("File not found")) << r.screen();
   EXPECT_FALSE(r.dir.exists("PROG.XRF"));
 }
@@ -234,8 +207,8 @@ TEST(FaultsVanish, SourceDeletedAfterItWasOpenedIsReadAsItWas) {
     r.keys->onReturn = [&](int n) {
       if (remove && n == 4) std::filesystem::remove(r.dir / "PROG.BAS");  // the output name's
     };
-    r.dialogue("PROG.BAS", "");
-    EXPECT_EQ(r.run(), 0) << r.screen();
+    dialogue(r, "PROG.BAS", "");
+    EXPECT_EQ(run(r), 0) << r.screen();
     return r.dir.read("PROG.XRF");
   };
   const std::string kept = report(false);
@@ -249,7 +222,7 @@ TEST(FaultsVanish, SourceDeletedAfterItWasOpenedIsReadAsItWas) {
 
 TEST(FaultsCollision, PrinterOnTheSourceIsRefusedAsTheReport) {
   for (bool link : {false, true}) {
-    ScratchDir outside;
+    TempDir outside;
     outside.write("PROG.BAS", kSmall);
     std::string target = outside.path + "/PROG.BAS";
     if (link) {
@@ -266,7 +239,7 @@ TEST(FaultsCollision, PrinterOnTheSourceIsRefusedAsTheReport) {
     r.keys->onReturn = [&](int n) {
       if (n == 5) refused = r.shows("THAT IS THE INPUT FILE - GIVE ANOTHER OUTPUT NAME");
     };
-    EXPECT_EQ(r.run(), 0) << r.screen();
+    EXPECT_EQ(run(r), 0) << r.screen();
     EXPECT_TRUE(refused);
     EXPECT_EQ(outside.read("PROG.BAS"), kSmall) << link;
     EXPECT_EQ(r.dir.read("OUT.XRF").substr(0, 9), "XREF for ");
@@ -276,7 +249,7 @@ TEST(FaultsCollision, PrinterOnTheSourceIsRefusedAsTheReport) {
 // --- the report whole or not at all -------------------------------------------------------------
 
 // The names in the scratch folder.
-std::vector<std::string> namesIn(const std::string& dir) {
+static std::vector<std::string> namesIn(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     names.push_back(e.path().filename().string());
@@ -294,7 +267,7 @@ TEST(FaultsReport, AnInterruptedRunLeavesTheOldReportAndNoTemporaryFile) {
   r.keys->onReturn = [&](int n) {
     if (n == 4) r.keys->pressAtPoll(50, "\x03");
   };
-  EXPECT_EQ(r.run(), 130);
+  EXPECT_EQ(run(r), 130);
   EXPECT_EQ(r.dir.read("PROG.XRF"), "the old report\r\n");
   EXPECT_EQ(namesIn(r.dir.path), (std::vector<std::string>{"PROG.BAS", "PROG.XRF"}));
 }
@@ -305,8 +278,8 @@ TEST(FaultsReport, ANormalEndReplacesTheReportKeepingItsMode) {
   r.dir.write("PROG.XRF", "the old report\r\n");
   const std::string path = r.dir.path + "/PROG.XRF";
   ::chmod(path.c_str(), 0640);
-  r.dialogue("PROG.BAS", "");
-  EXPECT_EQ(r.run(), 0) << r.screen();
+  dialogue(r, "PROG.BAS", "");
+  EXPECT_EQ(run(r), 0) << r.screen();
   EXPECT_EQ(r.dir.read("PROG.XRF").substr(0, headerLines("PROG.BAS").size()),
             headerLines("PROG.BAS"));
   struct stat st {};
@@ -318,8 +291,8 @@ TEST(FaultsReport, ANormalEndReplacesTheReportKeepingItsMode) {
 TEST(FaultsReport, ACharacterDeviceIsWrittenDirectlyAndStaysADevice) {
   FaultRun r;
   r.dir.write("PROG.BAS", kSmall);
-  r.dialogue("PROG.BAS", "/dev/null");
-  EXPECT_EQ(r.run(), 0) << r.screen();
+  dialogue(r, "PROG.BAS", "/dev/null");
+  EXPECT_EQ(run(r), 0) << r.screen();
   struct stat st {};
   ASSERT_EQ(::stat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
@@ -342,8 +315,8 @@ TEST(FaultsFileKinds, PipesDevicesAndFoldersAreRefusedWithoutAHang) {
       name = r.dir.path + "/SUB";
       std::filesystem::create_directory(name);
     }
-    r.dialogue(c.asSource ? name : "PROG.BAS", c.asSource ? "" : name);
-    EXPECT_EQ(r.run(), 1) << c.what;
+    dialogue(r, c.asSource ? name : "PROG.BAS", c.asSource ? "" : name);
+    EXPECT_EQ(run(r), 1) << c.what;
     EXPECT_TRUE(r.shows("Bad file name")) << c.what << "\n" << r.screen();
   }
 }
@@ -354,8 +327,8 @@ TEST(FaultsFileKinds, PipesDevicesAndFoldersAreRefusedWithoutAHang) {
 TEST(FaultsSource, TwoGigabyteSparseSourceRunsInLittleMemory) {
   FaultRun r;
   ASSERT_TRUE(test_support::makeSparseFile(r.dir.path + "/PROG.BAS", off_t{2} << 30));
-  r.dialogue("PROG.BAS", "");
-  const long kb = test_support::peakMemoryKbOf([&] { return r.run(); });
+  dialogue(r, "PROG.BAS", "");
+  const long kb = test_support::peakMemoryKbOf([&] { return run(r); });
   ASSERT_GT(kb, 0);
   EXPECT_LT(kb, 20 * 1024) << "peak resident memory " << kb << " KB";
 }

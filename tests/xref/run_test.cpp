@@ -17,7 +17,7 @@ using testing::continuationLine;
 using testing::headerLines;
 using testing::recordLine;
 using testing::refs;
-using testing::ScratchDir;
+using testing::TempDir;
 using testing::TolixRun;
 
 const std::string kShiftF1 = std::string("\0T", 2);
@@ -40,7 +40,7 @@ const std::string kSmallReport = headerLines("PROG.BAS") + smallBody() + "\x1a";
 const std::string kHeaderAlone = headerLines("PROG.BAS") + "\x1a";
 
 TEST(Run, DefaultsGiveTheReportUnderTheHeader) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", kSmall);
   TolixRun t(dir);
   t.files("PROG.BAS");
@@ -49,7 +49,7 @@ TEST(Run, DefaultsGiveTheReportUnderTheHeader) {
 }
 
 TEST(Run, ShiftF1EndsTheIntroductionWithoutItsPrompt) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", kSmall);
   dos::TestConsole tc(dir.path);
   tc.keys->press(kShiftF1);
@@ -61,7 +61,7 @@ TEST(Run, ShiftF1EndsTheIntroductionWithoutItsPrompt) {
 }
 
 TEST(Run, LowerCaseYKeepsTheDefaults) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", kSmall);
   TolixRun t(dir);
   t.files("PROG.BAS", "", "y");
@@ -71,7 +71,7 @@ TEST(Run, LowerCaseYKeepsTheDefaults) {
 }
 
 TEST(Run, TheFileDialogueShowsTheDefaultOutputName) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", kSmall);
   TolixRun t(dir);
   t.files("PROG.BAS");
@@ -81,7 +81,7 @@ TEST(Run, TheFileDialogueShowsTheDefaultOutputName) {
 }
 
 TEST(Run, ANameWithoutDotGivesXrf) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG", kSmall);
   TolixRun t(dir);
   t.files("PROG");
@@ -120,7 +120,7 @@ TEST(Run, TheDefaultOutputNameKeepsTheFolderAndTakesTheDotOfTheLastComponent) {
 }
 
 TEST(Run, TheDefaultReportOfANameInAFolderLandsInThatFolder) {
-  ScratchDir dir;
+  TempDir dir;
   std::filesystem::create_directory(dir / "SUB.DIR");
   dir.write("SUB.DIR/LUNAR.BAS", kSmall);
   TolixRun t(dir);
@@ -142,7 +142,7 @@ TEST(Run, TheExampleGameIsCrossReferenced) {
   std::ifstream in(std::string(SOURCE_DIR) + "/examples/GALLOWS.BAS", std::ios::binary);
   const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(program.empty());
-  ScratchDir dir;
+  TempDir dir;
   dir.write("GALLOWS.BAS", program);
   TolixRun t(dir);
   t.files("GALLOWS.BAS");
@@ -162,7 +162,7 @@ TEST(Run, TheExampleGameIsCrossReferenced) {
 }
 
 TEST(Run, ATypedOutputNameReplacesTheDefault) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", kSmall);
   dir.write("OUT.LST", "old contents");
   TolixRun t(dir);
@@ -173,7 +173,7 @@ TEST(Run, ATypedOutputNameReplacesTheDefault) {
 }
 
 TEST(Run, TheInputFileIsRefusedAsOutputAndTheNameAskedAgain) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.XRF", kSmall);
   TolixRun t(dir);
   t.files("PROG.XRF");            // Return keeps the default PROG.XRF: the input itself
@@ -185,7 +185,7 @@ TEST(Run, TheInputFileIsRefusedAsOutputAndTheNameAskedAgain) {
 }
 
 TEST(Run, AMissingInputFileEndsTheRunBeforeAnyOutput) {
-  ScratchDir dir;
+  TempDir dir;
   TolixRun t(dir);
   t.files("NONE.BAS");
   EXPECT_EQ(t.run(), 1);
@@ -196,7 +196,7 @@ TEST(Run, AMissingInputFileEndsTheRunBeforeAnyOutput) {
 }
 
 TEST(Run, ThePrinterTakesTheReportAsAFileWould) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", kSmall);
   TolixRun t(dir);
   t.files("PROG.BAS", "LPT1:");
@@ -208,7 +208,7 @@ TEST(Run, ThePrinterTakesTheReportAsAFileWould) {
 }
 
 TEST(Run, AnEmptyInputGivesTheHeaderAloneAndOneSortCycle) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", "");
   TolixRun t(dir);
   t.files("PROG.BAS");
@@ -219,7 +219,7 @@ TEST(Run, AnEmptyInputGivesTheHeaderAloneAndOneSortCycle) {
 }
 
 TEST(Run, OneEntryMakesOneCycleShownWhiteOnBlack) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", "10 END\r\n");
   TolixRun t(dir);
   t.files("PROG.BAS");
@@ -237,7 +237,7 @@ TEST(Run, OneEntryMakesOneCycleShownWhiteOnBlack) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(Echo, LinesGoToTheThreeSlotsInTurn) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", "10 PRINT A$(I)\r\n20 GOTO 10\r\n30 END\r\n\r\n");
   TolixRun t(dir);
   t.files("PROG.BAS");
@@ -261,7 +261,7 @@ TEST(Echo, LinesGoToTheThreeSlotsInTurn) {
 }
 
 TEST(Echo, TheFirstLineShowsItsKeysInSlotOne) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", "10 PRINT A$(I);\"X\"\r\n");
   TolixRun t(dir);
   t.files("PROG.BAS");
@@ -278,7 +278,7 @@ TEST(Echo, TheFirstLineShowsItsKeysInSlotOne) {
 // A run with the answers at start-up, then a key that the atPoll-th poll after them takes
 // (none when atPoll is 0), then the answer typed at the halt menu.
 struct HaltRun {
-  ScratchDir dir;
+  TempDir dir;
   TolixRun t{dir};
   HaltRun(const std::string& program, long atPoll, const std::string& answer) {
     dir.write("PROG.BAS", program);
@@ -289,7 +289,7 @@ struct HaltRun {
 };
 
 TEST(Halt, AKeyWaitingAfterTheIntroductionOpensTheMenuFirst) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", kSmall);
   dos::TestConsole tc(dir.path);
   tc.keys->press(kShiftF1);
@@ -302,7 +302,7 @@ TEST(Halt, AKeyWaitingAfterTheIntroductionOpensTheMenuFirst) {
 }
 
 TEST(Halt, CAtStartUpGoesOnToTheQuestions) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", kSmall);
   dos::TestConsole tc(dir.path);
   tc.keys->press(kShiftF1);
@@ -316,7 +316,7 @@ TEST(Halt, CAtStartUpGoesOnToTheQuestions) {
 }
 
 TEST(Halt, AnyOtherAnswerAtStartUpEndsTheRunWithoutFiles) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", kSmall);
   dos::TestConsole tc(dir.path);
   tc.keys->press(kShiftF1);
@@ -326,45 +326,34 @@ TEST(Halt, AnyOtherAnswerAtStartUpEndsTheRunWithoutFiles) {
   EXPECT_FALSE(dir.exists("PROG.XRF"));
 }
 
-TEST(Halt, CDuringTheScanContinuesWithTheLine) {
-  HaltRun h(kSmall, 2, "C");
-  EXPECT_EQ(h.t.run(), 0);
-  EXPECT_EQ(h.dir.read("PROG.XRF"), kSmallReport);
-}
-
-TEST(Halt, GDuringTheScanSortsWhatWasRead) {
-  HaltRun h(kSmall, 2, "G");  // the poll before line 2
-  EXPECT_EQ(h.t.run(), 0);
-  EXPECT_EQ(h.dir.read("PROG.XRF"),
-            headerLines("PROG.BAS") + recordLine(1, "A$*     ", refs({10})) +
-                recordLine(2, "I       ", refs({10})) + recordLine(3, "PRINT   ", refs({10})) +
-                recordLine(4, "X       ", refs({10})) + "\x1a");
-}
-
-TEST(Halt, StopDuringTheScanLeavesTheHeaderAlone) {
-  HaltRun h(kSmall, 3, "");
-  EXPECT_EQ(h.t.run(), 0);
-  EXPECT_EQ(h.dir.read("PROG.XRF"), kHeaderAlone);
-}
-
-TEST(Halt, GDuringTheSortStartsItAgainWithTheSameResult) {
-  HaltRun h(kSmall, 4, "G");  // three lines polled, then the first poll of the sort
-  EXPECT_EQ(h.t.run(), 0);
-  EXPECT_FALSE(h.t.tc.keys->keysLeft());
-  EXPECT_EQ(h.dir.read("PROG.XRF"), kSmallReport);
-}
-
-TEST(Halt, CDuringTheSortGoesOn) {
-  HaltRun h(kSmall, 5, "C");  // the poll after the first backward pass
-  EXPECT_EQ(h.t.run(), 0);
-  EXPECT_FALSE(h.t.tc.keys->keysLeft());
-  EXPECT_EQ(h.dir.read("PROG.XRF"), kSmallReport);
-}
-
-TEST(Halt, StopDuringTheSortLeavesTheHeaderAlone) {
-  HaltRun h(kSmall, 4, "S");
-  EXPECT_EQ(h.t.run(), 0);
-  EXPECT_EQ(h.dir.read("PROG.XRF"), kHeaderAlone);
+TEST(Halt, AnswersDuringTheScanAndTheSort) {
+  const std::string scannedTwoLines =
+      headerLines("PROG.BAS") + recordLine(1, "A$*     ", refs({10})) +
+      recordLine(2, "I       ", refs({10})) + recordLine(3, "PRINT   ", refs({10})) +
+      recordLine(4, "X       ", refs({10})) + "\x1a";
+  struct Case {
+    const char* what;
+    long atPoll;
+    const char* answer;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"C during the scan continues with the line", 2, "C", kSmallReport},
+      {"G during the scan (the poll before line 2) sorts what was read", 2, "G", scannedTwoLines},
+      {"stop during the scan leaves the header alone", 3, "", kHeaderAlone},
+      // three lines polled, then the first poll of the sort
+      {"G during the sort starts it again with the same result", 4, "G", kSmallReport},
+      // the poll after the first backward pass
+      {"C during the sort goes on", 5, "C", kSmallReport},
+      {"stop during the sort leaves the header alone", 4, "S", kHeaderAlone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HaltRun h(kSmall, c.atPoll, c.answer);
+    EXPECT_EQ(h.t.run(), 0);
+    EXPECT_FALSE(h.t.tc.keys->keysLeft());
+    EXPECT_EQ(h.dir.read("PROG.XRF"), c.report);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -413,7 +402,7 @@ TEST(Limits, TheScanEndsAfterLine99999) {
   std::string program;
   for (int n = 1; n < 99999; ++n) program += "\r\n";
   program += "7 SEEN\r\n8 NOTSEEN\r\n";
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", program);
   TolixRun t(dir);
   t.files("PROG.BAS");
@@ -426,7 +415,7 @@ TEST(Limits, FortyFiveUsesGiveTwoAdjacentRecords) {
   std::string program;
   for (int n = 1; n <= 45; ++n) program += std::to_string(n) + " ZAP\r\n";
   program += "46 ZAPPY\r\n";
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", program);
   TolixRun t(dir);
   t.files("PROG.BAS");
@@ -445,7 +434,7 @@ TEST(Limits, FortyFiveUsesGiveTwoAdjacentRecords) {
 TEST(Limits, TheEleventhTextStandsAloneOnAContinuationLine) {
   std::string program = "10";
   for (int i = 0; i < 11; ++i) program += " Q";
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", program);  // a last line without a line end
   TolixRun t(dir);
   t.files("PROG.BAS");
@@ -457,7 +446,7 @@ TEST(Limits, TheEleventhTextStandsAloneOnAContinuationLine) {
 }
 
 TEST(Limits, NumberKeysSortBeforeTextAndByTheirBlanks) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", "10 GOTO 100\r\n20 X=20:Y=1.5:Z=2\r\n");
   TolixRun t(dir);
   t.files("PROG.BAS");
@@ -475,7 +464,7 @@ TEST(Limits, NumberKeysSortBeforeTextAndByTheirBlanks) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(Lines, CarriageReturnEndsALineAndALoneLineFeedIsADelimiter) {
-  ScratchDir dir;
+  TempDir dir;
   using namespace std::string_literals;
   dir.write("PROG.BAS", "10 A\n20 B\r\n30 C\0D\r\n40 E\x1a"s + "50 F\r\n");
   TolixRun t(dir);
@@ -489,7 +478,7 @@ TEST(Lines, CarriageReturnEndsALineAndALoneLineFeedIsADelimiter) {
 }
 
 TEST(Lines, AFileWithoutCarriageReturnsIsReadByLineFeeds) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", "10 A\n20 B\n");
   TolixRun t(dir);
   t.files("PROG.BAS");
@@ -501,7 +490,7 @@ TEST(Lines, AFileWithoutCarriageReturnsIsReadByLineFeeds) {
 TEST(Lines, ALineOf300CharactersIsReadAsTwo) {
   const std::string first = "10" + std::string(251, ' ') + "Q1";  // 255 characters
   const std::string second = "77 Z" + std::string(41, ' ');       // the other 45
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", first + second + "\r\n");
   TolixRun t(dir);
   t.files("PROG.BAS");
@@ -511,7 +500,7 @@ TEST(Lines, ALineOf300CharactersIsReadAsTwo) {
 }
 
 TEST(Lines, ALineWithoutNumberRecordsOnLineZeroAndBlankLinesNothing) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", "PRINT X\r\n   \r\n\r\n20 Y\r\n");
   TolixRun t(dir);
   t.files("PROG.BAS");
@@ -532,7 +521,7 @@ std::string fixture(const std::string& name) {
 }
 
 TEST(Fixture, TheLedgerProgramGivesItsExpectedReportByteForByte) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", fixture("PROG.BAS"));
   TolixRun t(dir);
   t.files("PROG.BAS");
@@ -543,7 +532,7 @@ TEST(Fixture, TheLedgerProgramGivesItsExpectedReportByteForByte) {
 }
 
 TEST(Fixture, AnotherSeedChangesOnlyTheTimeLine) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", fixture("PROG.BAS"));
   TolixRun t(dir, "1986-03-14 10:21:47");
   t.files("PROG.BAS");

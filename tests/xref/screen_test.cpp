@@ -12,7 +12,7 @@ namespace {
 
 using testing::cells;
 using testing::headerLines;
-using testing::ScratchDir;
+using testing::TempDir;
 using testing::TolixRun;
 
 // Foreground and background of one screen cell.
@@ -29,7 +29,7 @@ const std::pair<int, int> kBlinkingWhite{23, 0};
 // A run on program stopped at the halt menu opened by the poll atPoll (the poll before line
 // atPoll), so that the screen keeps what the scan drew.
 struct StoppedScan {
-  ScratchDir dir;
+  TempDir dir;
   TolixRun t{dir};
   StoppedScan(const std::string& program, long atPoll) {
     dir.write("PROG.BAS", program);
@@ -51,7 +51,7 @@ TEST(ScanScreen, TheClockStandsAtColumn60InBlackOnWhite) {
 
 // A whole run on program; the sort then draws on row 1 only.
 struct WholeRun {
-  ScratchDir dir;
+  TempDir dir;
   TolixRun t{dir};
   explicit WholeRun(const std::string& program) {
     dir.write("PROG.BAS", program);
@@ -81,7 +81,7 @@ TEST(ScanScreen, ThePreparedSlotIsWhiteOnBlack) {
 TEST(ScanScreen, AfterCTheClockAndEchoUseTheMenuColoursUntilTheSlotIsPrepared) {
   // The menu opens before line 2; line 2 goes to slot 2 (row 15) in the menu's colours, then
   // slot 0 is prepared from row 4 and line 3 is echoed on row 5 in black on white again.
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", "10 A\r\n20 B\r\n30 C\r\n");
   TolixRun t(dir);
   t.files("PROG.BAS");
@@ -121,7 +121,7 @@ std::string distinctWords(int lines) {
 }
 
 TEST(ScanScreen, TheOutOfSpacePanelIsBlackOnWhiteWithItsBlinkingTitle) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("PROG.BAS", distinctWords(251));
   TolixRun t(dir);
   t.files("PROG.BAS");
@@ -142,7 +142,7 @@ TEST(ScanScreen, TheOutOfSpacePanelIsBlackOnWhiteWithItsBlinkingTitle) {
 
 TEST(PrinterWidth, TheReportOnLpt1IsBrokenAt135Characters) {
   // "XREF for " and a name of 130 characters make a header line of 139: 135, then 4.
-  ScratchDir dir;
+  TempDir dir;
   const std::string folder(121, 'D');
   std::filesystem::create_directory(dir / folder);
   const std::string name = folder + "/PROG.BAS";

@@ -1,4 +1,4 @@
-// Helpers of the TOLIX tests: a scratch folder, whole runs on a TestConsole, and the report
+// Helpers of the TOLIX tests: whole runs on a TestConsole, and the report
 // lines worked out from the record layout.
 #pragma once
 
@@ -12,34 +12,16 @@
 #include <vector>
 
 #include "console/test_backend.h"
+#include "tests/support/support.h"
 #include "xref/tolix.h"
 
 namespace xref::testing {
 
-// A folder of its own for one test, removed afterwards.
-struct ScratchDir {
-  std::string path;
-  ScratchDir() {
-    char name[] = "/tmp/tolix_test_XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~ScratchDir() { std::filesystem::remove_all(path); }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(*this / name, std::ios::binary) << bytes;
-  }
-  bool exists(const std::string& name) const { return std::filesystem::exists(*this / name); }
-  std::string read(const std::string& name) const {
-    std::ifstream in(*this / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-};
+using test_support::TempDir;
 
 // A whole TOLIX run: the introduction's closing prompt answered, then the scripted keys.
 struct TolixRun {
-  explicit TolixRun(const ScratchDir& dir, const std::string& clock = "1986-03-14 10:20:30")
+  explicit TolixRun(const TempDir& dir, const std::string& clock = "1986-03-14 10:20:30")
       : tc(dir.path, clock) {
     tc.keys->answer("");  // " Hit Return  to start "
   }

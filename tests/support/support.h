@@ -1,5 +1,6 @@
 // Test fixtures shared across the test folders: a temporary folder, whole-file reads and writes,
-// a scripted keyboard with hooks, and a console whose files and printer are real host ones.
+// a scripted keyboard with hooks, a console whose files and printer are real host ones, whole
+// program runs under faults, and the screen read back as text.
 #pragma once
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/test_backend.h"
@@ -37,6 +39,10 @@ struct TempDir {
   // The host path of a file in the folder.
   std::string file(std::string_view name) const { return path + "/" + std::string(name); }
   std::string operator/(std::string_view name) const { return file(name); }
+  // Whole-file access to the files of the folder ("" for a missing one).
+  void write(std::string_view name, const std::string& bytes) const;
+  std::string read(std::string_view name) const;
+  bool exists(std::string_view name) const { return std::filesystem::exists(file(name)); }
 };
 
 // The bytes of a host file ("" when it is missing).
@@ -48,6 +54,14 @@ inline std::string readBytes(const std::string& path) {
 // Writes bytes as the whole of a host file.
 inline void writeBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline void TempDir::write(std::string_view name, const std::string& bytes) const {
+  writeBytes(file(name), bytes);
+}
+
+inline std::string TempDir::read(std::string_view name) const {
+  return readBytes(file(name));
 }
 
 // The scripted keyboard with hooks: onReturn(n) runs when the n-th Return of the answers is
@@ -74,23 +88,83 @@ class HookedKeys : public dos::TestBackend {
 };
 
 // A console on backend with its files in folder dir, the printer the host target
-// printerTarget ("" = captured in printed), instant ticks and the clock frozen at
-// 1986-03-14 10:20:30.
+// printerTarget ("" = captured in printed), delay ticks of tickMs (0: instant) and the clock
+// frozen at 1986-03-14 10:20:30.
 inline std::unique_ptr<dos::Console> hostedConsole(std::unique_ptr<dos::Backend> backend,
                                                    const std::string& dir,
                                                    const std::string& printerTarget,
-                                                   std::string& printed) {
+                                                   std::string& printed, int tickMs = 0) {
   dos::ConsoleOptions options;
   options.names.currentDir = dir;
   options.printerTarget = printerTarget;
   if (printerTarget.empty()) options.printerCapture = &printed;
-  options.tickMs = 0;
+  options.tickMs = tickMs;
   options.frozenClock = dos::parseClock("1986-03-14 10:20:30");
   return std::make_unique<dos::Console>(std::move(backend), std::move(options));
 }
 
-// The peak resident memory, in KB, of a child process that runs body and exits with its
-// result (-1 when the child could not be made or did not exit).
+// --- the screen as text ---------------------------------------------------------------------
+
+// The whole screen as 25 rows of text, each ended by a line end.
+inline std::string screenText(const dos::Console& con) {
+  std::string all;
+  for (int r = 1; r <= dos::kRows; ++r) all += con.rowText(r) + "\n";
+  return all;
+}
+
+// The lowest row showing text, 0 when none does.
+inline int rowOf(const dos::Console& con, std::string_view text) {
+  for (int r = dos::kRows; r >= 1; --r) {
+    if (con.rowText(r).find(text) != std::string::npos) return r;
+  }
+  return 0;
+}
+
+// True when a row of the screen shows text.
+inline bool shows(const dos::Console& con, std::string_view text) {
+  return rowOf(con, text) > 0;
+}
+
+// Screen row r without its trailing blanks.
+inline std::string trimmedRow(const dos::Console& con, int r) {
+  std::string text = con.rowText(r);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// --- whole runs under faults ----------------------------------------------------------------
+
+// A whole program run in a temporary folder (drive C there too) on the hooked keyboard, with
+// the printer a host target ("" = captured in memory).
+struct FaultRun {
+  TempDir dir;
+  std::string printed;
+  HookedKeys* keys = nullptr;
+  std::unique_ptr<dos::Console> con;
+
+  explicit FaultRun(const std::string& printerTarget = "") {
+    auto backend = std::make_unique<HookedKeys>();
+    keys = backend.get();
+    con = hostedConsole(std::move(backend), dir.path, printerTarget, printed);
+  }
+  // Runs program to its end and returns the exit status.
+  int run(void (*program)(dos::Console&)) { return dos::runProgram(*con, program); }
+  std::string screen() const { return screenText(*con); }
+  int rowOf(std::string_view text) const { return test_support::rowOf(*con, text); }
+  bool shows(std::string_view text) const { return test_support::shows(*con, text); }
+};
+
+// "" when status is one of the program's own ends, else what is wrong: status 0, 130 (Ctrl+C)
+// or 1 with one of messages on the screen.
+inline std::string ownEnd(int status, const FaultRun& r, const std::vector<std::string>& messages) {
+  if (status == 0 || status == 130) return "";
+  if (status != 1) return "status " + std::to_string(status);
+  for (const std::string& m : messages) {
+    if (r.shows(m)) return "";
+  }
+  return "status 1 without a known message:\n" + r.screen();
+}
+
 inline long peakMemoryKbOf(const std::function<int()>& body) {
   const pid_t pid = ::fork();
   if (pid < 0) return -1;

@@ -1,0 +1,34 @@
+// The record store's tables, shared by both editions; the texts go to the edition's storage.
+#include "catalog/store.h"
+
+namespace catalog {
+
+void initStore(RecordStore& store) {
+  store.capacity = edition().capacity;
+  store.count = 0;
+  store.headerLink.assign(store.capacity + 1, 0);
+  store.entryNumber.assign(store.capacity + 1, 0);
+  store.sortIndex.assign(store.capacity + 1, 0);
+  initTexts(store);
+}
+
+void createStore(dos::Console& con, RecordStore& store, const std::string& workName) {
+  createTexts(con, store, workName);
+  store.count = 0;
+}
+
+int appendRecord(dos::Console& con, RecordStore& store, std::string_view text, int16_t headerLink,
+                 int16_t entryNumber) {
+  if (store.count >= store.capacity) throw dos::Failure("Subscript out of range");
+  int k = ++store.count;
+  store.headerLink[k] = headerLink;
+  store.entryNumber[k] = entryNumber;
+  appendText(con, store, k, text);
+  return k;
+}
+
+void openForLookup(dos::Console& con, RecordStore& store, const std::string& workName) {
+  openTextsForLookup(con, store, workName);
+}
+
+}  // namespace catalog
