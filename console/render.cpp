@@ -10,14 +10,6 @@ namespace dos {
 
 namespace {
 
-constexpr std::string_view kSgrReset = "\x1b[0m";
-constexpr std::string_view kClearAll = "\x1b[2J";
-constexpr std::string_view kCursorHome = "\x1b[H";
-constexpr std::string_view kWrapOff = "\x1b[?7l";
-constexpr std::string_view kWrapOn = "\x1b[?7h";
-constexpr std::string_view kCursorHide = "\x1b[?25l";
-constexpr std::string_view kCursorShow = "\x1b[?25h";
-
 // The CGA palette, 0xRRGGBB by colour number.
 constexpr uint32_t kCgaRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                                   0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,

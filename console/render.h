@@ -21,6 +21,15 @@
 
 namespace dos {
 
+// The fixed sequences, for the renderer and the terminal's restore.
+inline constexpr std::string_view kSgrReset = "\x1b[0m";
+inline constexpr std::string_view kClearAll = "\x1b[2J";
+inline constexpr std::string_view kCursorHome = "\x1b[H";
+inline constexpr std::string_view kWrapOff = "\x1b[?7l";
+inline constexpr std::string_view kWrapOn = "\x1b[?7h";
+inline constexpr std::string_view kCursorHide = "\x1b[?25l";
+inline constexpr std::string_view kCursorShow = "\x1b[?25h";
+
 // How colours reach the terminal: 24-bit CGA colours, the 16 ANSI colours, the 8 ANSI colours
 // with bright foregrounds as bold, or none (light backgrounds as reverse video).
 enum class ColourMode { TrueColour, Ansi16, Ansi8, Mono };

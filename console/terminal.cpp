@@ -32,11 +32,6 @@ namespace dos {
 
 namespace {
 
-constexpr std::string_view kSgrReset = "\x1b[0m";
-constexpr std::string_view kClearAll = "\x1b[2J";
-constexpr std::string_view kCursorHome = "\x1b[H";
-constexpr std::string_view kWrapOn = "\x1b[?7h";
-constexpr std::string_view kCursorShow = "\x1b[?25h";
 constexpr long kPollGapMs = 1;  // a key poll asks the terminal at most this often
 
 // Milliseconds of a steady clock.

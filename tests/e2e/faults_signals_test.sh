@@ -34,19 +34,7 @@ start() {
     "$BIN/$program"
 }
 
-ask() {
-  e2e_wait_for "$1" "${3:-10}"
-  [ -n "$2" ] && e2e_type "$2"
-  e2e_keys Enter
-}
 
-expect_end() {
-  local status
-  status="$(e2e_wait_exit "${3:-20}")"
-  [ "$status" = "$1" ] || e2e_fail "$2: exit status $status, expected $1"
-  e2e_stty_restored
-  e2e_stop
-}
 
 listing 3 >"$E2E_DIR/LIST.TEM"
 
@@ -57,7 +45,7 @@ for sig in HUP INT QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 PIPE ALRM TERM STKF
   e2e_wait_for "Hit Return  to start"
   n="$(kill -l "$sig")"
   kill -s "$sig" "$(e2e_program_pid katuvc)"
-  expect_end $((128 + n)) "SIG$sig"
+  e2e_expect_end $((128 + n)) "SIG$sig"
 done
 
 # --- a signal ignored at start stays ignored (nohup) --------------------------------------------
@@ -68,20 +56,20 @@ kill -HUP "$pid"
 sleep 0.3
 e2e_running || e2e_fail "SIGHUP ignored at start ended the program"
 kill -TERM "$pid"
-expect_end 143 "SIGTERM after an ignored SIGHUP"
+e2e_expect_end 143 "SIGTERM after an ignored SIGHUP"
 
 # --- a file size limit while the work file is written --------------------------------------------
 listing 60 >"$E2E_DIR/LIST.TEM"
 e2e_start bash -c 'ulimit -c 0; ulimit -f 20; exec env DOS_TICK_MS=0 DOS_DRIVE_C="$1" "$0"' \
   "$BIN/katuvc" "$E2E_DIR"
-ask "Hit Return  to start" ""
-ask "Input new name or Return" ""
-ask "Input name of SORT file" ""
+e2e_ask "Hit Return  to start" ""
+e2e_ask "Input new name or Return" ""
+e2e_ask "Input name of SORT file" ""
 for q in "line printer" "disk combinations" "duplicate records" "list all records" \
   "sort data by records"; do
-  ask "$q" "N"
+  e2e_ask "$q" "N"
 done
-expect_end 153 "ulimit -f 20"
+e2e_expect_end 153 "ulimit -f 20"
 
 # --- standard output a pipe that closes ---------------------------------------------------------
 e2e_start bash -c 'env DOS_TICK_MS=0 "$0" | true; exit "${PIPESTATUS[0]}"' "$BIN/katuvc"
@@ -90,38 +78,38 @@ e2e_keys Enter
 sleep 0.2
 e2e_type "NOSUCH.TEM"
 e2e_keys Enter Enter
-expect_end 141 "katuvc | true"
+e2e_expect_end 141 "katuvc | true"
 
 # --- standard input closed ----------------------------------------------------------------------
 e2e_start bash -c 'exec env DOS_TICK_MS=0 "$0" <&- 2>"$1"' "$BIN/katuvc" "$E2E_DIR/stderr"
 e2e_wait_for "Input past end"
-expect_end 1 "katuvc <&-"
+e2e_expect_end 1 "katuvc <&-"
 grep -q "katuvc: Input past end" "$E2E_DIR/stderr" || e2e_fail "no message on standard error"
 
 # --- a printer command that stops reading -------------------------------------------------------
 listing 250 >"$E2E_DIR/LIST.TEM"
 printer_run() {
   start katuvc "$@"
-  ask "Hit Return  to start" ""
-  ask "Input new name or Return" ""
-  ask "Input name of SORT file" ""
-  ask "line printer" "Y"
-  ask "lines per page" ""
-  for q in "disk combinations" "duplicate records" "list all records"; do ask "$q" "Y"; done
-  ask "sort data by records" "N"
+  e2e_ask "Hit Return  to start" ""
+  e2e_ask "Input new name or Return" ""
+  e2e_ask "Input name of SORT file" ""
+  e2e_ask "line printer" "Y"
+  e2e_ask "lines per page" ""
+  for q in "disk combinations" "duplicate records" "list all records"; do e2e_ask "$q" "Y"; done
+  e2e_ask "sort data by records" "N"
 }
 printer_run DOS_LPT1='|sleep 20'
 sleep 1.5
 e2e_running || e2e_fail "the run ended before the printer command filled its pipe"
 t0=$(date +%s%N)
 e2e_keys C-c
-expect_end 130 "Ctrl+C while the printer command does not read" 5
+e2e_expect_end 130 "Ctrl+C while the printer command does not read" 5
 elapsed=$((($(date +%s%N) - t0) / 1000000))
 ((elapsed < 3000)) || e2e_fail "Ctrl+C took $elapsed ms to end the run"
 
 printer_run DOS_LPT1='|sleep 20' DOS_LPT1_TIMEOUT=2
 e2e_wait_for "Device I/O Error" 15
-expect_end 1 "a printer command that stops reading past the time limit"
+e2e_expect_end 1 "a printer command that stops reading past the time limit"
 
 # --- TOLIX killed in the middle of its run -----------------------------------------------------
 for ((i = 1; i <= 20000; i++)); do printf '%d LET A%d = B%d + %d\r\n' $((i * 10)) $((i % 300)) $((i % 200)) "$i"; done \
@@ -129,14 +117,14 @@ for ((i = 1; i <= 20000; i++)); do printf '%d LET A%d = B%d + %d\r\n' $((i * 10)
 for sig in TERM HUP; do
   printf 'the old report\r\n' >"$E2E_DIR/PROG.XRF"
   start tolix
-  ask "Hit Return  to start" ""
-  ask "Change constants (Y/N)?" ""
-  ask "INPUT FILE NAME" "PROG.BAS"
-  ask "RETURN OR NEW NAME" ""
+  e2e_ask "Hit Return  to start" ""
+  e2e_ask "Change constants (Y/N)?" ""
+  e2e_ask "INPUT FILE NAME" "PROG.BAS"
+  e2e_ask "RETURN OR NEW NAME" ""
   e2e_type "x"
   e2e_wait_for "HALT"
   kill -s "$sig" "$(e2e_program_pid tolix)"
-  expect_end $((128 + $(kill -l "$sig"))) "TOLIX killed by SIG$sig"
+  e2e_expect_end $((128 + $(kill -l "$sig"))) "TOLIX killed by SIG$sig"
   [ "$(cat "$E2E_DIR/PROG.XRF")" = $'the old report\r' ] || e2e_fail "SIG$sig: the old report changed"
   leftover="$(ls -A "$E2E_DIR" | grep -F '.PROG.XRF.' || true)"
   [ -z "$leftover" ] || e2e_fail "SIG$sig left the temporary file $leftover"

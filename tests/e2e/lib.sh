@@ -295,3 +295,20 @@ e2e_program_pid() {
   done
   e2e_fail "no $1 process under the pane's shell $shell"
 }
+
+# e2e_ask TEXT ANSWER [SECONDS]: waits for TEXT, then types ANSWER and Return.
+e2e_ask() {
+  e2e_wait_for "$1" "${3:-10}"
+  [ -n "$2" ] && e2e_type "$2"
+  e2e_keys Enter
+}
+
+# e2e_expect_end STATUS WHAT [SECONDS]: the run ends with STATUS, the terminal is as it was,
+# and the session is stopped.
+e2e_expect_end() {
+  local status
+  status="$(e2e_wait_exit "${3:-20}")"
+  [ "$status" = "$1" ] || e2e_fail "$2: exit status $status, expected $1"
+  e2e_stty_restored
+  e2e_stop
+}

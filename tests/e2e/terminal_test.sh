@@ -23,11 +23,6 @@ for ((i = 1; i <= 60; i++)); do
 done >"$E2E_DIR/PROG.BAS"
 export DOS_TICK_MS=0 DOS_CLOCK="1986-03-14 10:20:30" DOS_DRIVE_C="$E2E_DIR"
 
-ask() {
-  e2e_wait_for "$1" "${3:-10}"
-  [ -n "$2" ] && e2e_type "$2"
-  e2e_keys Enter
-}
 
 # --- whole runs from a pipe against the same runs typed ------------------------------------------
 # The answers of each program, one per line: the introduction, the file names, the printer and
@@ -51,7 +46,7 @@ for p in katuvc katuvb tolix; do
   [ "$status" = 0 ] || e2e_fail "$p from a pipe: status $status: $(cat "$E2E_DIR/piped.err")"
   [ -f "$E2E_DIR/PROG.XRF" ] && mv "$E2E_DIR/PROG.XRF" "$E2E_DIR/piped.XRF"
   e2e_start env DOS_LPT1="$E2E_DIR/typed.PRN" "$BIN/$p"
-  for ((i = 0; i < ${#answers[@]}; i++)); do ask "${prompts[i]}" "${answers[i]}"; done
+  for ((i = 0; i < ${#answers[@]}; i++)); do e2e_ask "${prompts[i]}" "${answers[i]}"; done
   status="$(e2e_wait_exit 30)"
   [ "$status" = 0 ] || e2e_fail "$p typed: status $status"
   e2e_stop
@@ -92,7 +87,7 @@ e2e_start bash -c 'env DOS_LPT1="|echo OUT-TEXT; echo ERR-TEXT >&2; exit 3" "$0"
   "$BIN/katuvb" "$E2E_DIR/err"
 for a in "Hit Return  to start:" "Input new name or RETURN:" "line printer:Y" "lines per page:" \
   "disk combinations:N" "duplicate records:N" "list all records:N" "sort data by records:N"; do
-  ask "${a%%:*}" "${a#*:}"
+  e2e_ask "${a%%:*}" "${a#*:}"
 done
 status="$(e2e_wait_exit 10)"
 [ "$status" = 1 ] || e2e_fail "failing printer command: status $status"
@@ -141,7 +136,7 @@ fi
 
 # --- a run that ends while the window is too small shows its last screen after the restore -------
 e2e_start bash -c '"$0" 2>"$1"' "$BIN/katuvb" "$E2E_DIR/err"
-ask "Hit Return  to start" ""
+e2e_ask "Hit Return  to start" ""
 e2e_wait_for "Input new name or RETURN"
 e2e_tmux resize-window -t "$E2E_SESSION" -x 60 -y 20
 e2e_wait_for "Please make the window at least 80 x 25."
@@ -168,7 +163,7 @@ e2e_stop
 
 # --- ESCDELAY ------------------------------------------------------------------------------------
 e2e_start env ESCDELAY=1500 "$BIN/katuvc"
-ask "Hit Return  to start" ""
+e2e_ask "Hit Return  to start" ""
 e2e_wait_for "Input new name or Return"
 e2e_type "ABC"
 e2e_keys Escape
