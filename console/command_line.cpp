@@ -48,6 +48,9 @@ std::string usageText(const ProgramInfo& info) {
     text +=
         "  DOS_LPT1        printer: a file the output is appended to, or |command\n"
         "                  (default LPT1.PRN)\n"
+        "  DOS_LPT1_TIMEOUT\n"
+        "                  seconds the printer may take no output before the run fails\n"
+        "                  (default 30)\n"
         "  DOS_DRIVE_A..DOS_DRIVE_Z\n"
         "                  folder of a drive letter (default: the current folder)\n"
         "  DOS_TICK_MS     length of one delay tick in milliseconds (default 5)\n";
@@ -58,7 +61,13 @@ std::string usageText(const ProgramInfo& info) {
       "                  video" +
       std::string(info.ignoreNoColor ? " (ignored by " + info.name + ")" : "") +
       "\n"
-      "  COLORTERM       truecolor or 24bit: the exact CGA colours; else 16 ANSI colours\n"
+      "  COLORTERM       truecolor or 24bit: the exact CGA colours; else as TERM allows\n"
+      "  TERM            the terminal, looked up in terminfo: its colours, and whether\n"
+      "                  it can move the cursor (TERM=dumb cannot and is refused)\n"
+      "  LC_ALL, LC_CTYPE, LANG\n"
+      "                  the locale: its character set is the screen's and the keys'\n"
+      "  ESCDELAY        milliseconds a lone Esc waits for the rest of a key\n"
+      "                  (default 40)\n"
       "  DOS_KEYDUMP     1: show the bytes each key sends and the key read (q q ends)\n";
   return text;
 }

@@ -70,6 +70,17 @@ TEST(CommandLine, HelpInItsShortAndLongFormPrintsTheUsageOnStandardOutput) {
   EXPECT_EQ(usageText(kKatuvc).substr(0, head.size()), head);
 }
 
+TEST(CommandLine, TheUsageFitsAnEightyColumnTerminal) {
+  for (const ProgramInfo& info : {kKatuvc, kHuepick}) {
+    const std::string usage = usageText(info);
+    size_t start = 0;
+    for (size_t end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1) {
+      EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+    }
+    EXPECT_EQ(start, usage.size()) << "the usage ends with a line end";
+  }
+}
+
 TEST(CommandLine, VersionPrintsTheNameAndTheVersion) {
   const Answer a = answerFor({"--version"});
   EXPECT_EQ(a.status, 0);
@@ -124,12 +135,13 @@ TEST(CommandLine, HuepicksUsageNamesOnlyTheVariablesItReads) {
   EXPECT_EQ(usage.find("DOS_LPT1"), std::string::npos);
   EXPECT_EQ(usage.find("DOS_DRIVE_"), std::string::npos);
   EXPECT_EQ(usage.find("DOS_TICK_MS"), std::string::npos);
-  for (const char* name :
-       {"DOS_CLOCK", "NO_COLOR", "(ignored by huepick)", "COLORTERM", "DOS_KEYDUMP"}) {
+  for (const char* name : {"DOS_CLOCK", "NO_COLOR", "(ignored by huepick)", "COLORTERM",
+                           "DOS_KEYDUMP", "TERM ", "LC_CTYPE", "ESCDELAY"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
   const std::string katuvc = usageText(kKatuvc);
-  for (const char* name : {"DOS_LPT1", "DOS_DRIVE_A", "DOS_TICK_MS", "DOS_CLOCK", "NO_COLOR"}) {
+  for (const char* name : {"DOS_LPT1", "DOS_LPT1_TIMEOUT", "DOS_DRIVE_A", "DOS_TICK_MS",
+                           "DOS_CLOCK", "NO_COLOR", "TERM ", "LC_CTYPE", "ESCDELAY"}) {
     EXPECT_NE(katuvc.find(name), std::string::npos) << name;
   }
   EXPECT_EQ(katuvc.find("ignored"), std::string::npos);
