@@ -174,9 +174,14 @@ ConsoleOptions ConsoleOptions::fromEnvironment(const std::string& programName,
   }
   if (const char* v = std::getenv("DOS_LPT1_TIMEOUT"); v && *v) {
     char* end = nullptr;
-    long s = std::strtol(v, &end, 10);
-    if (end && *end == '\0' && s >= 1 && s <= 86400)
+    const long s = std::strtol(v, &end, 10);
+    if (end && *end == '\0' && s >= 1 && s <= 86400) {
       o.printerTimeoutMs = static_cast<int>(s * 1000);
+    } else {
+      std::fprintf(warnings,
+                   "%s: DOS_LPT1_TIMEOUT=%s is not a number of seconds 1-86400; using %d\n",
+                   programName.c_str(), shownText(v).c_str(), o.printerTimeoutMs / 1000);
+    }
   }
   return o;
 }

@@ -108,5 +108,20 @@ TEST(Environment, ShownTextEscapesControlBytesAndDelOnly) {
   EXPECT_EQ(shownText(std::string("\x00\x01\n\x1f\x7f", 5)), "\\x00\\x01\\x0a\\x1f\\x7f");
 }
 
+TEST(Environment, APrinterTimeLimitInSecondsOrOneWarning) {
+  struct Case {
+    const char* text;
+    int ms;
+    bool warned;
+  };
+  for (const Case& c : {Case{"2", 2000, false}, Case{"86400", 86400000, false},
+                        Case{"0", 30000, true}, Case{"1.5", 30000, true}, Case{"x", 30000, true}}) {
+    ScopedVariable timeout("DOS_LPT1_TIMEOUT", c.text);
+    const Read r = readEnvironment();
+    EXPECT_EQ(r.options.printerTimeoutMs, c.ms) << c.text;
+    EXPECT_EQ(r.warnings.empty(), !c.warned) << c.text << ": " << r.warnings;
+  }
+}
+
 }  // namespace
 }  // namespace dos
