@@ -247,9 +247,12 @@ Console::Console(std::unique_ptr<Backend> backend, ConsoleOptions options)
 
 Console::~Console() = default;
 
+Cell Console::cellOf(uint8_t ch) const {
+  return Cell{ch, static_cast<uint8_t>(screen_.fg), static_cast<uint8_t>(screen_.bg & 7)};
+}
+
 void Console::cls() {
-  Cell blank{' ', static_cast<uint8_t>(screen_.fg), static_cast<uint8_t>(screen_.bg & 7)};
-  screen_.cells.fill(blank);
+  screen_.cells.fill(cellOf(' '));
   screen_.row = 1;
   screen_.col = 1;
 }
@@ -297,8 +300,7 @@ Channel& Console::file(int n) {
 
 void Console::scrollUp() {
   std::copy(screen_.cells.begin() + kCols, screen_.cells.end(), screen_.cells.begin());
-  Cell blank{' ', static_cast<uint8_t>(screen_.fg), static_cast<uint8_t>(screen_.bg & 7)};
-  std::fill(screen_.cells.end() - kCols, screen_.cells.end(), blank);
+  std::fill(screen_.cells.end() - kCols, screen_.cells.end(), cellOf(' '));
 }
 
 void Console::newLine() {
@@ -312,8 +314,7 @@ void Console::newLine() {
 
 void Console::putChar(uint8_t ch) {
   if (screen_.col > kCols) newLine();  // the wrap left pending at the end of a row
-  screen_.at(screen_.row, screen_.col) =
-      Cell{ch, static_cast<uint8_t>(screen_.fg), static_cast<uint8_t>(screen_.bg & 7)};
+  screen_.at(screen_.row, screen_.col) = cellOf(ch);
   ++screen_.col;
 }
 

@@ -223,6 +223,7 @@ class Console {
   friend class ScreenChannel;
   void scrollUp();
   void putChar(uint8_t ch);
+  Cell cellOf(uint8_t ch) const;  // ch in the colours in force
   std::chrono::system_clock::time_point now() const;
 
   std::unique_ptr<Backend> backend_;
