@@ -2,8 +2,9 @@
 // key order by exchanges over a shrinking gap; the listing prints the records in that order.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "catalog/run.h"
 
@@ -12,12 +13,6 @@ namespace catalog {
 namespace {
 
 enum class SortKind { Full, Field, TwoField };
-
-// A record's key: one or two parts of its text, compared as if joined.
-struct Key {
-  std::string_view first;
-  std::string_view second;
-};
 
 // The state of one sort run; bounds, gap factor, swap and pass counts are single precision.
 struct Sorter {
@@ -31,6 +26,7 @@ struct Sorter {
   float f = 0;      // gap factor
   float swaps = 0;  // exchanges of the current cycle
   float passes = 0;
+  std::vector<std::string> keys;  // the key of each record number, its parts joined
 };
 
 // The part of text that begins at column start and is length characters long: shorter when
@@ -40,47 +36,36 @@ std::string_view part(std::string_view text, long start, long length) {
   return text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(length));
 }
 
-// The key of the record standing in slot p of the sort index.
-Key keyAt(Sorter& so, int p) {
-  const std::string_view text = recordText(so.st.con, so.st.store, so.st.store.sortIndex[p]);
+// The key of record text: the whole text, field 1, or fields 1 and 2 joined.
+std::string keyOf(const Sorter& so, std::string_view text) {
   switch (so.kind) {
     case SortKind::Full:
-      return {text, {}};
+      return std::string(text);
     case SortKind::Field:
-      return {part(text, so.s1, so.l1), {}};
+      return std::string(part(text, so.s1, so.l1));
     case SortKind::TwoField:
-      return {part(text, so.s1, so.l1), part(text, so.s2, so.l2)};
+      return std::string(part(text, so.s1, so.l1)).append(part(text, so.s2, so.l2));
   }
   return {};
 }
 
-// Compares the joined keys x and y by character code, part by part without joining them:
-// below 0, 0 or above 0; a key that is the beginning of the other comes first.
-int compareKeys(const Key& x, const Key& y) {
-  const std::string_view xs[2] = {x.first, x.second};
-  const std::string_view ys[2] = {y.first, y.second};
-  int i = 0, j = 0;
-  size_t pi = 0, pj = 0;
-  while (true) {
-    while (i < 2 && pi == xs[i].size()) ++i, pi = 0;
-    while (j < 2 && pj == ys[j].size()) ++j, pj = 0;
-    if (i == 2 || j == 2) return (i == 2 ? 0 : 1) - (j == 2 ? 0 : 1);
-    const size_t len = std::min(xs[i].size() - pi, ys[j].size() - pj);
-    const int c = std::memcmp(xs[i].data() + pi, ys[j].data() + pj, len);
-    if (c != 0) return c;
-    pi += len;
-    pj += len;
-  }
+// Cuts the key of every record once for the sort; the texts do not change while it runs.
+void cutKeys(Sorter& so) {
+  so.keys.assign(static_cast<size_t>(so.n) + 1, std::string());
+  for (int k = 1; k <= so.n; ++k) so.keys[k] = keyOf(so, recordText(so.st.con, so.st.store, k));
 }
 
-// Compares the keys of slots j and k and exchanges the slots when the order is wrong: for
-// wantBelow false when key(j) > key(k), for true when key(j) < key(k). A partner k outside 1 to
-// N is skipped.
+// The key of the record standing in slot p of the sort index.
+std::string_view keyAt(const Sorter& so, int p) {
+  return so.keys[so.st.store.sortIndex[p]];
+}
+
+// Compares the joined keys of slots j and k and exchanges the slots when the order is wrong,
+// by character code, a key that is the beginning of the other first: for wantBelow false when
+// key(j) > key(k), for true when key(j) < key(k). A partner k outside 1 to N is skipped.
 void compareAndSwap(Sorter& so, int j, int k, bool wantBelow) {
   if (k < 1 || k > so.n) return;
-  const Key a = keyAt(so, j);
-  const Key b = keyAt(so, k);
-  const int c = compareKeys(a, b);
+  const int c = keyAt(so, j).compare(keyAt(so, k));
   if (wantBelow ? c < 0 : c > 0) {
     std::swap(so.st.store.sortIndex[j], so.st.store.sortIndex[k]);
     so.swaps += 1;
@@ -165,12 +150,19 @@ void runSort(RunState& st, SortKind kind) {
             dos::wholeNumber(fl.start1),
             dos::wholeNumber(fl.stop1 - fl.start1 + 1),
             dos::wholeNumber(fl.start2),
-            dos::wholeNumber(fl.stop2 - fl.start2 + 1)};
+            dos::wholeNumber(fl.stop2 - fl.start2 + 1),
+            0,
+            0,
+            0,
+            0,
+            0,
+            {}};
   st.con.locate(1, 30);
   st.con.scr().print(kTitles[static_cast<int>(kind)]).print(st.con.timeString()).nl();
   so.hi = static_cast<float>(so.n);
   so.lo = 1;
   so.f = st.settings.shrinkFactor;
+  cutKeys(so);
   do {
     while (cycle(so)) {
     }
