@@ -4,6 +4,7 @@
 #include "console/format.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -81,8 +82,16 @@ std::string fixedForm(const Digits& d) {
 }  // namespace
 
 std::string numberText(float v) {
-  const std::string sign = std::signbit(v) && v != 0 ? "-" : " ";
   if (v == 0) return " 0";
+  // A whole number below 10^7 is its own seven digits: written straight out.
+  const float mag = std::fabs(v);
+  if (mag < 1e7f && mag == std::floor(mag)) {
+    char buf[16];
+    buf[0] = std::signbit(v) ? '-' : ' ';
+    const auto end = std::to_chars(buf + 1, buf + sizeof buf, static_cast<long>(mag)).ptr;
+    return std::string(buf, end);
+  }
+  const std::string sign = std::signbit(v) ? "-" : " ";
   if (!std::isfinite(v)) return sign + kMachineInfinity;
   const Digits d = sevenDigits(std::fabs(static_cast<double>(v)));
   const bool exponent = d.exponent >= 7 || d.exponent < -2;
