@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
 
@@ -408,8 +409,20 @@ bool Console::sameFile(std::string_view a, std::string_view b) const {
 // Console: display
 // ---------------------------------------------------------------------------------------------
 
+// True when the screens show the same: cells, cursor, colours and border.
+static bool sameScreen(const Screen& a, const Screen& b) {
+  return a.row == b.row && a.col == b.col && a.fg == b.fg && a.bg == b.bg && a.border == b.border &&
+         a.cursorVisible == b.cursorVisible &&
+         std::memcmp(a.cells.data(), b.cells.data(), sizeof a.cells) == 0;
+}
+
 void Console::flush() {
-  backend_->present(screen_);
+  // Nothing changed since the backend was last given the screen: nothing to show.
+  if (!presentedValid_ || !sameScreen(screen_, presented_)) {
+    backend_->present(screen_);
+    presented_ = screen_;
+    presentedValid_ = true;
+  }
   lastFlush_ = std::chrono::steady_clock::now();
 }
 
