@@ -26,7 +26,8 @@ struct Sorter {
   float f = 0;      // gap factor
   float swaps = 0;  // exchanges of the current cycle
   float passes = 0;
-  std::vector<std::string> keys;  // the key of each record number, its parts joined
+  std::vector<int> rank;  // the place of each record number's key among all keys; equal keys
+                          // share a place
 };
 
 // The part of text that begins at column start and is length characters long: shorter when
@@ -49,15 +50,25 @@ std::string keyOf(const Sorter& so, std::string_view text) {
   return {};
 }
 
-// Cuts the key of every record once for the sort; the texts do not change while it runs.
-void cutKeys(Sorter& so) {
-  so.keys.assign(static_cast<size_t>(so.n) + 1, std::string());
-  for (int k = 1; k <= so.n; ++k) so.keys[k] = keyOf(so, recordText(so.st.con, so.st.store, k));
+// Cuts the key of every record once for the sort (the texts do not change while it runs) and
+// ranks the keys: a key below another gets a lower rank, equal keys the same one.
+void rankKeys(Sorter& so) {
+  std::vector<std::string> keys(static_cast<size_t>(so.n) + 1);
+  for (int k = 1; k <= so.n; ++k) keys[k] = keyOf(so, recordText(so.st.con, so.st.store, k));
+  std::vector<int> order(static_cast<size_t>(so.n));
+  for (int k = 1; k <= so.n; ++k) order[k - 1] = k;
+  std::sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
+  so.rank.assign(static_cast<size_t>(so.n) + 1, 0);
+  int rank = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i > 0 && keys[order[i - 1]] != keys[order[i]]) ++rank;
+    so.rank[order[i]] = rank;
+  }
 }
 
-// The key of the record standing in slot p of the sort index.
-std::string_view keyAt(const Sorter& so, int p) {
-  return so.keys[so.st.store.sortIndex[p]];
+// The rank of the key of the record standing in slot p of the sort index.
+int rankAt(const Sorter& so, int p) {
+  return so.rank[so.st.store.sortIndex[p]];
 }
 
 // Compares the joined keys of slots j and k and exchanges the slots when the order is wrong,
@@ -65,8 +76,9 @@ std::string_view keyAt(const Sorter& so, int p) {
 // key(j) > key(k), for true when key(j) < key(k). A partner k outside 1 to N is skipped.
 void compareAndSwap(Sorter& so, int j, int k, bool wantBelow) {
   if (k < 1 || k > so.n) return;
-  const int c = keyAt(so, j).compare(keyAt(so, k));
-  if (wantBelow ? c < 0 : c > 0) {
+  const int a = rankAt(so, j);
+  const int b = rankAt(so, k);
+  if (wantBelow ? a < b : a > b) {
     std::swap(so.st.store.sortIndex[j], so.st.store.sortIndex[k]);
     so.swaps += 1;
   }
@@ -162,7 +174,7 @@ void runSort(RunState& st, SortKind kind) {
   so.hi = static_cast<float>(so.n);
   so.lo = 1;
   so.f = st.settings.shrinkFactor;
-  cutKeys(so);
+  rankKeys(so);
   do {
     while (cycle(so)) {
     }
