@@ -1,5 +1,6 @@
 // The sort of the reference table (spreading pass, two random passes, exchange cycles with
 // their progress line) and the report records written under the header.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -23,10 +24,31 @@ constexpr size_t kRefsPerLine = 60;  // characters of line-number texts per repo
 const char* const kNumberAndKey = "#### \\           \\";
 const std::string kRefsField = "\\" + std::string(58, ' ') + "\\";
 
-// Entry at 1-based position i.
-std::string& at(Entries& e, long i) {
-  return e[i - 1];
-}
+// The table as the sort sees it: the entries in their order, ranked once (an entry below
+// another has a lower rank, equal entries the same one) so that exchanges move and compare
+// small numbers; the entries are put in the sorted order at the end.
+struct SortView {
+  const Entries& entries;
+  std::vector<int> rank;   // rank of each entry, by its index in entries
+  std::vector<int> order;  // index in entries of the entry at each 1-based position - 1
+
+  explicit SortView(const Entries& e) : entries(e), rank(e.size()), order(e.size()) {
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::vector<int> byText = order;
+    std::sort(byText.begin(), byText.end(), [&e](int a, int b) { return e[a] < e[b]; });
+    int r = 0;
+    for (size_t i = 0; i < byText.size(); ++i) {
+      if (i > 0 && e[byText[i - 1]] != e[byText[i]]) ++r;
+      rank[byText[i]] = r;
+    }
+  }
+  long size() const { return static_cast<long>(order.size()); }
+  // True when the entry at position i orders before the one at position j.
+  bool below(long i, long j) const { return rank[order[i - 1]] < rank[order[j - 1]]; }
+  // The first character of the entry at position i.
+  unsigned char first(long i) const { return static_cast<unsigned char>(entries[order[i - 1]][0]); }
+  void exchange(long i, long j) { std::swap(order[i - 1], order[j - 1]); }
+};
 
 // Brings a spreading target x into 1..n: shrunk while beyond n, moved up by i while below 1.
 long spreadTarget(long x, long i, long n) {
@@ -38,25 +60,25 @@ long spreadTarget(long x, long i, long n) {
 }
 
 // Spreads the entries by their first character over the table.
-void spreadingPass(Entries& e) {
-  const long n = static_cast<long>(e.size());
+void spreadingPass(SortView& e) {
+  const long n = e.size();
   const float fn = static_cast<float>(n);
   for (long i = 1; i <= n; ++i) {
-    const float a = static_cast<float>(static_cast<unsigned char>(at(e, i)[0])) - 32.0f;
+    const float a = static_cast<float>(e.first(i)) - 32.0f;
     const float target = a * fn / 128.0f + a * static_cast<float>(i) / fn;
     const long x = spreadTarget(static_cast<long>(std::floor(target)), i, n);
-    if (!(x < i && at(e, x) < at(e, i))) std::swap(at(e, i), at(e, x));
+    if (!(x < i && e.below(x, i))) e.exchange(i, x);
   }
 }
 
 // One random pass: each entry is exchanged with a random later partner that orders before it.
-void randomPass(dos::Console& con, Entries& e) {
-  const long n = static_cast<long>(e.size());
+void randomPass(dos::Console& con, SortView& e) {
+  const long n = e.size();
   for (long i = 1; i <= n; ++i) {
     const float r = con.rnd();
     long x = i + static_cast<long>(std::floor(static_cast<float>(n - i - 1) * r + 1.0f));
     if (x > n) x = n;
-    if (at(e, x) < at(e, i)) std::swap(at(e, i), at(e, x));
+    if (e.below(x, i)) e.exchange(i, x);
   }
 }
 
@@ -85,11 +107,11 @@ struct SortState {
 };
 
 // Forward pass over lo..hi; returns the exchanges made and lowers hi to the last of them.
-long forwardPass(Entries& e, SortState& s) {
+long forwardPass(SortView& e, SortState& s) {
   long exchanges = 0;
   for (long i = s.lo; i <= s.hi - 1; ++i) {
-    if (at(e, i + 1) < at(e, i)) {
-      std::swap(at(e, i), at(e, i + 1));
+    if (e.below(i + 1, i)) {
+      e.exchange(i, i + 1);
       ++exchanges;
       s.last = i;
     }
@@ -99,11 +121,11 @@ long forwardPass(Entries& e, SortState& s) {
 }
 
 // Backward pass over hi..lo; returns the exchanges made and raises lo to the last of them.
-long backwardPass(Entries& e, SortState& s) {
+long backwardPass(SortView& e, SortState& s) {
   long exchanges = 0;
   for (long i = s.hi; i >= s.lo + 1; --i) {
-    if (at(e, i) < at(e, i - 1)) {
-      std::swap(at(e, i - 1), at(e, i));
+    if (e.below(i, i - 1)) {
+      e.exchange(i - 1, i);
       ++exchanges;
       s.first = i - 1;
     }
@@ -114,9 +136,8 @@ long backwardPass(Entries& e, SortState& s) {
 
 // Exchange cycles until one makes no exchange. Returns false when the halt menu asked for the
 // sort to start again.
-bool exchangeCycles(dos::Console& con, RunState& run) {
-  Entries& e = run.table.entries;
-  const long n = static_cast<long>(e.size());
+bool exchangeCycles(dos::Console& con, RunState& run, SortView& e) {
+  const long n = e.size();
   SortState s{1, n, n, 1};
   run.sortCycles = 0;
   for (;;) {
@@ -139,10 +160,15 @@ std::string refsField(const std::string& refs) {
 }  // namespace
 
 void sortTable(dos::Console& con, RunState& run) {
+  SortView view(run.table.entries);
   do {
-    spreadingPass(run.table.entries);
-    for (int pass = 0; pass < kRandomPasses; ++pass) randomPass(con, run.table.entries);
-  } while (!exchangeCycles(con, run));
+    spreadingPass(view);
+    for (int pass = 0; pass < kRandomPasses; ++pass) randomPass(con, view);
+  } while (!exchangeCycles(con, run, view));
+  Entries sorted;
+  sorted.reserve(view.order.size());
+  for (int i : view.order) sorted.push_back(std::move(run.table.entries[i]));
+  run.table.entries = std::move(sorted);
 }
 
 std::vector<std::string> reportRecord(int p, const std::string& entry) {
