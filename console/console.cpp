@@ -250,7 +250,20 @@ void Console::putChar(uint8_t ch) {
 }
 
 void Console::putText(std::string_view bytes) {
-  for (char c : bytes) putChar(static_cast<uint8_t>(c));
+  // Row by row: the characters that fit on the cursor's row are written in one go, in the pen.
+  const Cell pen{' ', static_cast<uint8_t>(screen_.fg), static_cast<uint8_t>(screen_.bg & 7)};
+  while (!bytes.empty()) {
+    if (screen_.col > kCols) newLine();  // the wrap left pending at the end of a row
+    const size_t room = static_cast<size_t>(kCols - screen_.col + 1);
+    const size_t n = std::min(room, bytes.size());
+    Cell* out = &screen_.at(screen_.row, screen_.col);
+    for (size_t i = 0; i < n; ++i) {
+      out[i] = pen;
+      out[i].ch = static_cast<uint8_t>(bytes[i]);
+    }
+    screen_.col += static_cast<int>(n);
+    bytes.remove_prefix(n);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
