@@ -51,6 +51,13 @@ double exactValue(const std::string& word) {
   }
 }
 
+// True when word can begin a number: a blank, a sign, "&", a point or a digit first.
+bool mayBeNumber(const std::string& word) {
+  if (word.empty()) return true;
+  const char c = word[0];
+  return c == ' ' || c == '+' || c == '-' || c == '&' || c == '.' || (c >= '0' && c <= '9');
+}
+
 }  // namespace
 
 std::string characterOf(float value) {
@@ -74,31 +81,46 @@ CharClass classify(unsigned char c, const ScanConstants& k) {
   return result;
 }
 
+ClassTable classTable(const ScanConstants& k) {
+  ClassTable table;
+  for (int c = 0; c < 256; ++c) table[c] = classify(static_cast<unsigned char>(c), k);
+  return table;
+}
+
 std::vector<std::string> splitWords(std::string_view line, const ScanConstants& k) {
   std::vector<std::string> words;
+  words.resize(splitWordsInto(line, classTable(k), words));
+  return words;
+}
+
+size_t splitWordsInto(std::string_view line, const ClassTable& table,
+                      std::vector<std::string>& words) {
+  size_t count = 0;
   size_t p = 0;
   while (p < line.size()) {
-    if (!classify(static_cast<unsigned char>(line[p]), k).wordChar) {
+    if (!table[static_cast<unsigned char>(line[p])].wordChar) {
       ++p;
       continue;
     }
-    std::string word;
+    const size_t start = p;
     float mark = 0;
     for (; p < line.size(); ++p) {
-      const CharClass cc = classify(static_cast<unsigned char>(line[p]), k);
+      const CharClass& cc = table[static_cast<unsigned char>(line[p])];
       if (cc.mark > 0 && mark == 0) mark = cc.mark;
       if (!cc.wordChar) break;
-      word += line[p];
     }
+    if (words.size() <= count) words.emplace_back();
+    std::string& word = words[count++];
+    word.assign(line.substr(start, p - start));
     if (mark > 0) word += characterOf(mark);
-    words.push_back(std::move(word));
     ++p;  // the delimiter that ended the word starts no word
   }
-  return words;
+  return count;
 }
 
 std::string wordKey(const std::string& word) {
   if (word.size() >= kKeyLength) return word.substr(0, kKeyLength);
+  if (!mayBeNumber(word)) return textKey(word);  // reads as no number at all
   float value = 0;
   try {
     value = dos::numberFromText(word);
