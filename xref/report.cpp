@@ -24,30 +24,35 @@ constexpr size_t kRefsPerLine = 60;  // characters of line-number texts per repo
 const char* const kNumberAndKey = "#### \\           \\";
 const std::string kRefsField = "\\" + std::string(58, ' ') + "\\";
 
-// The table as the sort sees it: the entries in their order, ranked once (an entry below
-// another has a lower rank, equal entries the same one) so that exchanges move and compare
-// small numbers; the entries are put in the sorted order at the end.
+// The table as the sort sees it: each entry replaced by its rank among all entries (an entry
+// below another has a lower rank, equal entries, being the same text, the same one), so that
+// the passes compare and exchange small numbers; the texts take the sorted order at the end.
 struct SortView {
-  const Entries& entries;
-  std::vector<int> rank;   // rank of each entry, by its index in entries
-  std::vector<int> order;  // index in entries of the entry at each 1-based position - 1
+  std::vector<int> rank;                  // rank of the entry at each 1-based position - 1
+  std::vector<const std::string*> texts;  // the text of each rank
 
-  explicit SortView(const Entries& e) : entries(e), rank(e.size()), order(e.size()) {
-    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-    std::vector<int> byText = order;
+  explicit SortView(const Entries& e) : rank(e.size()) {
+    std::vector<int> byText(e.size());
+    for (size_t i = 0; i < byText.size(); ++i) byText[i] = static_cast<int>(i);
     std::sort(byText.begin(), byText.end(), [&e](int a, int b) { return e[a] < e[b]; });
-    int r = 0;
     for (size_t i = 0; i < byText.size(); ++i) {
-      if (i > 0 && e[byText[i - 1]] != e[byText[i]]) ++r;
-      rank[byText[i]] = r;
+      if (i == 0 || e[byText[i - 1]] != e[byText[i]]) texts.push_back(&e[byText[i]]);
+      rank[byText[i]] = static_cast<int>(texts.size()) - 1;
     }
   }
-  long size() const { return static_cast<long>(order.size()); }
+  long size() const { return static_cast<long>(rank.size()); }
   // True when the entry at position i orders before the one at position j.
-  bool below(long i, long j) const { return rank[order[i - 1]] < rank[order[j - 1]]; }
+  bool below(long i, long j) const { return rank[i - 1] < rank[j - 1]; }
   // The first character of the entry at position i.
-  unsigned char first(long i) const { return static_cast<unsigned char>(entries[order[i - 1]][0]); }
-  void exchange(long i, long j) { std::swap(order[i - 1], order[j - 1]); }
+  unsigned char first(long i) const { return static_cast<unsigned char>((*texts[rank[i - 1]])[0]); }
+  void exchange(long i, long j) { std::swap(rank[i - 1], rank[j - 1]); }
+  // The entries in the order the sort left them.
+  Entries entries() const {
+    Entries out;
+    out.reserve(rank.size());
+    for (int r : rank) out.push_back(*texts[r]);
+    return out;
+  }
 };
 
 // Brings a spreading target x into 1..n: shrunk while beyond n, moved up by i while below 1.
@@ -165,10 +170,7 @@ void sortTable(dos::Console& con, RunState& run) {
     spreadingPass(view);
     for (int pass = 0; pass < kRandomPasses; ++pass) randomPass(con, view);
   } while (!exchangeCycles(con, run, view));
-  Entries sorted;
-  sorted.reserve(view.order.size());
-  for (int i : view.order) sorted.push_back(std::move(run.table.entries[i]));
-  run.table.entries = std::move(sorted);
+  run.table.entries = view.entries();
 }
 
 std::vector<std::string> reportRecord(int p, const std::string& entry) {

@@ -166,7 +166,9 @@ bool recordReference(ReferenceTable& table, const std::string& key, const std::s
     return false;
   }
   table.newest[key] = static_cast<int>(table.entries.size());
-  table.entries.push_back(key + lineText);
+  std::string& entry = table.entries.emplace_back();
+  entry.reserve(kKeyLength + kMaxReferences * kLineTextLength);  // room for all its texts
+  entry.append(key).append(lineText);
   return true;
 }
 
