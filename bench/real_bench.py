@@ -198,6 +198,7 @@ def analyser_answers(katuvc):
     return answers
 
 
+LONG_SIZES = [12500, 25000, 50000, 99999]
 TOLIX_ANSWERS = [("start", ""), ("constants", "N"), ("INPUT", "PROG.BAS"), ("RETURN", "")]
 
 
@@ -250,7 +251,7 @@ class Bench:
         full = self.folder("capacity", {"LIST.TEM": listing(3299)})
         small = self.folder("small", {"LIST.TEM": listing(999)})
         prog = self.folder("tolix", {"PROG.BAS": program(5000)})
-        sizes = [12500, 25000, 50000, 99999]
+        sizes = LONG_SIZES
         longs = {n: self.folder("tolix%d" % n, {"PROG.BAS": long_program(n)}) for n in sizes}
         floor = os.path.join(self.build, "floor_bench")
         pipeline = ["/bin/sh", "-c",
@@ -309,20 +310,24 @@ class Bench:
                   % (tag + "tolix", ms(tag + "tolix 5000"), ratio))
             if not tag:
                 verdicts.append(("TOLIX below the pipeline", ratio < 1))
-        print("\nTOLIX by program length (one line in four with a jump):")
+        print("\nTOLIX by program length (one line in four with a jump); the cost of each further"
+              "\nline between two lengths:")
         for tag, _ in self.builds():
-            per = []
-            for n in [12500, 25000, 50000, 99999]:
+            last_n, last_t, marginal = 0, 0.0, []
+            for n in LONG_SIZES:
                 t = ms(tag + "tolix %d" % n)
-                per.append(t / n * 1000)
-                print("  %-28s %6d lines %8.2f ms  %6.3f ms per 1,000 lines"
-                      % (tag + "tolix", n, t, per[-1]))
-            spread = max(per) / min(per)
-            print("  %-28s per-line cost from shortest to longest: %.2f x" % (tag + "tolix",
-                                                                               per[-1] / per[0]))
+                line = "  %-28s %6d lines %8.2f ms" % (tag + "tolix", n, t)
+                if last_n:
+                    marginal.append((t - last_t) / (n - last_n) * 1000)
+                    line += "  %6.3f ms per 1,000 further lines" % marginal[-1]
+                print(line)
+                last_n, last_t = n, t
+            growth = marginal[-1] / marginal[0]
+            print("  %-28s further-line cost, longest against shortest step: %.2f x"
+                  % (tag + "tolix", growth))
             if not tag:
-                verdicts.append(("TOLIX linear in lines (per-line cost within 1.5 x)",
-                                 spread <= 1.5))
+                verdicts.append(("TOLIX linear in lines (further-line cost within 1.5 x)",
+                                 growth <= 1.5))
         print()
         for text, ok in verdicts:
             print("  %-52s %s" % (text, "yes" if ok else "NO"))

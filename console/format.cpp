@@ -251,32 +251,46 @@ Field fieldAt(std::string_view tmpl, size_t i) {
   return f;
 }
 
-// A number in a "#" run of width positions: rounded to a whole number and right-aligned, or
-// "%" and the whole number when it does not fit.
-std::string numberInRun(double v, size_t width) {
+// Appends a number in a "#" run of width positions: rounded to a whole number and
+// right-aligned, or "%" and the whole number when it does not fit.
+void appendNumberInRun(std::string& out, double v, size_t width) {
   const double whole = std::round(v);
-  std::string digits;
+  char buf[24];
+  std::string_view digits;
+  std::string text;
   if (std::fabs(whole) < 1e15) {
-    digits = std::to_string(static_cast<long long>(whole));
+    digits = std::string_view(
+        buf, std::to_chars(buf, buf + sizeof buf, static_cast<long long>(whole)).ptr - buf);
   } else {
-    digits = numberText(static_cast<float>(v));
-    if (digits[0] == ' ') digits.erase(0, 1);
+    text = numberText(static_cast<float>(v));
+    if (text[0] == ' ') text.erase(0, 1);
+    digits = text;
   }
-  if (digits.size() > width) return "%" + digits;
-  return std::string(width - digits.size(), ' ') + digits;
+  if (digits.size() > width) {
+    out += '%';
+  } else {
+    out.append(width - digits.size(), ' ');
+  }
+  out += digits;
 }
 
-// A string in a "\  \" field of width characters: cut or padded with blanks on the right.
-std::string stringInField(const std::string& s, size_t width) {
-  if (s.size() >= width) return s.substr(0, width);
-  return s + std::string(width - s.size(), ' ');
+// Appends a string in a "\  \" field of width characters: cut or padded with blanks on the
+// right.
+void appendStringInField(std::string& out, const std::string& s, size_t width) {
+  if (s.size() >= width) {
+    out.append(s, 0, width);
+    return;
+  }
+  out += s;
+  out.append(width - s.size(), ' ');
 }
 
-// The text one item gives in field f; Failure("Type mismatch") for the wrong kind of item.
-std::string fillField(const Field& f, const UsingItem& item) {
+// Appends the text one item gives in field f; Failure("Type mismatch") for the wrong kind of
+// item.
+void fillField(std::string& out, const Field& f, const UsingItem& item) {
   if (f.numeric != std::holds_alternative<double>(item)) throw Failure("Type mismatch");
-  if (f.numeric) return numberInRun(std::get<double>(item), f.width);
-  return stringInField(std::get<std::string>(item), f.width);
+  if (f.numeric) return appendNumberInRun(out, std::get<double>(item), f.width);
+  appendStringInField(out, std::get<std::string>(item), f.width);
 }
 
 // True when tmpl holds at least one field.
@@ -292,6 +306,7 @@ bool hasField(std::string_view tmpl) {
 std::string formatUsing(std::string_view tmpl, std::span<const UsingItem> items) {
   if (!items.empty() && !hasField(tmpl)) throw Failure("Illegal function call");
   std::string out;
+  out.reserve(tmpl.size() + 16);
   size_t next = 0;  // index of the next item
   size_t i = 0;     // position in the template
   while (true) {
@@ -305,7 +320,7 @@ std::string formatUsing(std::string_view tmpl, std::span<const UsingItem> items)
       continue;
     }
     if (next >= items.size()) break;  // after the last item, stop at the next field
-    out += fillField(f, items[next++]);
+    fillField(out, f, items[next++]);
     i += f.width;
   }
   return out;
