@@ -114,12 +114,22 @@ struct SortState {
 // Forward pass over lo..hi; returns the exchanges made and lowers hi to the last of them.
 long forwardPass(SortView& e, SortState& s) {
   long exchanges = 0;
-  for (long i = s.lo; i <= s.hi - 1; ++i) {
-    if (e.below(i + 1, i)) {
-      e.exchange(i, i + 1);
-      ++exchanges;
-      s.last = i;
+  if (s.lo <= s.hi - 1) {
+    // The rank moving up is carried along instead of being stored and loaded again.
+    int* r = e.rank.data() - 1;  // r[i] is the rank at position i
+    int carried = r[s.lo];
+    for (long i = s.lo; i <= s.hi - 1; ++i) {
+      const int next = r[i + 1];
+      if (next < carried) {
+        r[i] = next;
+        ++exchanges;
+        s.last = i;
+      } else {
+        r[i] = carried;
+        carried = next;
+      }
     }
+    r[s.hi] = carried;
   }
   s.hi = s.last;
   return exchanges;
@@ -128,12 +138,21 @@ long forwardPass(SortView& e, SortState& s) {
 // Backward pass over hi..lo; returns the exchanges made and raises lo to the last of them.
 long backwardPass(SortView& e, SortState& s) {
   long exchanges = 0;
-  for (long i = s.hi; i >= s.lo + 1; --i) {
-    if (e.below(i, i - 1)) {
-      e.exchange(i - 1, i);
-      ++exchanges;
-      s.first = i - 1;
+  if (s.hi >= s.lo + 1) {
+    int* r = e.rank.data() - 1;  // r[i] is the rank at position i
+    int carried = r[s.hi];
+    for (long i = s.hi; i >= s.lo + 1; --i) {
+      const int next = r[i - 1];
+      if (carried < next) {
+        r[i] = next;
+        ++exchanges;
+        s.first = i - 1;
+      } else {
+        r[i] = carried;
+        carried = next;
+      }
     }
+    r[s.lo] = carried;
   }
   s.lo = s.first;
   return exchanges;
