@@ -15,12 +15,15 @@ constexpr size_t kRoomyLength = 246;
 std::string alignedNumber(float v, size_t width) {
   const std::string text = dos::numberText(v);
   if (text.size() > width) return "";
-  return std::string(width - text.size(), ' ') + text;
+  std::string out(width - text.size(), ' ');
+  return out += text;
 }
 
 // The word padded with blanks to a key (the word has fewer than 8 characters).
 std::string textKey(const std::string& word) {
-  return word + std::string(kKeyLength - word.size(), ' ');
+  std::string key(word);
+  key.resize(kKeyLength, ' ');
+  return key;
 }
 
 // True when c is one of the omitted characters before the first 0 of the list.
@@ -56,6 +59,19 @@ bool mayBeNumber(const std::string& word) {
   if (word.empty()) return true;
   const char c = word[0];
   return c == ' ' || c == '+' || c == '-' || c == '&' || c == '.' || (c >= '0' && c <= '9');
+}
+
+// The value of word when it is 1 to 7 digits, exact in single precision as the number reader
+// gives it; false for any other word.
+bool shortDigits(const std::string& word, float& value) {
+  if (word.empty() || word.size() > 7) return false;
+  long v = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  value = static_cast<float>(v);
+  return true;
 }
 
 }  // namespace
@@ -123,7 +139,7 @@ std::string wordKey(const std::string& word) {
   if (!mayBeNumber(word)) return textKey(word);  // reads as no number at all
   float value = 0;
   try {
-    value = dos::numberFromText(word);
+    if (!shortDigits(word, value)) value = dos::numberFromText(word);
   } catch (const dos::Failure&) {
     return textKey(word);  // beyond single precision: the word stays text
   }
@@ -136,7 +152,7 @@ LineNumber lineNumberOf(const std::string& word) {
   LineNumber result;
   float value = 0;
   try {
-    value = dos::numberFromText(word);
+    if (!shortDigits(word, value)) value = dos::numberFromText(word);
   } catch (const dos::Failure&) {
     result.value = exactValue(word);
     const std::string tail =
