@@ -19,12 +19,6 @@ constexpr int kTextWidth = 40;     // characters of text in a work file record
 constexpr int kRecordLength = 42;  // text and line end
 constexpr int kWorkFile = 3;       // file number of the work file
 
-// The record field template: a 40-character string field.
-const std::string& recordTemplate() {
-  static const std::string tmpl = "\\" + std::string(kTextWidth - 2, ' ') + "\\";
-  return tmpl;
-}
-
 }  // namespace
 
 void initStore(RecordStore& store) {
@@ -50,8 +44,10 @@ int appendRecord(dos::Console& con, RecordStore& store, std::string_view text, i
   int k = ++store.count;
   store.headerLink[k] = headerLink;
   store.entryNumber[k] = entryNumber;
-  const dos::UsingItem item = std::string(text);
-  con.file(kWorkFile).print(dos::formatUsing(recordTemplate(), {&item, 1})).nl();
+  // The text through the 40-character field template: cut or padded with blanks to 40.
+  std::string field(text.substr(0, kTextWidth));
+  field.resize(kTextWidth, ' ');
+  con.file(kWorkFile).print(field).nl();
   return k;
 }
 
