@@ -3,6 +3,7 @@
 // formatted printing with "#" runs and "\  \" string fields.
 #include "console/format.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -235,6 +236,9 @@ struct Field {
   bool numeric = false;
 };
 
+// The characters that can begin a field: "#" and "\".
+constexpr std::string_view kFieldOpeners = "#\\";
+
 // The field that begins at position i of tmpl, or width 0 when the character there is literal.
 Field fieldAt(std::string_view tmpl, size_t i) {
   Field f{i, 0, false};
@@ -295,7 +299,8 @@ void fillField(std::string& out, const Field& f, const UsingItem& item) {
 
 // True when tmpl holds at least one field.
 bool hasField(std::string_view tmpl) {
-  for (size_t i = 0; i < tmpl.size(); ++i) {
+  for (size_t i = tmpl.find_first_of(kFieldOpeners); i != std::string_view::npos;
+       i = tmpl.find_first_of(kFieldOpeners, i + 1)) {
     if (fieldAt(tmpl, i).width > 0) return true;
   }
   return false;
@@ -316,7 +321,10 @@ std::string formatUsing(std::string_view tmpl, std::span<const UsingItem> items)
     }
     const Field f = fieldAt(tmpl, i);
     if (f.width == 0) {
-      out += tmpl[i++];
+      // A literal, and the literals up to the next character that can open a field.
+      const size_t end = std::min(tmpl.find_first_of(kFieldOpeners, i + 1), tmpl.size());
+      out.append(tmpl.substr(i, end - i));
+      i = end;
       continue;
     }
     if (next >= items.size()) break;  // after the last item, stop at the next field
