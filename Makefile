@@ -49,6 +49,15 @@ demo: all
 clean:
 	rm -rf $(BUILD)
 
+# The real programs on a pty beside the floor of their work and the coreutils pipeline (see
+# README, Benchmarks). BENCH_ROUNDS rounds; BENCH_BEFORE=DIR also runs the programs of DIR.
+BENCH_ROUNDS ?= 7
+BENCH_BEFORE ?=
+.PHONY: bench
+bench: all
+	@command -v python3 >/dev/null || { echo "make bench needs python3"; exit 1; }
+	python3 bench/real_bench.py $(BUILD) --rounds $(BENCH_ROUNDS) $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE))
+
 # Installs the five programs and their manual pages under $(DESTDIR)$(PREFIX).
 .PHONY: install fuzz-build fuzz fuzz-short
 install: all
