@@ -2,6 +2,7 @@
 // key order by exchanges over a shrinking gap; the listing prints the records in that order.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,22 +67,22 @@ void rankKeys(Sorter& so) {
   }
 }
 
-// The rank of the key of the record standing in slot p of the sort index.
-int rankAt(const Sorter& so, int p) {
-  return so.rank[so.st.store.sortIndex[p]];
+// Compares the joined keys of slots j and k of the sort index, through their ranks, and
+// exchanges the slots when the order is wrong: for wantBelow false when key(j) > key(k), for
+// true when key(j) < key(k). A partner k outside 1 to N is skipped. True when it exchanged.
+inline bool compareAndSwap(int16_t* index, const int* rank, int n, int j, int k, bool wantBelow) {
+  if (k < 1 || k > n) return false;
+  const int a = rank[index[j]];
+  const int b = rank[index[k]];
+  if (!(wantBelow ? a < b : a > b)) return false;
+  std::swap(index[j], index[k]);
+  return true;
 }
 
-// Compares the joined keys of slots j and k and exchanges the slots when the order is wrong,
-// by character code, a key that is the beginning of the other first: for wantBelow false when
-// key(j) > key(k), for true when key(j) < key(k). A partner k outside 1 to N is skipped.
-void compareAndSwap(Sorter& so, int j, int k, bool wantBelow) {
-  if (k < 1 || k > so.n) return;
-  const int a = rankAt(so, j);
-  const int b = rankAt(so, k);
-  if (wantBelow ? a < b : a > b) {
-    std::swap(so.st.store.sortIndex[j], so.st.store.sortIndex[k]);
-    so.swaps += 1;
-  }
+// The whole part of a gap: the value is never negative, so below 2^24 (where every float is a
+// whole number or lies between two) it is the value with its fraction dropped.
+inline float gapFloor(float x) {
+  return x >= 0 && x < 16777216.0f ? static_cast<float>(static_cast<int32_t>(x)) : std::floor(x);
 }
 
 // The upper bound at the start of a cycle and of the closing pass: the full sort lowers it only
@@ -97,18 +98,35 @@ void raiseLowerBound(Sorter& so) {
 
 // The forward pass, J from LO up to HI, each compared with the partner a gap ahead.
 void forwardPass(Sorter& so) {
-  for (float j = so.lo; j <= so.hi; j += 1) {
-    const float g = std::floor((so.hi - j) * so.f);
-    compareAndSwap(so, static_cast<int>(j), static_cast<int>(j + g + 1), false);
+  int16_t* const index = so.st.store.sortIndex.data();
+  const int* const rank = so.rank.data();
+  const float hi = so.hi;
+  const float f = so.f;
+  float swaps = so.swaps;
+  for (float j = so.lo; j <= hi; j += 1) {
+    const float g = gapFloor((hi - j) * f);
+    if (compareAndSwap(index, rank, so.n, static_cast<int>(j), static_cast<int>(j + g + 1),
+                       false)) {
+      swaps += 1;
+    }
   }
+  so.swaps = swaps;
 }
 
 // The backward pass, J from HI down to LO, each compared with the partner a gap behind.
 void backwardPass(Sorter& so) {
-  for (float j = so.hi; j >= so.lo; j -= 1) {
-    const float g = std::floor((j - so.lo) * so.f);
-    compareAndSwap(so, static_cast<int>(j), static_cast<int>(j - g - 1), true);
+  int16_t* const index = so.st.store.sortIndex.data();
+  const int* const rank = so.rank.data();
+  const float lo = so.lo;
+  const float f = so.f;
+  float swaps = so.swaps;
+  for (float j = so.hi; j >= lo; j -= 1) {
+    const float g = gapFloor((j - lo) * f);
+    if (compareAndSwap(index, rank, so.n, static_cast<int>(j), static_cast<int>(j - g - 1), true)) {
+      swaps += 1;
+    }
   }
+  so.swaps = swaps;
 }
 
 // The progress line: LO, HI and the swap count with the time, on rows 1 to 4 by the passes.
@@ -144,8 +162,12 @@ bool closingPass(Sorter& so) {
   so.passes += 1;
   so.swaps = 0;
   lowerUpperBound(so);
+  int16_t* const index = so.st.store.sortIndex.data();
   for (float j = so.lo; j <= so.hi; j += 1) {
-    compareAndSwap(so, static_cast<int>(j), static_cast<int>(j) + 1, false);
+    if (compareAndSwap(index, so.rank.data(), so.n, static_cast<int>(j), static_cast<int>(j) + 1,
+                       false)) {
+      so.swaps += 1;
+    }
   }
   if (so.kind == SortKind::Full) progressLine(so);
   return so.swaps > 0;
