@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,7 +23,7 @@ constexpr int kRandomPasses = 2;
 constexpr int kRecordIndent = 18;    // columns before the line-number texts
 constexpr size_t kRefsPerLine = 60;  // characters of line-number texts per report line
 const char* const kNumberAndKey = "#### \\           \\";
-const std::string kRefsField = "\\" + std::string(58, ' ') + "\\";
+constexpr size_t kRefsWidth = 60;  // the field of line-number texts on a report line
 
 // The table as the sort sees it: each entry replaced by its rank among all entries (an entry
 // below another has a lower rank, equal entries, being the same text, the same one), so that
@@ -175,10 +176,32 @@ bool exchangeCycles(dos::Console& con, RunState& run, SortView& e) {
   }
 }
 
-// One line of line-number texts: the 60-character field applied to refs.
-std::string refsField(const std::string& refs) {
-  const std::vector<dos::UsingItem> items{refs};
-  return dos::formatUsing(kRefsField, items);
+// Appends the 60-character field of line-number texts: refs cut or padded with blanks to 60.
+void appendRefsField(std::string& line, std::string_view refs) {
+  const size_t n = std::min(refs.size(), kRefsWidth);
+  line.append(refs.substr(0, n));
+  line.append(kRefsWidth - n, ' ');
+}
+
+// The lines of the report record of the entry at position p put into the first strings of
+// lines, which is only ever lengthened so that its strings keep their room. Returns how many.
+size_t recordLines(int p, const std::string& entry, std::vector<std::string>& lines) {
+  const dos::UsingItem head[] = {static_cast<double>(p), entry.substr(0, kKeyLength)};
+  const std::string_view refs = std::string_view(entry).substr(kKeyLength);
+  size_t count = 0;
+  auto nextLine = [&lines, &count]() -> std::string& {
+    if (lines.size() <= count) lines.emplace_back();
+    return lines[count++];
+  };
+  std::string& first = nextLine();
+  first = dos::formatUsing(kNumberAndKey, head);
+  appendRefsField(first, refs);
+  for (size_t rest = refs.size(); rest >= kRefsPerLine + 1; rest -= kRefsPerLine) {
+    std::string& line = nextLine();
+    line.assign(kRecordIndent, ' ');
+    appendRefsField(line, refs.substr(refs.size() - (rest - kRefsPerLine)));
+  }
+  return count;
 }
 
 }  // namespace
@@ -193,14 +216,8 @@ void sortTable(dos::Console& con, RunState& run) {
 }
 
 std::vector<std::string> reportRecord(int p, const std::string& entry) {
-  const std::string key = entry.substr(0, kKeyLength);
-  const std::string refs = entry.substr(kKeyLength);
-  const std::vector<dos::UsingItem> head{static_cast<double>(p), key};
-  std::vector<std::string> lines{dos::formatUsing(kNumberAndKey, head) + refsField(refs)};
-  for (size_t rest = refs.size(); rest >= kRefsPerLine + 1; rest -= kRefsPerLine) {
-    const std::string tail = refs.substr(refs.size() - (rest - kRefsPerLine));
-    lines.push_back(std::string(kRecordIndent, ' ') + refsField(tail));
-  }
+  std::vector<std::string> lines;
+  lines.resize(recordLines(p, entry, lines));
   return lines;
 }
 
@@ -208,10 +225,10 @@ void writeReport(dos::Console& con, const RunState& run) {
   if (!run.reportOpen) return;
   dos::Channel& out = con.file(kReportFile);
   const Entries& e = run.table.entries;
+  std::vector<std::string> lines;
   for (size_t p = 1; p <= e.size(); ++p) {
-    for (const std::string& line : reportRecord(static_cast<int>(p), e[p - 1])) {
-      out.print(line).nl();
-    }
+    const size_t count = recordLines(static_cast<int>(p), e[p - 1], lines);
+    for (size_t i = 0; i < count; ++i) out.print(lines[i]).nl();
   }
 }
 
