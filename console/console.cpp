@@ -256,10 +256,23 @@ void Console::putText(std::string_view bytes) {
     if (screen_.col > kCols) newLine();  // the wrap left pending at the end of a row
     const size_t room = static_cast<size_t>(kCols - screen_.col + 1);
     const size_t n = std::min(room, bytes.size());
-    Cell* out = &screen_.at(screen_.row, screen_.col);
-    for (size_t i = 0; i < n; ++i) {
-      out[i] = pen;
-      out[i].ch = static_cast<uint8_t>(bytes[i]);
+    Cell* cells = &screen_.at(screen_.row, screen_.col);
+    if (n > 1 && std::memcmp(bytes.data(), bytes.data() + 1, n - 1) == 0) {
+      // One character repeated (a run of blanks or a rule): the first cell copied over the rest.
+      cells[0] = pen;
+      cells[0].ch = static_cast<uint8_t>(bytes[0]);
+      for (size_t done = 1; done < n; done *= 2) {
+        std::memcpy(cells + done, cells, std::min(done, n - done) * sizeof(Cell));
+      }
+    } else {
+      // The cells as bytes, three to a cell: character, foreground, background.
+      static_assert(sizeof(Cell) == 3);
+      uint8_t* out = &cells->ch;
+      for (size_t i = 0; i < n; ++i, out += 3) {
+        out[0] = static_cast<uint8_t>(bytes[i]);
+        out[1] = pen.fg;
+        out[2] = pen.bg;
+      }
     }
     screen_.col += static_cast<int>(n);
     bytes.remove_prefix(n);
