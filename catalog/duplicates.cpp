@@ -1,6 +1,9 @@
 // Duplicate check and all-records listing: later copies of a record text are reported beside
 // their first occurrence and marked; then every record is listed disk block by disk block.
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "catalog/run.h"
 
@@ -117,17 +120,29 @@ void printLegend(RunState& st) {
 
 // The duplicate check (when asked for): every record against every later one; each later copy
 // not yet marked is reported with the first occurrence and marked. Polls once per record (step 1).
+// Equal texts are found through a chain from each record to the next later one of the same
+// text, so the pairs come in the order of a comparison with every later record.
 StepEntry duplicateCheck(RunState& st) {
   if (st.settings.duplicatesAnswer != "Y") return StepEntry::AllRecordsListing;
   if (st.settings.printerFlag > 0) formFeed(st);
   long printed = 0;
   RecordStore& store = st.store;
   const int n = recordCount(store);
+  std::vector<std::string> texts(static_cast<size_t>(n) + 1);
+  for (int k = 1; k <= n; ++k) texts[k] = recordText(st.con, store, k);
+  std::vector<int> nextSame(static_cast<size_t>(n) + 1, 0);  // 0: no later record of the text
+  std::unordered_map<std::string_view, int> lastOfText;
+  lastOfText.reserve(static_cast<size_t>(n));
+  for (int k = 1; k <= n; ++k) {
+    auto [it, fresh] = lastOfText.try_emplace(texts[k], k);
+    if (!fresh) {
+      nextSame[it->second] = k;
+      it->second = k;
+    }
+  }
   for (int i = 1; i <= n; ++i) {
-    const std::string a(recordText(st.con, store, i));
-    for (int j = i + 1; j <= n; ++j) {
-      if (store.entryNumber[j] < 0) continue;
-      if (recordText(st.con, store, j) == a) reportDuplicate(st, a, i, j, printed);
+    for (int j = nextSame[i]; j != 0; j = nextSame[j]) {
+      if (store.entryNumber[j] >= 0) reportDuplicate(st, texts[i], i, j, printed);
     }
     st.pollHalt(kHaltDuplicateCheck);
   }

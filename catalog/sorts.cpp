@@ -2,8 +2,10 @@
 // key order by exchanges over a shrinking gap; the listing prints the records in that order.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "catalog/run.h"
 
@@ -12,12 +14,6 @@ namespace catalog {
 namespace {
 
 enum class SortKind { Full, Field, TwoField };
-
-// A record's key: one or two parts of its text, compared as if joined.
-struct Key {
-  std::string_view first;
-  std::string_view second;
-};
 
 // The state of one sort run; bounds, gap factor, swap and pass counts are single precision.
 struct Sorter {
@@ -31,6 +27,8 @@ struct Sorter {
   float f = 0;      // gap factor
   float swaps = 0;  // exchanges of the current cycle
   float passes = 0;
+  std::vector<int> rank;  // the place of each record number's key among all keys; equal keys
+                          // share a place
 };
 
 // The part of text that begins at column start and is length characters long: shorter when
@@ -40,51 +38,51 @@ std::string_view part(std::string_view text, long start, long length) {
   return text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(length));
 }
 
-// The key of the record standing in slot p of the sort index.
-Key keyAt(Sorter& so, int p) {
-  const std::string_view text = recordText(so.st.con, so.st.store, so.st.store.sortIndex[p]);
+// The key of record text: the whole text, field 1, or fields 1 and 2 joined.
+std::string keyOf(const Sorter& so, std::string_view text) {
   switch (so.kind) {
     case SortKind::Full:
-      return {text, {}};
+      return std::string(text);
     case SortKind::Field:
-      return {part(text, so.s1, so.l1), {}};
+      return std::string(part(text, so.s1, so.l1));
     case SortKind::TwoField:
-      return {part(text, so.s1, so.l1), part(text, so.s2, so.l2)};
+      return std::string(part(text, so.s1, so.l1)).append(part(text, so.s2, so.l2));
   }
   return {};
 }
 
-// Compares the joined keys x and y by character code, part by part without joining them:
-// below 0, 0 or above 0; a key that is the beginning of the other comes first.
-int compareKeys(const Key& x, const Key& y) {
-  const std::string_view xs[2] = {x.first, x.second};
-  const std::string_view ys[2] = {y.first, y.second};
-  int i = 0, j = 0;
-  size_t pi = 0, pj = 0;
-  while (true) {
-    while (i < 2 && pi == xs[i].size()) ++i, pi = 0;
-    while (j < 2 && pj == ys[j].size()) ++j, pj = 0;
-    if (i == 2 || j == 2) return (i == 2 ? 0 : 1) - (j == 2 ? 0 : 1);
-    const size_t len = std::min(xs[i].size() - pi, ys[j].size() - pj);
-    const int c = std::memcmp(xs[i].data() + pi, ys[j].data() + pj, len);
-    if (c != 0) return c;
-    pi += len;
-    pj += len;
+// Cuts the key of every record once for the sort (the texts do not change while it runs) and
+// ranks the keys: a key below another gets a lower rank, equal keys the same one.
+void rankKeys(Sorter& so) {
+  std::vector<std::string> keys(static_cast<size_t>(so.n) + 1);
+  for (int k = 1; k <= so.n; ++k) keys[k] = keyOf(so, recordText(so.st.con, so.st.store, k));
+  std::vector<int> order(static_cast<size_t>(so.n));
+  for (int k = 1; k <= so.n; ++k) order[k - 1] = k;
+  std::sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
+  so.rank.assign(static_cast<size_t>(so.n) + 1, 0);
+  int rank = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i > 0 && keys[order[i - 1]] != keys[order[i]]) ++rank;
+    so.rank[order[i]] = rank;
   }
 }
 
-// Compares the keys of slots j and k and exchanges the slots when the order is wrong: for
-// wantBelow false when key(j) > key(k), for true when key(j) < key(k). A partner k outside 1 to
-// N is skipped.
-void compareAndSwap(Sorter& so, int j, int k, bool wantBelow) {
-  if (k < 1 || k > so.n) return;
-  const Key a = keyAt(so, j);
-  const Key b = keyAt(so, k);
-  const int c = compareKeys(a, b);
-  if (wantBelow ? c < 0 : c > 0) {
-    std::swap(so.st.store.sortIndex[j], so.st.store.sortIndex[k]);
-    so.swaps += 1;
-  }
+// Compares the joined keys of slots j and k of the sort index, through their ranks, and
+// exchanges the slots when the order is wrong: for wantBelow false when key(j) > key(k), for
+// true when key(j) < key(k). A partner k outside 1 to N is skipped. True when it exchanged.
+inline bool compareAndSwap(int16_t* index, const int* rank, int n, int j, int k, bool wantBelow) {
+  if (k < 1 || k > n) return false;
+  const int a = rank[index[j]];
+  const int b = rank[index[k]];
+  if (!(wantBelow ? a < b : a > b)) return false;
+  std::swap(index[j], index[k]);
+  return true;
+}
+
+// The whole part of a gap: the value is never negative, so below 2^24 (where every float is a
+// whole number or lies between two) it is the value with its fraction dropped.
+inline float gapFloor(float x) {
+  return x >= 0 && x < 16777216.0f ? static_cast<float>(static_cast<int32_t>(x)) : std::floor(x);
 }
 
 // The upper bound at the start of a cycle and of the closing pass: the full sort lowers it only
@@ -100,18 +98,35 @@ void raiseLowerBound(Sorter& so) {
 
 // The forward pass, J from LO up to HI, each compared with the partner a gap ahead.
 void forwardPass(Sorter& so) {
-  for (float j = so.lo; j <= so.hi; j += 1) {
-    const float g = std::floor((so.hi - j) * so.f);
-    compareAndSwap(so, static_cast<int>(j), static_cast<int>(j + g + 1), false);
+  int16_t* const index = so.st.store.sortIndex.data();
+  const int* const rank = so.rank.data();
+  const float hi = so.hi;
+  const float f = so.f;
+  float swaps = so.swaps;
+  for (float j = so.lo; j <= hi; j += 1) {
+    const float g = gapFloor((hi - j) * f);
+    if (compareAndSwap(index, rank, so.n, static_cast<int>(j), static_cast<int>(j + g + 1),
+                       false)) {
+      swaps += 1;
+    }
   }
+  so.swaps = swaps;
 }
 
 // The backward pass, J from HI down to LO, each compared with the partner a gap behind.
 void backwardPass(Sorter& so) {
-  for (float j = so.hi; j >= so.lo; j -= 1) {
-    const float g = std::floor((j - so.lo) * so.f);
-    compareAndSwap(so, static_cast<int>(j), static_cast<int>(j - g - 1), true);
+  int16_t* const index = so.st.store.sortIndex.data();
+  const int* const rank = so.rank.data();
+  const float lo = so.lo;
+  const float f = so.f;
+  float swaps = so.swaps;
+  for (float j = so.hi; j >= lo; j -= 1) {
+    const float g = gapFloor((j - lo) * f);
+    if (compareAndSwap(index, rank, so.n, static_cast<int>(j), static_cast<int>(j - g - 1), true)) {
+      swaps += 1;
+    }
   }
+  so.swaps = swaps;
 }
 
 // The progress line: LO, HI and the swap count with the time, on rows 1 to 4 by the passes.
@@ -147,8 +162,12 @@ bool closingPass(Sorter& so) {
   so.passes += 1;
   so.swaps = 0;
   lowerUpperBound(so);
+  int16_t* const index = so.st.store.sortIndex.data();
   for (float j = so.lo; j <= so.hi; j += 1) {
-    compareAndSwap(so, static_cast<int>(j), static_cast<int>(j) + 1, false);
+    if (compareAndSwap(index, so.rank.data(), so.n, static_cast<int>(j), static_cast<int>(j) + 1,
+                       false)) {
+      so.swaps += 1;
+    }
   }
   if (so.kind == SortKind::Full) progressLine(so);
   return so.swaps > 0;
@@ -165,12 +184,19 @@ void runSort(RunState& st, SortKind kind) {
             dos::wholeNumber(fl.start1),
             dos::wholeNumber(fl.stop1 - fl.start1 + 1),
             dos::wholeNumber(fl.start2),
-            dos::wholeNumber(fl.stop2 - fl.start2 + 1)};
+            dos::wholeNumber(fl.stop2 - fl.start2 + 1),
+            0,
+            0,
+            0,
+            0,
+            0,
+            {}};
   st.con.locate(1, 30);
   st.con.scr().print(kTitles[static_cast<int>(kind)]).print(st.con.timeString()).nl();
   so.hi = static_cast<float>(so.n);
   so.lo = 1;
   so.f = st.settings.shrinkFactor;
+  rankKeys(so);
   do {
     while (cycle(so)) {
     }

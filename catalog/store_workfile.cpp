@@ -26,12 +26,6 @@ constexpr int kTextWidth = 40;     // characters of text in a work file record
 constexpr int kRecordLength = 42;  // text and line end
 constexpr int kWorkFile = 3;       // file number of the work file
 
-// The record field template: a 40-character string field.
-const std::string& recordTemplate() {
-  static const std::string tmpl = "\\" + std::string(kTextWidth - 2, ' ') + "\\";
-  return tmpl;
-}
-
 }  // namespace
 
 struct TextStorage {
@@ -54,8 +48,10 @@ void createTexts(dos::Console& con, RecordStore& store, const std::string& workN
 }
 
 void appendText(dos::Console& con, RecordStore&, int, std::string_view text) {
-  const dos::UsingItem item = std::string(text);
-  con.file(kWorkFile).print(dos::formatUsing(recordTemplate(), {&item, 1})).nl();
+  // The text through the 40-character field template: cut or padded with blanks to 40.
+  std::string field(text.substr(0, kTextWidth));
+  field.resize(kTextWidth, ' ');
+  con.file(kWorkFile).print(field).nl();
 }
 
 void openTextsForLookup(dos::Console& con, RecordStore& store, const std::string& workName) {

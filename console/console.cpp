@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
 
@@ -319,7 +320,33 @@ void Console::putChar(uint8_t ch) {
 }
 
 void Console::putText(std::string_view bytes) {
-  for (char c : bytes) putChar(static_cast<uint8_t>(c));
+  // Row by row: the characters that fit on the cursor's row are written in one go, in the pen.
+  const Cell pen{' ', static_cast<uint8_t>(screen_.fg), static_cast<uint8_t>(screen_.bg & 7)};
+  while (!bytes.empty()) {
+    if (screen_.col > kCols) newLine();  // the wrap left pending at the end of a row
+    const size_t room = static_cast<size_t>(kCols - screen_.col + 1);
+    const size_t n = std::min(room, bytes.size());
+    Cell* cells = &screen_.at(screen_.row, screen_.col);
+    if (n > 1 && std::memcmp(bytes.data(), bytes.data() + 1, n - 1) == 0) {
+      // One character repeated (a run of blanks or a rule): the first cell copied over the rest.
+      cells[0] = pen;
+      cells[0].ch = static_cast<uint8_t>(bytes[0]);
+      for (size_t done = 1; done < n; done *= 2) {
+        std::memcpy(cells + done, cells, std::min(done, n - done) * sizeof(Cell));
+      }
+    } else {
+      // The cells as bytes, three to a cell: character, foreground, background.
+      static_assert(sizeof(Cell) == 3);
+      uint8_t* out = &cells->ch;
+      for (size_t i = 0; i < n; ++i, out += 3) {
+        out[0] = static_cast<uint8_t>(bytes[i]);
+        out[1] = pen.fg;
+        out[2] = pen.bg;
+      }
+    }
+    screen_.col += static_cast<int>(n);
+    bytes.remove_prefix(n);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -496,8 +523,20 @@ bool Console::sameFile(std::string_view a, std::string_view b) const {
 // Console: display
 // ---------------------------------------------------------------------------------------------
 
+// True when the screens show the same: cells, cursor, colours and border.
+static bool sameScreen(const Screen& a, const Screen& b) {
+  return a.row == b.row && a.col == b.col && a.fg == b.fg && a.bg == b.bg && a.border == b.border &&
+         a.cursorVisible == b.cursorVisible &&
+         std::memcmp(a.cells.data(), b.cells.data(), sizeof a.cells) == 0;
+}
+
 void Console::flush() {
-  backend_->present(screen_);
+  // Nothing changed since the backend was last given the screen: nothing to show.
+  if (!presentedValid_ || !sameScreen(screen_, presented_)) {
+    backend_->present(screen_);
+    presented_ = screen_;
+    presentedValid_ = true;
+  }
   lastFlush_ = std::chrono::steady_clock::now();
 }
 

@@ -236,6 +236,8 @@ class Console {
   std::vector<std::unique_ptr<Channel>> fileChannels_;  // one per file number, made on use
   uint64_t randomState_ = 0x2545F4914F6CDD1DULL;
   std::chrono::steady_clock::time_point lastFlush_{};
+  Screen presented_;             // the screen as the backend was last given it
+  bool presentedValid_ = false;  // presented_ holds a screen
   bool keepColours_ = false;
   Failure endFailure_{""};
 };

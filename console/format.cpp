@@ -3,7 +3,9 @@
 // formatted printing with "#" runs and "\  \" string fields.
 #include "console/format.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -81,8 +83,16 @@ std::string fixedForm(const Digits& d) {
 }  // namespace
 
 std::string numberText(float v) {
-  const std::string sign = std::signbit(v) && v != 0 ? "-" : " ";
   if (v == 0) return " 0";
+  // A whole number below 10^7 is its own seven digits: written straight out.
+  const float mag = std::fabs(v);
+  if (mag < 1e7f && mag == std::floor(mag)) {
+    char buf[16];
+    buf[0] = std::signbit(v) ? '-' : ' ';
+    const auto end = std::to_chars(buf + 1, buf + sizeof buf, static_cast<long>(mag)).ptr;
+    return std::string(buf, end);
+  }
+  const std::string sign = std::signbit(v) ? "-" : " ";
   if (!std::isfinite(v)) return sign + kMachineInfinity;
   const Digits d = sevenDigits(std::fabs(static_cast<double>(v)));
   const bool exponent = d.exponent >= 7 || d.exponent < -2;
@@ -226,6 +236,9 @@ struct Field {
   bool numeric = false;
 };
 
+// The characters that can begin a field: "#" and "\".
+constexpr std::string_view kFieldOpeners = "#\\";
+
 // The field that begins at position i of tmpl, or width 0 when the character there is literal.
 Field fieldAt(std::string_view tmpl, size_t i) {
   Field f{i, 0, false};
@@ -242,37 +255,52 @@ Field fieldAt(std::string_view tmpl, size_t i) {
   return f;
 }
 
-// A number in a "#" run of width positions: rounded to a whole number and right-aligned, or
-// "%" and the whole number when it does not fit.
-std::string numberInRun(double v, size_t width) {
+// Appends a number in a "#" run of width positions: rounded to a whole number and
+// right-aligned, or "%" and the whole number when it does not fit.
+void appendNumberInRun(std::string& out, double v, size_t width) {
   const double whole = std::round(v);
-  std::string digits;
+  char buf[24];
+  std::string_view digits;
+  std::string text;
   if (std::fabs(whole) < 1e15) {
-    digits = std::to_string(static_cast<long long>(whole));
+    digits = std::string_view(
+        buf, std::to_chars(buf, buf + sizeof buf, static_cast<long long>(whole)).ptr - buf);
   } else {
-    digits = numberText(static_cast<float>(v));
-    if (digits[0] == ' ') digits.erase(0, 1);
+    text = numberText(static_cast<float>(v));
+    if (text[0] == ' ') text.erase(0, 1);
+    digits = text;
   }
-  if (digits.size() > width) return "%" + digits;
-  return std::string(width - digits.size(), ' ') + digits;
+  if (digits.size() > width) {
+    out += '%';
+  } else {
+    out.append(width - digits.size(), ' ');
+  }
+  out += digits;
 }
 
-// A string in a "\  \" field of width characters: cut or padded with blanks on the right.
-std::string stringInField(const std::string& s, size_t width) {
-  if (s.size() >= width) return s.substr(0, width);
-  return s + std::string(width - s.size(), ' ');
+// Appends a string in a "\  \" field of width characters: cut or padded with blanks on the
+// right.
+void appendStringInField(std::string& out, const std::string& s, size_t width) {
+  if (s.size() >= width) {
+    out.append(s, 0, width);
+    return;
+  }
+  out += s;
+  out.append(width - s.size(), ' ');
 }
 
-// The text one item gives in field f; Failure("Type mismatch") for the wrong kind of item.
-std::string fillField(const Field& f, const UsingItem& item) {
+// Appends the text one item gives in field f; Failure("Type mismatch") for the wrong kind of
+// item.
+void fillField(std::string& out, const Field& f, const UsingItem& item) {
   if (f.numeric != std::holds_alternative<double>(item)) throw Failure("Type mismatch");
-  if (f.numeric) return numberInRun(std::get<double>(item), f.width);
-  return stringInField(std::get<std::string>(item), f.width);
+  if (f.numeric) return appendNumberInRun(out, std::get<double>(item), f.width);
+  appendStringInField(out, std::get<std::string>(item), f.width);
 }
 
 // True when tmpl holds at least one field.
 bool hasField(std::string_view tmpl) {
-  for (size_t i = 0; i < tmpl.size(); ++i) {
+  for (size_t i = tmpl.find_first_of(kFieldOpeners); i != std::string_view::npos;
+       i = tmpl.find_first_of(kFieldOpeners, i + 1)) {
     if (fieldAt(tmpl, i).width > 0) return true;
   }
   return false;
@@ -283,6 +311,7 @@ bool hasField(std::string_view tmpl) {
 std::string formatUsing(std::string_view tmpl, std::span<const UsingItem> items) {
   if (!items.empty() && !hasField(tmpl)) throw Failure("Illegal function call");
   std::string out;
+  out.reserve(tmpl.size() + 16);
   size_t next = 0;  // index of the next item
   size_t i = 0;     // position in the template
   while (true) {
@@ -292,11 +321,14 @@ std::string formatUsing(std::string_view tmpl, std::span<const UsingItem> items)
     }
     const Field f = fieldAt(tmpl, i);
     if (f.width == 0) {
-      out += tmpl[i++];
+      // A literal, and the literals up to the next character that can open a field.
+      const size_t end = std::min(tmpl.find_first_of(kFieldOpeners, i + 1), tmpl.size());
+      out.append(tmpl.substr(i, end - i));
+      i = end;
       continue;
     }
     if (next >= items.size()) break;  // after the last item, stop at the next field
-    out += fillField(f, items[next++]);
+    fillField(out, f, items[next++]);
     i += f.width;
   }
   return out;

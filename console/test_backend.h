@@ -24,7 +24,8 @@ class TestBackend : public Backend {
   long polls() const { return polls_; }  // polls made so far
   bool keysLeft() const { return !keys_.empty(); }
 
-  void present(const Screen&) override {}
+  long presents() const { return presents_; }  // times the screen was shown
+  void present(const Screen&) override { ++presents_; }
   std::string pollKey() override;
   std::string waitKey(int timeoutMs) override;
   void sleepMs(int) override {}
@@ -37,6 +38,7 @@ class TestBackend : public Backend {
   };
   std::deque<Key> keys_;
   long polls_ = 0;
+  long presents_ = 0;
 };
 
 // A console on a TestBackend with the printer captured in memory, the clock frozen at

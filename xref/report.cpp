@@ -1,8 +1,10 @@
 // The sort of the reference table (spreading pass, two random passes, exchange cycles with
 // their progress line) and the report records written under the header.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,12 +23,38 @@ constexpr int kRandomPasses = 2;
 constexpr int kRecordIndent = 18;    // columns before the line-number texts
 constexpr size_t kRefsPerLine = 60;  // characters of line-number texts per report line
 const char* const kNumberAndKey = "#### \\           \\";
-const std::string kRefsField = "\\" + std::string(58, ' ') + "\\";
+constexpr size_t kRefsWidth = 60;  // the field of line-number texts on a report line
 
-// Entry at 1-based position i.
-std::string& at(Entries& e, long i) {
-  return e[i - 1];
-}
+// The table as the sort sees it: each entry replaced by its rank among all entries (an entry
+// below another has a lower rank, equal entries, being the same text, the same one), so that
+// the passes compare and exchange small numbers; the texts take the sorted order at the end.
+struct SortView {
+  std::vector<int> rank;                  // rank of the entry at each 1-based position - 1
+  std::vector<const std::string*> texts;  // the text of each rank
+
+  explicit SortView(const Entries& e) : rank(e.size()) {
+    std::vector<int> byText(e.size());
+    for (size_t i = 0; i < byText.size(); ++i) byText[i] = static_cast<int>(i);
+    std::sort(byText.begin(), byText.end(), [&e](int a, int b) { return e[a] < e[b]; });
+    for (size_t i = 0; i < byText.size(); ++i) {
+      if (i == 0 || e[byText[i - 1]] != e[byText[i]]) texts.push_back(&e[byText[i]]);
+      rank[byText[i]] = static_cast<int>(texts.size()) - 1;
+    }
+  }
+  long size() const { return static_cast<long>(rank.size()); }
+  // True when the entry at position i orders before the one at position j.
+  bool below(long i, long j) const { return rank[i - 1] < rank[j - 1]; }
+  // The first character of the entry at position i.
+  unsigned char first(long i) const { return static_cast<unsigned char>((*texts[rank[i - 1]])[0]); }
+  void exchange(long i, long j) { std::swap(rank[i - 1], rank[j - 1]); }
+  // The entries in the order the sort left them.
+  Entries entries() const {
+    Entries out;
+    out.reserve(rank.size());
+    for (int r : rank) out.push_back(*texts[r]);
+    return out;
+  }
+};
 
 // Brings a spreading target x into 1..n: shrunk while beyond n, moved up by i while below 1.
 long spreadTarget(long x, long i, long n) {
@@ -38,25 +66,25 @@ long spreadTarget(long x, long i, long n) {
 }
 
 // Spreads the entries by their first character over the table.
-void spreadingPass(Entries& e) {
-  const long n = static_cast<long>(e.size());
+void spreadingPass(SortView& e) {
+  const long n = e.size();
   const float fn = static_cast<float>(n);
   for (long i = 1; i <= n; ++i) {
-    const float a = static_cast<float>(static_cast<unsigned char>(at(e, i)[0])) - 32.0f;
+    const float a = static_cast<float>(e.first(i)) - 32.0f;
     const float target = a * fn / 128.0f + a * static_cast<float>(i) / fn;
     const long x = spreadTarget(static_cast<long>(std::floor(target)), i, n);
-    if (!(x < i && at(e, x) < at(e, i))) std::swap(at(e, i), at(e, x));
+    if (!(x < i && e.below(x, i))) e.exchange(i, x);
   }
 }
 
 // One random pass: each entry is exchanged with a random later partner that orders before it.
-void randomPass(dos::Console& con, Entries& e) {
-  const long n = static_cast<long>(e.size());
+void randomPass(dos::Console& con, SortView& e) {
+  const long n = e.size();
   for (long i = 1; i <= n; ++i) {
     const float r = con.rnd();
     long x = i + static_cast<long>(std::floor(static_cast<float>(n - i - 1) * r + 1.0f));
     if (x > n) x = n;
-    if (at(e, x) < at(e, i)) std::swap(at(e, i), at(e, x));
+    if (e.below(x, i)) e.exchange(i, x);
   }
 }
 
@@ -79,28 +107,47 @@ struct SortState {
 };
 
 // Forward pass over lo..hi; returns the exchanges made and lowers hi to the last of them.
-long forwardPass(Entries& e, SortState& s) {
+long forwardPass(SortView& e, SortState& s) {
   long exchanges = 0;
-  for (long i = s.lo; i <= s.hi - 1; ++i) {
-    if (at(e, i + 1) < at(e, i)) {
-      std::swap(at(e, i), at(e, i + 1));
-      ++exchanges;
-      s.last = i;
+  if (s.lo <= s.hi - 1) {
+    // The rank moving up is carried along instead of being stored and loaded again.
+    int* r = e.rank.data() - 1;  // r[i] is the rank at position i
+    int carried = r[s.lo];
+    for (long i = s.lo; i <= s.hi - 1; ++i) {
+      const int next = r[i + 1];
+      if (next < carried) {
+        r[i] = next;
+        ++exchanges;
+        s.last = i;
+      } else {
+        r[i] = carried;
+        carried = next;
+      }
     }
+    r[s.hi] = carried;
   }
   s.hi = s.last;
   return exchanges;
 }
 
 // Backward pass over hi..lo; returns the exchanges made and raises lo to the last of them.
-long backwardPass(Entries& e, SortState& s) {
+long backwardPass(SortView& e, SortState& s) {
   long exchanges = 0;
-  for (long i = s.hi; i >= s.lo + 1; --i) {
-    if (at(e, i) < at(e, i - 1)) {
-      std::swap(at(e, i - 1), at(e, i));
-      ++exchanges;
-      s.first = i - 1;
+  if (s.hi >= s.lo + 1) {
+    int* r = e.rank.data() - 1;  // r[i] is the rank at position i
+    int carried = r[s.hi];
+    for (long i = s.hi; i >= s.lo + 1; --i) {
+      const int next = r[i - 1];
+      if (carried < next) {
+        r[i] = next;
+        ++exchanges;
+        s.first = i - 1;
+      } else {
+        r[i] = carried;
+        carried = next;
+      }
     }
+    r[s.lo] = carried;
   }
   s.lo = s.first;
   return exchanges;
@@ -108,9 +155,8 @@ long backwardPass(Entries& e, SortState& s) {
 
 // Exchange cycles until one makes no exchange. Returns false when the halt menu asked for the
 // sort to start again.
-bool exchangeCycles(dos::Console& con, RunState& run) {
-  Entries& e = run.table.entries;
-  const long n = static_cast<long>(e.size());
+bool exchangeCycles(dos::Console& con, RunState& run, SortView& e) {
+  const long n = e.size();
   SortState s{1, n, n, 1};
   run.sortCycles = 0;
   for (;;) {
@@ -124,30 +170,48 @@ bool exchangeCycles(dos::Console& con, RunState& run) {
   }
 }
 
-// One line of line-number texts: the 60-character field applied to refs.
-std::string refsField(const std::string& refs) {
-  const std::vector<dos::UsingItem> items{refs};
-  return dos::formatUsing(kRefsField, items);
+// Appends the 60-character field of line-number texts: refs cut or padded with blanks to 60.
+void appendRefsField(std::string& line, std::string_view refs) {
+  const size_t n = std::min(refs.size(), kRefsWidth);
+  line.append(refs.substr(0, n));
+  line.append(kRefsWidth - n, ' ');
+}
+
+// The lines of the report record of the entry at position p put into the first strings of
+// lines, which is only ever lengthened so that its strings keep their room. Returns how many.
+size_t recordLines(int p, const std::string& entry, std::vector<std::string>& lines) {
+  const dos::UsingItem head[] = {static_cast<double>(p), entry.substr(0, kKeyLength)};
+  const std::string_view refs = std::string_view(entry).substr(kKeyLength);
+  size_t count = 0;
+  auto nextLine = [&lines, &count]() -> std::string& {
+    if (lines.size() <= count) lines.emplace_back();
+    return lines[count++];
+  };
+  std::string& first = nextLine();
+  first = dos::formatUsing(kNumberAndKey, head);
+  appendRefsField(first, refs);
+  for (size_t rest = refs.size(); rest >= kRefsPerLine + 1; rest -= kRefsPerLine) {
+    std::string& line = nextLine();
+    line.assign(kRecordIndent, ' ');
+    appendRefsField(line, refs.substr(refs.size() - (rest - kRefsPerLine)));
+  }
+  return count;
 }
 
 }  // namespace
 
 void sortTable(dos::Console& con, RunState& run) {
+  SortView view(run.table.entries);
   do {
-    spreadingPass(run.table.entries);
-    for (int pass = 0; pass < kRandomPasses; ++pass) randomPass(con, run.table.entries);
-  } while (!exchangeCycles(con, run));
+    spreadingPass(view);
+    for (int pass = 0; pass < kRandomPasses; ++pass) randomPass(con, view);
+  } while (!exchangeCycles(con, run, view));
+  run.table.entries = view.entries();
 }
 
 std::vector<std::string> reportRecord(int p, const std::string& entry) {
-  const std::string key = entry.substr(0, kKeyLength);
-  const std::string refs = entry.substr(kKeyLength);
-  const std::vector<dos::UsingItem> head{static_cast<double>(p), key};
-  std::vector<std::string> lines{dos::formatUsing(kNumberAndKey, head) + refsField(refs)};
-  for (size_t rest = refs.size(); rest >= kRefsPerLine + 1; rest -= kRefsPerLine) {
-    const std::string tail = refs.substr(refs.size() - (rest - kRefsPerLine));
-    lines.push_back(std::string(kRecordIndent, ' ') + refsField(tail));
-  }
+  std::vector<std::string> lines;
+  lines.resize(recordLines(p, entry, lines));
   return lines;
 }
 
@@ -155,10 +219,10 @@ void writeReport(dos::Console& con, const RunState& run) {
   if (!run.reportOpen) return;
   dos::Channel& out = con.file(kReportFile);
   const Entries& e = run.table.entries;
+  std::vector<std::string> lines;
   for (size_t p = 1; p <= e.size(); ++p) {
-    for (const std::string& line : reportRecord(static_cast<int>(p), e[p - 1])) {
-      out.print(line).nl();
-    }
+    const size_t count = recordLines(static_cast<int>(p), e[p - 1], lines);
+    for (size_t i = 0; i < count; ++i) out.print(lines[i]).nl();
   }
 }
 

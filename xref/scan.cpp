@@ -14,6 +14,7 @@ constexpr int kSlots = 3;  // echo slots of five rows, starting on rows 5, 10 an
 constexpr int kSlotRows = 5;
 constexpr int kBlankCells = 240;      // three blank rows of the next slot
 constexpr int kUnderlineCells = 160;  // then two rows of underscores
+constexpr size_t kKeyField = 10;      // echo field of a key
 
 // Blinking white on black, white on black, black on white.
 constexpr int kBlinkWhite = 23;
@@ -47,42 +48,56 @@ void showClock(dos::Console& con) {
   con.scr().print(" " + con.timeString() + " ");
 }
 
-// Echoes line n in its slot: the line number and the key of every word proper.
-void echoLine(dos::Console& con, long n, double lineNumber, const std::vector<std::string>& keys) {
+// Echoes line n in its slot: the line number and the key of every word proper, each in a
+// field of 10 characters.
+void echoLine(dos::Console& con, long n, double lineNumber, const std::vector<std::string>& keys,
+              size_t keyCount) {
   const int slot = static_cast<int>(n % kSlots);
   con.locate(kSlotRows * slot + 5, 1);
   con.scr().printUsing("##### ", {lineNumber});
-  for (const std::string& key : keys) con.scr().printUsing("\\        \\", {key});
+  std::string field;
+  for (size_t i = 0; i < keyCount; ++i) {
+    field.assign(keys[i], 0, kKeyField);
+    field.resize(kKeyField, ' ');
+    con.scr().print(field);
+  }
 }
 
 // Blanks the slot of line n + 1 and draws its two rows of underscores.
 void prepareNextSlot(dos::Console& con, long n) {
+  static const std::string kSlotCells =
+      std::string(kBlankCells, ' ') + std::string(kUnderlineCells, '_');
   const int slot = static_cast<int>((n + 1) % kSlots);
   con.color(kWhite, kBlack);
   con.locate(kSlotRows * slot + 4, 1);
-  con.scr().print(std::string(kBlankCells, ' ') + std::string(kUnderlineCells, '_')).nl();
+  con.scr().print(kSlotCells).nl();
   con.color(kBlack, kWhite);
 }
 
-// The keys of the words proper of a line (all words but the first).
-std::vector<std::string> keysOfWordsProper(const std::vector<std::string>& words) {
+// What the scan keeps from line to line: the character classes of the constants and the
+// strings of the words and keys, reused.
+struct ScanScratch {
+  ClassTable table;
+  std::vector<std::string> words;
   std::vector<std::string> keys;
-  for (size_t i = 1; i < words.size(); ++i) keys.push_back(wordKey(words[i]));
-  return keys;
-}
+};
 
 // Reads, echoes and records one line. Returns false when the out-of-space halt menu asked for
 // the sort.
-bool scanLine(dos::Console& con, RunState& run) {
+bool scanLine(dos::Console& con, RunState& run, ScanScratch& w) {
   const std::string line = con.readLine(kSourceFile);
   ++run.lineCount;
-  const std::vector<std::string> words = splitWords(line, run.constants);
-  const std::vector<std::string> keys = keysOfWordsProper(words);
+  const size_t wordCount = splitWordsInto(line, w.table, w.words);
+  const size_t keyCount = wordCount > 0 ? wordCount - 1 : 0;  // all words but the first
+  if (w.keys.size() < keyCount) w.keys.resize(keyCount);
+  for (size_t i = 0; i < keyCount; ++i) w.keys[i] = wordKey(w.words[i + 1]);
   if (run.table.outOfSpace && outOfSpaceAsksForSort(con)) return false;
-  if (!words.empty()) run.lineNumber = lineNumberOf(words.front());
+  if (wordCount > 0) run.lineNumber = lineNumberOf(w.words.front());
   showClock(con);
-  echoLine(con, run.lineCount, run.lineNumber.value, keys);
-  for (const std::string& key : keys) recordReference(run.table, key, run.lineNumber.text);
+  echoLine(con, run.lineCount, run.lineNumber.value, w.keys, keyCount);
+  for (size_t i = 0; i < keyCount; ++i) {
+    recordReference(run.table, w.keys[i], run.lineNumber.text);
+  }
   prepareNextSlot(con, run.lineCount);
   con.flushSoon();
   return true;
@@ -91,11 +106,12 @@ bool scanLine(dos::Console& con, RunState& run) {
 }  // namespace
 
 void scanSource(dos::Console& con, RunState& run) {
+  ScanScratch scratch{classTable(run.constants), {}, {}};
   while (run.lineCount < kMaxLines) {
     showHaltNotice(con);
     if (con.eof(kSourceFile)) return;
     if (tolixHalt(con, HaltOpen::OnKey) == frame::HaltOutcome::GoNext) return;
-    if (!scanLine(con, run)) return;
+    if (!scanLine(con, run, scratch)) return;
   }
 }
 

@@ -15,12 +15,15 @@ constexpr size_t kRoomyLength = 246;
 std::string alignedNumber(float v, size_t width) {
   const std::string text = dos::numberText(v);
   if (text.size() > width) return "";
-  return std::string(width - text.size(), ' ') + text;
+  std::string out(width - text.size(), ' ');
+  return out += text;
 }
 
 // The word padded with blanks to a key (the word has fewer than 8 characters).
 std::string textKey(const std::string& word) {
-  return word + std::string(kKeyLength - word.size(), ' ');
+  std::string key(word);
+  key.resize(kKeyLength, ' ');
+  return key;
 }
 
 // True when c is one of the omitted characters before the first 0 of the list.
@@ -51,6 +54,26 @@ double exactValue(const std::string& word) {
   }
 }
 
+// True when word can begin a number: a blank, a sign, "&", a point or a digit first.
+bool mayBeNumber(const std::string& word) {
+  if (word.empty()) return true;
+  const char c = word[0];
+  return c == ' ' || c == '+' || c == '-' || c == '&' || c == '.' || (c >= '0' && c <= '9');
+}
+
+// The value of word when it is 1 to 7 digits, exact in single precision as the number reader
+// gives it; false for any other word.
+bool shortDigits(const std::string& word, float& value) {
+  if (word.empty() || word.size() > 7) return false;
+  long v = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  value = static_cast<float>(v);
+  return true;
+}
+
 }  // namespace
 
 std::string characterOf(float value) {
@@ -74,34 +97,49 @@ CharClass classify(unsigned char c, const ScanConstants& k) {
   return result;
 }
 
+ClassTable classTable(const ScanConstants& k) {
+  ClassTable table;
+  for (int c = 0; c < 256; ++c) table[c] = classify(static_cast<unsigned char>(c), k);
+  return table;
+}
+
 std::vector<std::string> splitWords(std::string_view line, const ScanConstants& k) {
   std::vector<std::string> words;
+  words.resize(splitWordsInto(line, classTable(k), words));
+  return words;
+}
+
+size_t splitWordsInto(std::string_view line, const ClassTable& table,
+                      std::vector<std::string>& words) {
+  size_t count = 0;
   size_t p = 0;
   while (p < line.size()) {
-    if (!classify(static_cast<unsigned char>(line[p]), k).wordChar) {
+    if (!table[static_cast<unsigned char>(line[p])].wordChar) {
       ++p;
       continue;
     }
-    std::string word;
+    const size_t start = p;
     float mark = 0;
     for (; p < line.size(); ++p) {
-      const CharClass cc = classify(static_cast<unsigned char>(line[p]), k);
+      const CharClass& cc = table[static_cast<unsigned char>(line[p])];
       if (cc.mark > 0 && mark == 0) mark = cc.mark;
       if (!cc.wordChar) break;
-      word += line[p];
     }
+    if (words.size() <= count) words.emplace_back();
+    std::string& word = words[count++];
+    word.assign(line.substr(start, p - start));
     if (mark > 0) word += characterOf(mark);
-    words.push_back(std::move(word));
     ++p;  // the delimiter that ended the word starts no word
   }
-  return words;
+  return count;
 }
 
 std::string wordKey(const std::string& word) {
   if (word.size() >= kKeyLength) return word.substr(0, kKeyLength);
+  if (!mayBeNumber(word)) return textKey(word);  // reads as no number at all
   float value = 0;
   try {
-    value = dos::numberFromText(word);
+    if (!shortDigits(word, value)) value = dos::numberFromText(word);
   } catch (const dos::Failure&) {
     return textKey(word);  // beyond single precision: the word stays text
   }
@@ -114,7 +152,7 @@ LineNumber lineNumberOf(const std::string& word) {
   LineNumber result;
   float value = 0;
   try {
-    value = dos::numberFromText(word);
+    if (!shortDigits(word, value)) value = dos::numberFromText(word);
   } catch (const dos::Failure&) {
     result.value = exactValue(word);
     const std::string tail =
@@ -144,7 +182,9 @@ bool recordReference(ReferenceTable& table, const std::string& key, const std::s
     return false;
   }
   table.newest[key] = static_cast<int>(table.entries.size());
-  table.entries.push_back(key + lineText);
+  std::string& entry = table.entries.emplace_back();
+  entry.reserve(kKeyLength + kMaxReferences * kLineTextLength);  // room for all its texts
+  entry.append(key).append(lineText);
   return true;
 }
 

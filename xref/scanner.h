@@ -49,9 +49,18 @@ std::string characterOf(float value);
 // Classifies code c under the constants k.
 CharClass classify(unsigned char c, const ScanConstants& k);
 
+// The classes of all 256 character codes under one set of constants.
+using ClassTable = std::array<CharClass, 256>;
+ClassTable classTable(const ScanConstants& k);
+
 // The words of line in order: maximal runs of word characters, each followed by its mark
 // character when the run, or the delimiter that ended it, met a character with a mark value.
 std::vector<std::string> splitWords(std::string_view line, const ScanConstants& k);
+
+// The same words put into the first strings of words, which is only ever lengthened so that
+// its strings keep their room from line to line. Returns the number of words.
+size_t splitWordsInto(std::string_view line, const ClassTable& table,
+                      std::vector<std::string>& words);
 
 // The 8-character key of word: its first 8 characters when it has 8 or more; the number text
 // right-aligned when it reads as a number of 1 or more; else the word padded with blanks. A

@@ -30,6 +30,44 @@ TEST(Screen, AFullRowThenALineEndAdvancesOneRowOnly) {
   EXPECT_EQ(con.rowText(4).substr(0, 2), "y ");
 }
 
+TEST(Screen, TextOverSeveralRowsTakesThePenOfThePrint) {
+  TestConsole t;
+  Console& con = *t.con;
+  con.color(14, 1);
+  con.locate(24, 41);
+  con.scr().print(std::string(40, 'a') + std::string(80, 'b') + "c");  // scrolls twice
+  EXPECT_EQ(con.rowText(23).substr(40), std::string(40, 'a'));
+  EXPECT_EQ(con.rowText(24), std::string(80, 'b'));
+  EXPECT_EQ(con.rowText(25).substr(0, 2), "c ");
+  for (int c : {41, 80}) EXPECT_EQ(con.screen().at(23, c), (Cell{'a', 14, 1})) << c;
+  for (int c : {1, 80}) EXPECT_EQ(con.screen().at(24, c), (Cell{'b', 14, 1})) << c;
+  EXPECT_EQ(con.screen().at(25, 1), (Cell{'c', 14, 1}));
+  EXPECT_EQ(con.screen().at(25, 2), (Cell{' ', 14, 1}));  // the row scrolled in, blank in the pen
+  EXPECT_EQ(con.screen().col, 2);
+}
+
+TEST(Display, AScreenIsShownAgainOnlyWhenSomethingChanged) {
+  TestConsole t;
+  Console& con = *t.con;
+  con.flush();
+  con.flush();
+  con.delayTicks(5);
+  EXPECT_EQ(t.keys->presents(), 1);
+  con.scr().print("x");
+  con.flush();
+  con.flush();
+  EXPECT_EQ(t.keys->presents(), 2);
+  con.scr().print("");  // nothing written
+  con.flush();
+  EXPECT_EQ(t.keys->presents(), 2);
+  con.locate(5, 5);  // the cursor alone moves
+  con.flush();
+  EXPECT_EQ(t.keys->presents(), 3);
+  con.color(std::nullopt, std::nullopt, 4);  // the border alone changes
+  con.flush();
+  EXPECT_EQ(t.keys->presents(), 4);
+}
+
 TEST(Screen, LocateAndColourRangesAreChecked) {
   TestConsole t;
   Console& con = *t.con;
