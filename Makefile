@@ -1,25 +1,23 @@
-#Front door of the build : `make` builds, `make test` builds and runs every test.
-BUILD ? = build SANITIZE ? = 0 JOBS ? = $(shell nproc 2 > / dev / null || echo 2) PREFIX
-                                            ? = / usr / local FUZZ_BUILD
-                                                    ? = build - fuzz FUZZ_SECONDS ? = 60
+# Front door of the build: `make` builds, `make test` builds and runs every test.
+BUILD    ?= build
+SANITIZE ?= 0
+JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX   ?= /usr/local
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-#Debian packages, with the file that shows each is there : the build needs only a compiler
-#and cmake; the tests add theirs(TEST_EXTRA_PKGS : more of them, in the same form); the
-#fuzzing build adds clang and its fuzzer runtime(any architecture).
-                                                                                    BUILD_PKGS
-                                                                                  : = cmake
-                                                    : / usr / bin / cmake g++
-                                        : / usr / bin / g++ TEST_EXTRA_PKGS ? = TEST_PKGS
-                                                                            : = libgtest - dev
-                                    : / usr / include / gtest / gtest.h tmux
-                                    : / usr / bin / tmux mtools
-      : / usr / bin / mdir dosfstools : / usr / sbin / mkfs.fat python3 : / usr / bin /
-                                                                          python3 groff -
-            base : / usr / bin / groff libncurses -
-            dev : / usr / include / term.h locales : / usr / share / i18n / locales / en_US clang -
-            format : / usr / bin / clang - format $(TEST_EXTRA_PKGS) FUZZ_PKGS : = clang
-    : /
-      usr / bin / clang++ libclang - rt - 14 - dev : / usr / lib / llvm - 14 / lib / clang/*/lib/linux/libclang_rt.fuzzer-*.a
+# Debian packages, with the file that shows each is there: the build needs only a compiler
+# and cmake; the tests add theirs (TEST_EXTRA_PKGS: more of them, in the same form); the
+# fuzzing build adds clang and its fuzzer runtime (any architecture).
+BUILD_PKGS := cmake:/usr/bin/cmake g++:/usr/bin/g++
+TEST_EXTRA_PKGS ?=
+TEST_PKGS  := libgtest-dev:/usr/include/gtest/gtest.h tmux:/usr/bin/tmux mtools:/usr/bin/mdir \
+              dosfstools:/usr/sbin/mkfs.fat python3:/usr/bin/python3 groff-base:/usr/bin/groff \
+              libncurses-dev:/usr/include/term.h locales:/usr/share/i18n/locales/en_US \
+              clang-format:/usr/bin/clang-format \
+              $(TEST_EXTRA_PKGS)
+FUZZ_PKGS  := clang:/usr/bin/clang++ \
+              libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a
 
 # The packages of a list whose file is not there.
 missing = $(strip $(foreach p,$(1),$(if $(wildcard $(lastword $(subst :, ,$(p)))),,$(firstword $(subst :, ,$(p))))))

@@ -1,10 +1,8 @@
-#!/ usr / bin / env python3
-""
-        "Runs the real programs as a user runs them and sets their CPU time against a floor.
+#!/usr/bin/env python3
+"""Runs the real programs as a user runs them and sets their CPU time against a floor.
 
-        Every run is a child on a pseudo -
-        terminal of 80 x 25 with the delay tick at 0 and
-    the printer going to a real file; each answer is typed only once its prompt shows (the analysers drop keys
+Every run is a child on a pseudo-terminal of 80 x 25 with the delay tick at 0 and the printer
+going to a real file; each answer is typed only once its prompt shows (the analysers drop keys
 typed ahead), and the CPU time (user + system) of the child comes from wait4. The rounds are
 interleaved and every figure is the median over the rounds.
 
@@ -57,38 +55,59 @@ def run_on_pty(argv, cwd, env, answers, timeout=300):
     pid, fd = pty.fork()
     if pid == 0:
         try:
-            os
-  .chdir(cwd) fcntl.ioctl(0, termios.TIOCSWINSZ,
-                          struct.pack("HHHH", 25, 80, 0,
-                                      0)) os.execve(argv[0], argv, env) finally
-      : os._exit(127) pending = list(answers) since = bytearray() total = 0 deadline =
-      time.monotonic() + timeout try:
-    while
-      True : if time.monotonic() > deadline
-          : raise RunError("%s: timed out waiting for %r" % (argv[0], pending[:1])) ready,
-          _, _ = select.select([fd], [], [], 1.0) if not ready : continue try : data
-        = os.read(fd, 1 << 16) except OSError as e : if e.errno != errno.EIO
-            : raise data = b "" if not data : break total += len(data) if not pending
-            : continue since += data fragment,
-                    text = pending[0] if since.endswith(CURSOR_SHOW) and
-                           fragment.encode() in visible_text(bytes(since))
-            : os.write(fd, text.encode() + b "\r") pending.pop(0)
-                  since = bytearray() except BaseException
-            : os.kill(pid, signal.SIGKILL) os.waitpid(pid, 0) raise finally : os.close(fd) _,
-                    status, usage = os.wait4(pid, 0) if pending
-            : raise RunError("%s ended before the prompt %r" %
-                             (argv[0], pending[0][0])) if not os.WIFEXITED(status) or
-                                    os.WEXITSTATUS(status) != 0
-            : raise RunError("%s ended with status %r" % (argv[0], status)) return usage.ru_utime +
-                                                                  usage.ru_stime,
-                    total
+            os.chdir(cwd)
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            os.execve(argv[0], argv, env)
+        finally:
+            os._exit(127)
+    pending = list(answers)
+    since = bytearray()
+    total = 0
+    deadline = time.monotonic() + timeout
+    try:
+        while True:
+            if time.monotonic() > deadline:
+                raise RunError("%s: timed out waiting for %r" % (argv[0], pending[:1]))
+            ready, _, _ = select.select([fd], [], [], 1.0)
+            if not ready:
+                continue
+            try:
+                data = os.read(fd, 1 << 16)
+            except OSError as e:
+                if e.errno != errno.EIO:
+                    raise
+                data = b""
+            if not data:
+                break
+            total += len(data)
+            if not pending:
+                continue
+            since += data
+            fragment, text = pending[0]
+            if since.endswith(CURSOR_SHOW) and fragment.encode() in visible_text(bytes(since)):
+                os.write(fd, text.encode() + b"\r")
+                pending.pop(0)
+                since = bytearray()
+    except BaseException:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        raise
+    finally:
+        os.close(fd)
+    _, status, usage = os.wait4(pid, 0)
+    if pending:
+        raise RunError("%s ended before the prompt %r" % (argv[0], pending[0][0]))
+    if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+        raise RunError("%s ended with status %r" % (argv[0], status))
+    return usage.ru_utime + usage.ru_stime, total
 
-                        def
-                        run_plain(argv, cwd, env = None)
-            : ""
-              "Runs argv (no terminal) and returns its CPU seconds, its waited-for children "
-              "included."
-              "" pid = os.fork() if pid == 0 : try : os.chdir(cwd)
+
+def run_plain(argv, cwd, env=None):
+    """Runs argv (no terminal) and returns its CPU seconds, its waited-for children included."""
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.chdir(cwd)
             null = os.open(os.devnull, os.O_WRONLY)
             os.dup2(null, 1)
             os.execve(argv[0], argv, env or os.environ)
@@ -99,8 +118,8 @@ def run_on_pty(argv, cwd, env, answers, timeout=300):
         raise RunError("%s ended with status %r" % (argv[0], status))
     return usage.ru_utime + usage.ru_stime
 
-#-- - \
-    inputs -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- --
+
+# --- inputs ----------------------------------------------------------------------------------
 
 
 def file_line(n):
@@ -166,8 +185,8 @@ def long_program(lines):
             out.append("%d :=+-*\r\n" % n)
     return "".join(out)
 
-#-- - \
-    the runs -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- --
+
+# --- the runs --------------------------------------------------------------------------------
 
 
 def analyser_answers(katuvc):
@@ -201,14 +220,9 @@ class Bench:
         return path
 
     def env(self, cwd):
-        env = {
-            "PATH" : os.environ.get("PATH", "/usr/bin:/bin"), "HOME" : cwd,
-                                                                       "TERM" : "xterm",
-                                                                                "LC_ALL"
-                : "C.UTF-8",
-                  "DOS_TICK_MS" : "0",
-                                  "DOS_LPT1" : os.path.join(cwd, "LPT1.PRN"),
-                                  "DOS_DRIVE_C" : cwd}
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": cwd, "TERM": "xterm",
+               "LC_ALL": "C.UTF-8", "DOS_TICK_MS": "0", "DOS_LPT1": os.path.join(cwd, "LPT1.PRN"),
+               "DOS_DRIVE_C": cwd}
         return env
 
     def note(self, key, seconds):
@@ -238,8 +252,7 @@ class Bench:
         small = self.folder("small", {"LIST.TEM": listing(999)})
         prog = self.folder("tolix", {"PROG.BAS": program(5000)})
         sizes = LONG_SIZES
-        longs = {
-          n: self.folder("tolix%d" % n, {"PROG.BAS": long_program(n)}) for n in sizes}
+        longs = {n: self.folder("tolix%d" % n, {"PROG.BAS": long_program(n)}) for n in sizes}
         floor = os.path.join(self.build, "floor_bench")
         pipeline = ["/bin/sh", "-c",
                     "tr -cs A-Za-z0-9 '\\n' < PROG.BAS | LC_ALL=C sort | uniq -c > /dev/null"]
