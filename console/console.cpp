@@ -424,12 +424,15 @@ std::chrono::system_clock::time_point Console::now() const {
 }
 
 std::string Console::timeString() {
-  std::time_t t = std::chrono::system_clock::to_time_t(now());
+  const std::time_t t = std::chrono::system_clock::to_time_t(now());
+  if (t == timeShownFor_ && !timeShown_.empty()) return timeShown_;  // the same second
   std::tm tm{};
   localtime_r(&t, &tm);
   char buf[48];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return buf;
+  timeShownFor_ = t;
+  timeShown_ = buf;
+  return timeShown_;
 }
 
 std::string Console::dateString() {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -223,7 +224,9 @@ class Console {
   friend class ScreenChannel;
   void scrollUp();
   void putChar(uint8_t ch);
-  Cell cellOf(uint8_t ch) const;  // ch in the colours in force
+  Cell cellOf(uint8_t ch) const;   // ch in the colours in force
+  std::time_t timeShownFor_ = -1;  // the second timeShown_ was made for
+  std::string timeShown_;          // the time string of that second
   std::chrono::system_clock::time_point now() const;
 
   std::unique_ptr<Backend> backend_;

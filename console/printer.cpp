@@ -98,7 +98,7 @@ void Printer::write(std::string_view bytes) {
     queue(wrapToWidth(bytes, column_, width_));
     return;
   }
-  for (unsigned char c : bytes) column_ = columnAfter(column_, c);
+  for (unsigned char c : bytes) column_ = c >= 32 ? column_ + 1 : columnAfter(column_, c);
   queue(bytes);
 }
 
@@ -117,7 +117,7 @@ void Printer::queue(std::string_view bytes) {
     return;
   }
   if (bytes.empty()) return;
-  reach();
+  if (fd_ < 0) reach();
   queued_.append(bytes);
   if (queued_.size() >= kSendAt) flush();
 }
