@@ -26,7 +26,7 @@ bool atPageEnd(const RunState& st, long n) {
 }
 
 void formFeed(RunState& st) {
-  st.con.lpt().print("\f").nl();
+  st.con.lpt().formFeed();
 }
 
 // The duplicate report line for the later record j of the text a of record i: on the screen with

@@ -274,7 +274,7 @@ StepEntry sortedListing(RunState& st) {
     const int16_t e = st.store.entryNumber[i];
     if (e == 0) continue;
     const bool printer = st.settings.printerFlag > 0;
-    if (printer && lines >= 1 && p % lines == 0) st.con.lpt().print("\f").nl();
+    if (printer && lines >= 1 && p % lines == 0) st.con.lpt().formFeed();
     printSortedLine(st, st.con.scr(), p, i, e, "\\        \\ Rec:###");
     if (printer) printSortedLine(st, st.con.lpt(), p, i, e, lptTemplate);
   }

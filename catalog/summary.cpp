@@ -129,7 +129,7 @@ void printPair(RunState& st, int j, int k) {
 // The combinations report: every pair j < k where the files of k fit into the free space of j,
 // in order of j and then k, on a new printer page; polls the keyboard at every pair (step 5).
 void combinations(RunState& st) {
-  if (st.settings.printerFlag > 0) st.con.lpt().print("\f").nl();
+  if (st.settings.printerFlag > 0) st.con.lpt().formFeed();
   const int d = st.disks.count;
   for (int j = 1; j <= d; ++j) {
     for (int k = j + 1; k <= d; ++k) {

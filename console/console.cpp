@@ -120,6 +120,12 @@ Channel& Channel::nl() {
   return *this;
 }
 
+Channel& Channel::formFeed() {
+  emit("\f");
+  lineEnd();
+  return *this;
+}
+
 Channel& Channel::printUsing(std::string_view tmpl, std::initializer_list<UsingItem> items) {
   emit(formatUsing(tmpl, std::span<const UsingItem>(items.begin(), items.size())));
   return *this;

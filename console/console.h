@@ -124,8 +124,9 @@ class Channel {
   Channel& print(double v) { return print(static_cast<float>(v)); }
   Channel& print(int v) { return print(static_cast<float>(v)); }
   Channel& print(long v) { return print(static_cast<float>(v)); }
-  Channel& zone();  // to the next 14-column print zone
-  Channel& nl();    // line end
+  Channel& zone();      // to the next 14-column print zone
+  Channel& nl();        // line end
+  Channel& formFeed();  // a page break: a line holding only code 12
   // Formatted printing (see formatUsing), no line end.
   Channel& printUsing(std::string_view tmpl, std::initializer_list<UsingItem> items);
   Channel& printUsing(std::string_view tmpl, const std::vector<UsingItem>& items);

@@ -9,6 +9,12 @@
 
 namespace frame {
 
+// Prints text at row, column of the screen and ends the line.
+inline void printAt(dos::Console& con, int row, int col, const std::string& text) {
+  con.locate(row, col);
+  con.scr().print(text).nl();
+}
+
 enum class Program { Katuvc, Katuvb, Tolix };
 
 // The colour scheme the introduction chooses, kept for the whole run.

@@ -35,12 +35,6 @@ const std::vector<PanelLine> kTolixPanel = {
     {16, "                                                      "},
 };
 
-// Prints text at row, column and ends the line.
-void printAt(dos::Console& con, int row, int col, const std::string& text) {
-  con.locate(row, col);
-  con.scr().print(text).nl();
-}
-
 // Draws the menu with the given panel lines, asks for the answer at row 16 and leaves the
 // cursor at row 18, column 1 in colours (15, 0). Returns the answer.
 std::string askHalt(dos::Console& con, const std::vector<PanelLine>& panel) {

@@ -47,12 +47,6 @@ ColourScheme chooseColourScheme(dos::Console& con) {
   return scheme;
 }
 
-// Prints text at row, column and ends the line.
-void printAt(dos::Console& con, int row, int col, const std::string& text) {
-  con.locate(row, col);
-  con.scr().print(text).nl();
-}
-
 // Draws the 64-column frame of the help window at rows 3-9, columns 5-68.
 void drawFrame(dos::Console& con) {
   printAt(con, 3, 5, "/" + std::string(62, '=') + "\\");
