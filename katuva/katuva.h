@@ -76,7 +76,7 @@ std::string labelFromName(const std::string& folderName);
 std::string cleanLabel(const std::string& label);
 
 // ---- listing lines (listing.cpp) -------------------------------------------------------------
-// The entry line "NAME     EXT    size  mm-dd-yy  hh:mmx" (size ends in column 20).
+// The entry line "NAME     EXT      size   mm-dd-yy   hh:mmx" (size ends in column 21).
 std::string entryLine(const Entry& entry);
 // The summary line "  N File(s)   FREE bytes free" laid out for the analyser's columns.
 std::string summaryLine(std::size_t count, std::uint64_t freeBytes);

@@ -1,10 +1,10 @@
 // Whole katuva runs over folders and FAT images made in a temporary folder.
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -106,11 +106,9 @@ const std::string kFolderListing =
     " Volume in drive A is DISK ONE\r\n"
     " Directory of  A:\\\r\n"
     "\r\n"
-    "LONGNA~1 TXT     300  03-14-86  10:20a\r\n"
-    "A        TXT      10  12-31-99  11:59p\r\n"
-    "SUB" +
-    std::string(10, ' ') + "<DIR>" + std::string(4, ' ') +
-    "02-03-01  04:05a\r\n"
+    "LONGNA~1 TXT      300  03-14-86  10:20a\r\n"
+    "A        TXT       10  12-31-99  11:59p\r\n"
+    "SUB          <DIR>     02-03-01  04:05a\r\n"
     "        3 File(s)          361181 bytes free\r\n";  // 362496 - 300 - 10 - 5 - 1000
 
 TEST(Run, FolderAsA360KFloppy) {
@@ -261,9 +259,9 @@ TEST(Run, FatImageWithLabelHiddenFileAndFolder) {
   ASSERT_EQ(got.size(), 8u);
   EXPECT_EQ(got[1], " Volume in drive A is FLOPPY 1\r");
   EXPECT_EQ(got[2], " Directory of  A:\\\r");
-  EXPECT_EQ(got[4], "HELLO    TXT       6  05-06-90  07:08a\r");
-  EXPECT_EQ(got[5], "LONGFI~1 DAT    5000  03-05-24  03:45p\r");
-  EXPECT_EQ(got[6].substr(0, 22), "DOCS" + std::string(9, ' ') + "<DIR>    ");
+  EXPECT_EQ(got[4], "HELLO    TXT        6  05-06-90  07:08a\r");
+  EXPECT_EQ(got[5], "LONGFI~1 DAT     5000  03-05-24  03:45p\r");
+  EXPECT_EQ(got[6].substr(0, 23), "DOCS         <DIR>     ");
   // 720 sectors less boot, two FATs of 2 and a root folder of 7 leave 354 clusters of 1024
   // bytes: 362496 free when empty. HELLO (1 cluster), LONGFI~1 (5000 bytes, 5), the hidden
   // SECRET (1) and DOCS (1) take 8 clusters, so 354304 remain.
