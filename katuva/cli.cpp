@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 
 #include "katuva/katuva.h"
 
@@ -45,10 +46,14 @@ bool isOption(const std::string& arg, const std::string& option) {
   return option.size() == 2 && arg.rfind(option, 0) == 0;
 }
 
+// Writes one message line to standard error, its names made safe for the terminal.
+void say(const std::string& message) {
+  std::cerr << "katuva: " << shownText(message) << "\n";
+}
+
 // Writes the warnings of every disk to standard error.
 void showWarnings(const Run& run) {
-  for (const std::string& warning : run.warnings)
-    std::cerr << "katuva: warning: " << warning << "\n";
+  for (const std::string& warning : run.warnings) say("warning: " + warning);
 }
 
 // Reads every SOURCE into the run, in order; the first failure ends the run.
@@ -113,28 +118,47 @@ std::string helpText() {
          "Exit status: 0 done, 1 a SOURCE or FILE failed, 2 wrong command line.\n";
 }
 
+namespace {
+
+// The run after the command line was taken apart: every SOURCE read, then the file written.
+int runSteps(Run& run, const std::vector<std::string>& args) {
+  run.options = parseArguments(args);
+  if (run.options.help) {
+    std::cout << helpText();
+    return 0;
+  }
+  if (run.options.version) {
+    std::cout << "katuva " << SUITE_VERSION << "\n";
+    return 0;
+  }
+  if (run.options.sources.empty()) throw UsageError("no SOURCE given");
+  checkOutputFile(run.options.outFile);
+  readAll(run);
+  showWarnings(run);
+  appendToFile(run.options.outFile, allListings(run));
+  return 0;
+}
+
+}  // namespace
+
 int katuvaMain(int argc, char** argv) {
   Run run;
   try {
-    run.options = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
-    if (run.options.help) {
-      std::cout << helpText();
-      return 0;
-    }
-    if (run.options.version) {
-      std::cout << "katuva " << SUITE_VERSION << "\n";
-      return 0;
-    }
-    if (run.options.sources.empty()) throw UsageError("no SOURCE given");
-    readAll(run);
-    showWarnings(run);
-    appendToFile(run.options.outFile, allListings(run));
-    return 0;
+    return runSteps(run, std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError& error) {
-    std::cerr << "katuva: " << error.what() << " (try katuva --help)\n";
+    say(std::string(error.what()) + " (try katuva --help)");
     return 2;
   } catch (const Error& error) {
-    std::cerr << "katuva: " << error.what() << "\n";
+    say(error.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    say("out of memory; the listing file is left as it was");
+    return 1;
+  } catch (const std::exception& error) {
+    say(std::string(error.what()) + "; the listing file is left as it was");
+    return 1;
+  } catch (...) {
+    say("unexpected failure; the listing file is left as it was");
     return 1;
   }
 }

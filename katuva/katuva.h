@@ -75,8 +75,13 @@ std::string labelFromName(const std::string& folderName);
 // A label as read from an image, with characters the listing cannot carry replaced.
 std::string cleanLabel(const std::string& label);
 
+// ---- messages (shown.cpp) --------------------------------------------------------------------
+// `text` safe to print on a terminal: control characters, C1 controls and bytes that are not
+// UTF-8 as \xHH, a backslash as \\; everything else as it is.
+std::string shownText(const std::string& text);
+
 // ---- listing lines (listing.cpp) -------------------------------------------------------------
-// The entry line "NAME     EXT      size   mm-dd-yy   hh:mmx" (size ends in column 21).
+// The entry line in DOS 3's columns: size ending in column 21, date in 24-31, time in 34-39.
 std::string entryLine(const Entry& entry);
 // The summary line "  N File(s)   FREE bytes free" laid out for the analyser's columns.
 std::string summaryLine(std::size_t count, std::uint64_t freeBytes);
@@ -102,8 +107,13 @@ bool parseMdir(const std::string& text, Disk& disk);
 // ---- the listing file (output.cpp) -----------------------------------------------------------
 // The listing file's new content: `old` (trailing Ctrl-Z dropped, last line ended) plus `added`.
 std::string appendedContent(const std::string& old, const std::string& added);
-// Appends `added` to `path` by writing the whole new file beside it and renaming it over.
+// Appends `added` to `path` by writing the whole new file beside it and renaming it over. The
+// temporary file is removed when the run is ended by SIGHUP, SIGINT, SIGQUIT, SIGTERM or SIGPIPE.
 void appendToFile(const std::string& path, const std::string& added);
+// Throws Error when `path` exists and is not a regular file (a device, a pipe, a folder).
+void checkOutputFile(const std::string& path);
+// Test seam: called right after the temporary file was made (nullptr in the program).
+extern void (*afterTempMade)();
 
 // ---- command line (cli.cpp) ------------------------------------------------------------------
 // Parses the arguments after the program name. Throws Error for a bad option.

@@ -12,79 +12,19 @@
 
 #include "katuva/katuva.h"
 #include "tests/katuva/analyser_rules.h"
+#include "tests/katuva/katuva_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A temporary folder, removed with everything in it at the end of the test.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "katuva-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-// What a run printed and returned.
-struct Result {
-  int status;       // exit status
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
-
-// Runs katuva with `args` (after the program name), capturing its output streams.
-Result runKatuva(std::vector<std::string> args) {
-  args.insert(args.begin(), "katuva");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  std::ostringstream out, err;
-  std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
-  std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
-  int status = katuva::katuvaMain(static_cast<int>(argv.size()), argv.data());
-  std::cout.rdbuf(oldOut);
-  std::cerr.rdbuf(oldErr);
-  return {status, out.str(), err.str()};
-}
-
-// Writes a file of `size` bytes ("x" repeated).
-void writeFile(const fs::path& path, std::size_t size) {
-  std::ofstream(path, std::ios::binary) << std::string(size, 'x');
-}
-
-// The whole content of a file ("" when missing).
-std::string contentOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Sets a file's modification time to a local date and time.
-void setTime(const fs::path& path, int year, int month, int day, int hour, int minute) {
-  struct tm local {};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_isdst = -1;
-  timespec times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
-  utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
-
-// True when the FAT tools the image tests need are installed.
-bool haveFatTools() {
-  return std::system("command -v mkfs.fat >/dev/null 2>&1 && command -v mcopy >/dev/null 2>&1") ==
-         0;
-}
-
-// Runs a shell command line for building a fixture; fails the test when it fails.
-void shell(const std::string& command) {
-  ASSERT_EQ(std::system(("MTOOLS_SKIP_CHECK=1 " + command + " >/dev/null 2>&1").c_str()), 0)
-      << command;
-}
+using katuva_test::contentOf;
+using katuva_test::haveFatTools;
+using katuva_test::Result;
+using katuva_test::runKatuva;
+using katuva_test::setTime;
+using katuva_test::shell;
+using katuva_test::TempDir;
+using katuva_test::writeFile;
 
 // A folder standing for a disk: three visible entries, a hidden file, a file in a subfolder.
 fs::path makeDiskFolder(const fs::path& under) {
