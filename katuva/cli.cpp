@@ -27,6 +27,10 @@ std::uint64_t parseBytes(const std::string& text) {
   if (!digits || errno == ERANGE) {
     throw UsageError("--disk-size wants a number of bytes, not '" + text + "'");
   }
+  if (value > kMostFree) {
+    throw UsageError("--disk-size " + text + " is more than the " + std::to_string(kMostFree) +
+                     " bytes the summary line can show");
+  }
   return value;
 }
 
@@ -53,17 +57,23 @@ void say(const std::string& message) {
 
 // Writes the warnings of every disk to standard error.
 void showWarnings(const Run& run) {
+  for (const std::string& note : run.notes) say(note);
   for (const std::string& warning : run.warnings) say("warning: " + warning);
 }
 
-// Reads every SOURCE into the run, in order; the first failure ends the run.
+// Reads every SOURCE into the run, in order; the first failure ends the run. A disk of more
+// entries than the analysers read is split, and every label is made unique in the file.
 void readAll(Run& run) {
+  run.labels = labelsInFile(run.options.outFile);
   for (const std::string& source : run.options.sources) {
-    Disk disk = readSource(source, run.options);
-    disk.source = source;
-    for (const std::string& warning : disk.warnings) run.warnings.push_back(warning);
-    for (const std::string& warning : layoutWarnings(disk)) run.warnings.push_back(warning);
-    run.disks.push_back(disk);
+    Disk read = readSource(source, run.options);
+    read.source = source;
+    for (Disk& disk : splitDisk(read, run.labels)) {
+      for (const std::string& warning : disk.warnings) run.warnings.push_back(warning);
+      for (const std::string& note : disk.notes) run.notes.push_back(note);
+      for (const std::string& warning : layoutWarnings(disk)) run.warnings.push_back(warning);
+      run.disks.push_back(std::move(disk));
+    }
   }
 }
 
@@ -110,7 +120,8 @@ std::string helpText() {
          "  -o, --output FILE  the listing file (default LIST.TEM, made when missing)\n"
          "  --disk-size BYTES  for folders: free bytes = BYTES less the bytes under the\n"
          "                     folder (e.g. 362496 for a 360 KB floppy, 1457664 for 1.44 MB);\n"
-         "                     without it, the free bytes of the folder's file system\n"
+         "                     without it, the smallest floppy (360 KB to 2.88 MB) that\n"
+         "                     holds them, full above 2.88 MB\n"
          "  -h, --help         show this help\n"
          "  --version          show the version\n"
          "\n"

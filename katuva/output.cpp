@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -203,10 +204,39 @@ void syncFolder(const std::string& path) {
 }  // namespace
 
 std::string appendedContent(const std::string& old, const std::string& added) {
-  std::string text = old;
+  std::string text;
+  if (old.find('\r') == std::string::npos) {
+    // LF lines (made on Linux): the analysers read a file with any CR by CR line ends, so the
+    // old lines get CR LF too, or they would merge into one line with the first disk added.
+    for (char c : old) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  } else {
+    text = old;
+  }
   while (!text.empty() && text.back() == '\x1a') text.pop_back();
   if (!text.empty() && text.back() != '\n' && text.back() != '\r') text += "\r\n";
   return text + added;
+}
+
+std::set<std::string> labelsInFile(const std::string& path) {
+  std::string content;
+  Keeping keeping;
+  std::set<std::string> labels;
+  if (!readWhole(resolvedPath(path), content, keeping)) return labels;
+  const std::string volume = "Volume in drive ";
+  for (std::size_t start = 0; start < content.size();) {
+    std::size_t end = content.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = content.size();
+    std::string line = content.substr(start, end - start);
+    start = end + 1;
+    std::size_t at = line.find(volume);
+    std::size_t is = at == std::string::npos ? at : line.find(" is ", at + volume.size());
+    if (is == std::string::npos) continue;
+    std::string label = line.substr(is + 4);
+    while (!label.empty() && label.back() == ' ') label.pop_back();
+    for (char& c : label) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!label.empty()) labels.insert(label);
+  }
+  return labels;
 }
 
 void checkOutputFile(const std::string& path) {

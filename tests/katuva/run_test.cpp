@@ -61,23 +61,38 @@ TEST(Run, FolderAsA360KFloppy) {
   EXPECT_EQ(contentOf(out), kFolderListing);
 }
 
-TEST(Run, FolderFreeBytesFromTheFileSystem) {
-  TempDir tmp;
-  fs::path disk = makeDiskFolder(tmp.path);
-  fs::path out = tmp.path / "out.tem";
-  std::uint64_t freeBefore = fs::space(disk).available;
-  ASSERT_EQ(runKatuva({"-o", out.string(), disk.string()}).status, 0);
-  std::uint64_t freeAfter = fs::space(disk).available;
-  std::string text = contentOf(out);
-  std::string summary = text.substr(text.rfind("\r\n", text.size() - 3) + 2);
-  std::string kept = katuva_test::readerView(summary.substr(0, summary.size() - 2));
-  EXPECT_EQ(katuva_test::valueOf(kept), 3u);
-  // Other programs may write to the same file system meanwhile: the figure lies between the
-  // free space before and after the run, give or take what they wrote.
-  const double slack = 256.0 * 1024 * 1024;
-  double shown = static_cast<double>(katuva_test::valueOf(katuva_test::cols(kept, 14, 40)));
-  EXPECT_GE(shown, static_cast<double>(std::min(freeBefore, freeAfter)) - slack);
-  EXPECT_LE(shown, static_cast<double>(std::max(freeBefore, freeAfter)) + slack);
+TEST(Run, WithoutADiskSizeAFolderIsTheSmallestFloppyThatHoldsIt) {
+  struct {
+    std::size_t used;
+    std::uint64_t freeBytes;
+    const char* floppy;  // in the note; empty for a disk above 2.88 MB
+  } cases[] = {{0, 362496, "360 KB"},        {362496, 0, "360 KB"},
+               {362497, 367615, "720 KB"},   {730113, 483839, "1.2 MB"},
+               {1213953, 243711, "1.44 MB"}, {1457665, 1457663, "2.88 MB"},
+               {2915328, 0, "2.88 MB"},      {2915329, 0, ""}};
+  for (const auto& c : cases) {
+    TempDir tmp;
+    fs::path disk = tmp.path / "disk";
+    fs::create_directory(disk);
+    fs::create_directory(disk / "sub");
+    writeFile(disk / "sub" / "data", c.used);  // bytes in a subfolder count too
+    fs::path out = tmp.path / "out.tem";
+    Result result = runKatuva({"-o", out.string(), disk.string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string summary = std::string(8, ' ') + "1 File(s)";
+    std::string freeText = std::to_string(c.freeBytes);
+    summary += std::string(27 - 3 - 9 - freeText.size() + 1, ' ') + freeText + " bytes free\r\n";
+    std::string text = contentOf(out);
+    EXPECT_EQ(text.substr(text.size() - summary.size()), summary) << c.used;
+    std::string note =
+        *c.floppy ? "katuva: " + disk.string() + ": " + std::to_string(c.used) +
+                        " bytes in files; listed as a " + c.floppy + " floppy ("
+                  : "katuva: " + disk.string() + ": " + std::to_string(c.used) +
+                        " bytes in files, more than a 2.88 MB floppy holds; listed as full, 0 "
+                        "bytes free (--disk-size sets the disk's size)\n";
+    EXPECT_EQ(result.err.rfind(note, 0), 0u) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  }
 }
 
 TEST(Run, DefaultFileInTheCurrentFolderAndDisksInTheOrderGiven) {
@@ -92,7 +107,13 @@ TEST(Run, DefaultFileInTheCurrentFolderAndDisksInTheOrderGiven) {
   std::string emptyListing = "\r\n Volume in drive A is EMPTY\r\n Directory of  A:\\\r\n\r\n" +
                              std::string(8, ' ') + "0 File(s)" + std::string(10, ' ') +
                              "362496 bytes free\r\n";
-  EXPECT_EQ(contentOf(tmp.path / "LIST.TEM"), kFolderListing + emptyListing + kFolderListing);
+  // The second listing of the same folder gets a label of its own.
+  std::string again = kFolderListing;
+  again.replace(again.find("DISK ONE"), 8, "DISK ONE~2");
+  EXPECT_EQ(contentOf(tmp.path / "LIST.TEM"), kFolderListing + emptyListing + again);
+  EXPECT_EQ(result.err,
+            "katuva: warning: disk one: the label DISK ONE is used by an earlier disk of the "
+            "listing file; written as DISK ONE~2\n");
 }
 
 TEST(Run, AppendsAfterTheOldListingAndDropsItsEndOfFileMark) {
