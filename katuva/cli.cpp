@@ -99,6 +99,8 @@ Options parseArguments(const std::vector<std::string>& args) {
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
+    } else if (arg == "--check") {
+      options.check = true;
     } else if (isOption(arg, "-o") || isOption(arg, "--output")) {
       options.outFile = optionValue(args, i, arg.rfind("--", 0) == 0 ? "--output" : "-o");
     } else if (isOption(arg, "--disk-size")) {
@@ -113,7 +115,9 @@ Options parseArguments(const std::vector<std::string>& args) {
 
 std::string helpText() {
   return "Usage: katuva [-o FILE] [--disk-size BYTES] SOURCE...\n"
-         "Append a DIR listing of each SOURCE to FILE, for KATUVC and KATUVB to analyse.\n"
+         "       katuva --check FILE...\n"
+         "Append a DIR listing of each SOURCE to FILE, for KATUVC and KATUVB to analyse;\n"
+         "or check that listing files will be read right by them.\n"
          "\n"
          "  SOURCE             a folder (its top level, hidden names left out) or a FAT\n"
          "                     floppy or disk image (.img, .ima, .dsk, ...), read with mdir\n"
@@ -122,11 +126,14 @@ std::string helpText() {
          "                     folder (e.g. 362496 for a 360 KB floppy, 1457664 for 1.44 MB);\n"
          "                     without it, the smallest floppy (360 KB to 2.88 MB) that\n"
          "                     holds them, full above 2.88 MB\n"
+         "  --check FILE...    report, disk by disk, what the analysers would misread in\n"
+         "                     each FILE (exit status 1 when anything, 0 when none)\n"
          "  -h, --help         show this help\n"
          "  --version          show the version\n"
          "\n"
          "Every SOURCE is read before FILE is touched; on any error FILE stays as it was.\n"
-         "Exit status: 0 done, 1 a SOURCE or FILE failed, 2 wrong command line.\n";
+         "Exit status: 0 done, 1 a SOURCE or FILE failed (or --check found something),\n"
+         "2 wrong command line.\n";
 }
 
 namespace {
@@ -141,6 +148,10 @@ int runSteps(Run& run, const std::vector<std::string>& args) {
   if (run.options.version) {
     std::cout << "katuva " << SUITE_VERSION << "\n";
     return 0;
+  }
+  if (run.options.check) {
+    if (run.options.sources.empty()) throw UsageError("--check wants a listing FILE");
+    return checkFiles(run.options.sources);
   }
   if (run.options.sources.empty()) throw UsageError("no SOURCE given");
   checkOutputFile(run.options.outFile);

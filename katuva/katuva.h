@@ -56,6 +56,7 @@ struct Options {
   std::vector<std::string> sources;       // folders and images, in listing order
   bool help = false;                      // --help seen
   bool version = false;                   // --version seen
+  bool check = false;                     // --check: the SOURCEs are listing files to check
 };
 
 // Run state of one katuva call.
@@ -130,10 +131,27 @@ std::set<std::string> labelsInFile(const std::string& path);
 // Appends `added` to `path` by writing the whole new file beside it and renaming it over. The
 // temporary file is removed when the run is ended by SIGHUP, SIGINT, SIGQUIT, SIGTERM or SIGPIPE.
 void appendToFile(const std::string& path, const std::string& added);
+// The whole content of a regular file; Error when it is missing, unreadable or no regular file.
+std::string fileContent(const std::string& path);
 // Throws Error when `path` exists and is not a regular file (a device, a pipe, a folder).
 void checkOutputFile(const std::string& path);
 // Test seam: called right after the temporary file was made (nullptr in the program).
 extern void (*afterTempMade)();
+
+// ---- checking a listing file (check.cpp) -----------------------------------------------------
+// One thing the analysers would misread: the disk it belongs to as they number the disks (0 when
+// outside any disk), the line (1-based, as they end lines), and what happens.
+struct CheckFinding {
+  int disk = 0;
+  std::size_t line = 0;
+  std::string what;
+};
+// Reads the bytes of a listing file the way the analysers do; the findings in line order, none
+// when they read it right. `labels` gets the label of every disk they number ("" for none).
+std::vector<CheckFinding> checkListing(const std::string& data,
+                                       std::vector<std::string>* labels = nullptr);
+// katuva --check: reports the findings of each file on standard output; 1 when any, else 0.
+int checkFiles(const std::vector<std::string>& paths);
 
 // ---- command line (cli.cpp) ------------------------------------------------------------------
 // Parses the arguments after the program name. Throws Error for a bad option.

@@ -239,6 +239,13 @@ std::set<std::string> labelsInFile(const std::string& path) {
   return labels;
 }
 
+std::string fileContent(const std::string& path) {
+  std::string content;
+  Keeping keeping;
+  if (!readWhole(path, content, keeping)) throw Error(path + ": no such file");
+  return content;
+}
+
 void checkOutputFile(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) throw notRegular(path);
