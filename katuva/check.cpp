@@ -182,10 +182,9 @@ void walkDisks(Cursor& c, std::vector<CheckFinding>& out, std::vector<std::strin
       if (!merged && entry.find(kVolume) != std::string::npos) {
         merged = true;
         out.push_back({disk, line,
-                       "no summary line before the next disk's volume line (line " +
-                           std::to_string(line) +
-                           "): the analysers read both disks as one, and every later disk "
-                           "number is one less"});
+                       "no summary line before the next disk's volume line: the analysers read "
+                       "both disks as one, and every later disk "
+                       "number is one less"});
       }
       if (entry.find(kSummary) != std::string::npos) {
         checkSummary(entry, line, out, disk);

@@ -99,6 +99,11 @@ expect_line 24 " Volume in drive A is ARCHIVE"
 expect_cols 27 1 21 "BIG      DAT   100000"
 expect_line 28 "        1 File(s)          629760 bytes free"
 
+# The listing passes katuva's own check of how the analysers read it.
+"$BUILD/katuva" --check LIST.TEM >out.txt 2>err.txt || e2e_fail "katuva --check: $(cat out.txt err.txt)"
+[ "$(cat out.txt)" = "LIST.TEM: 4 disks, read right by the analysers" ] ||
+  e2e_fail "katuva --check printed: $(cat out.txt)"
+
 # A missing SOURCE after good ones: exit 1, one line naming it, LIST.TEM untouched.
 cp LIST.TEM before.tem
 "$BUILD/katuva" one.img nothere.img >out.txt 2>err.txt

@@ -48,7 +48,7 @@ TEST(Check, EachFaultIsFoundWhereItIs) {
   const std::string twoDisks = disk("ONE", {kEntry}, kSummary) + disk("TWO", {kEntry}, kSummary);
   const std::vector<CheckCase> cases = {
       {"no summary line", disk("ONE", {kEntry}, "") + disk("TWO", {kEntry}, kSummary), 1, 7,
-       "no summary line before the next disk's volume line (line 7)"},
+       "no summary line before the next disk's volume line: the analysers read both disks as one"},
       {"no summary line at the end", disk("ONE", {kEntry}, kSummary) + disk("TWO", {kEntry}, ""), 2,
        8, "no summary line before the end of the file"},
       {"512 entry lines", disk("BIG", entries(512), kSummary), 1, 2, "more than 511 entry lines"},
