@@ -87,14 +87,15 @@ std::string readItem(Cursor& c) {
   return item;
 }
 
-// The number a text begins with (blanks skipped), digits only; -1 when there is none.
-long double leadingNumber(const std::string& text) {
+// The number a text begins with (blanks skipped) as the analysers read it, in digits without
+// leading zeros: "0" when the text does not begin with a digit.
+std::string leadingNumber(const std::string& text) {
   std::size_t at = text.find_first_not_of(' ');
-  if (at == std::string::npos || !std::isdigit(static_cast<unsigned char>(text[at]))) return -1;
-  long double value = 0;
-  for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at)
-    value = value * 10 + (text[at] - '0');
-  return value;
+  std::string digits;
+  for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
+    if (!digits.empty() || text[at] != '0') digits += text[at];
+  }
+  return digits.empty() ? "0" : digits;
 }
 
 // The run of digits around position `at` of `text` (which holds a digit there).
@@ -104,10 +105,6 @@ std::string digitRun(const std::string& text, std::size_t at, std::size_t& first
   std::size_t last = at;
   while (last + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[last + 1]))) ++last;
   return text.substr(first, last - first + 1);
-}
-
-std::string numberText(long double value) {
-  return value < 0 ? "nothing" : std::to_string(static_cast<unsigned long long>(value));
 }
 
 // A file size that starts before column 14 or goes on past column 21, where the summary reads it.
@@ -120,7 +117,7 @@ void checkSize(const std::string& item, std::size_t line, std::vector<CheckFindi
     if (first < 13 || first + run.size() > 21) {
       out.push_back({disk, line,
                      "the size " + run + " stands outside columns 14-21; the analysers read " +
-                         numberText(leadingNumber(item.substr(13, 8)))});
+                         leadingNumber(item.substr(13, 8))});
     }
     return;
   }
@@ -138,14 +135,14 @@ void checkSummary(std::string item, std::size_t line, std::vector<CheckFinding>&
   if (!std::isdigit(static_cast<unsigned char>(item[end - 1]))) return;
   std::size_t first = 0;
   std::string written = digitRun(item, end - 1, first);
-  long double c = leadingNumber(item.substr(13, 27));
-  long double b = leadingNumber(item.substr(item.size() - 27));
-  std::string value = numberText(leadingNumber(written));
-  if (numberText(c) != value || numberText(b) != value) {
+  std::string c = leadingNumber(item.substr(13, 27));
+  std::string b = leadingNumber(item.substr(item.size() - 27));
+  std::string value = leadingNumber(written);
+  if (c != value || b != value) {
     out.push_back({disk, line,
                    "the free bytes " + written +
-                       " stand outside columns 14-40 of the summary line; KATUVC reads " +
-                       numberText(c) + ", KATUVB " + numberText(b)});
+                       " stand outside columns 14-40 of the summary line; KATUVC reads " + c +
+                       ", KATUVB " + b});
   }
 }
 

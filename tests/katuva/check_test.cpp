@@ -87,6 +87,19 @@ TEST(Check, EachFaultIsFoundWhereItIs) {
   EXPECT_TRUE(katuva::checkListing(twoDisks).empty());
 }
 
+TEST(Check, AFreeFigureOfAHundredAndTwentyDigits) {
+  // Found by fuzzing: the figures were once held in floating point and overflowed its range.
+  std::string digits(120, '1');
+  std::vector<katuva::CheckFinding> found =
+      katuva::checkListing(disk("ONE", {}, "        1 File(s) " + digits + " bytes free"));
+  ASSERT_EQ(found.size(), 1u);
+  // "001 File(s) " fills columns 1-12, so columns 14-40 hold 27 of the digits; the last 27
+  // characters of the line are 16 digits and " bytes free".
+  EXPECT_EQ(found[0].what, "the free bytes " + digits +
+                               " stand outside columns 14-40 of the summary line; KATUVC reads " +
+                               std::string(27, '1') + ", KATUVB " + std::string(16, '1'));
+}
+
 TEST(Check, CleanListingsPass) {
   const std::string listings[] = {
       "",
