@@ -146,12 +146,13 @@ void checkSummary(std::string item, std::size_t line, std::vector<CheckFinding>&
   }
 }
 
-// The reader's walk over the disks: findings about disks and their lines.
 // The lines a disk spans, from its volume line to the last line read for it.
 struct Span {
   std::size_t first = 0, last = 0;
 };
 
+// The reader's walk over the disks: findings about disks and their lines, the label and the
+// lines of every disk the analysers number.
 void walkDisks(Cursor& c, std::vector<CheckFinding>& out, std::vector<std::string>& labels,
                std::vector<Span>& spans) {
   int disk = 0;
