@@ -201,4 +201,27 @@ TEST(AnalysersRead, AFatImageOf600FilesAsTwoDisks) {
   EXPECT_EQ(summaryTable(out), rowsOf({{1124864, 511, 511}, {0, 89, 89}}));
 }
 
+TEST(AnalysersRead, ImageNamesTheReaderWouldMisread) {
+  if (!haveFatTools()) GTEST_SKIP() << "mkfs.fat or mcopy missing";
+  TempDir tmp;
+  fs::path image = tmp.path / "odd.img";
+  writeFile(tmp.path / "qab.txt", 1000000);
+  writeFile(tmp.path / "cab.txt", 2);
+  shell("mkfs.fat -C -n ODD '" + image.string() + "' 1440");
+  shell("mcopy -i '" + image.string() + "' '" + (tmp.path / "qab.txt").string() + "' '" +
+        (tmp.path / "cab.txt").string() + "' ::/");
+  // First bytes of directory entries that no DOS tool writes: a double quote and a comma.
+  std::string bytes = contentOf(image);
+  bytes[bytes.find("QAB     TXT")] = '"';
+  bytes[bytes.find("CAB     TXT")] = ',';
+  std::ofstream(image, std::ios::binary) << bytes;
+  fs::path out = tmp.path / "LIST.TEM";
+  Result result = runKatuva({"-o", out.string(), image.string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(katuva::checkListing(contentOf(out)).empty());
+  // 2847 clusters of 512 bytes on an empty 1.44 MB floppy; 1000000 bytes take 1954 of them
+  // and 2 bytes one: (2847 - 1955) x 512 = 456704 bytes stay free.
+  EXPECT_EQ(summaryTable(out), rowsOf({{456704, 1000002, 2}}));
+}
+
 }  // namespace
