@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -135,11 +136,25 @@ bool allDigits(const std::string& text) {
   return true;
 }
 
-// A name or extension field of mdir in upper case, characters the listing cannot carry as "_".
-std::string shortField(const std::string& field) {
+// The value of a run of digits; Error when it does not fit 64 bits.
+std::uint64_t digitsValue(const std::string& digits) {
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) throw Error("mdir shows a figure too large: " + digits);
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// A name or extension field of mdir in upper case, characters the listing cannot carry as "_":
+// blanks, control bytes, bytes above 126 and commas anywhere, and a double quote at the start of
+// the name, which the analysers' reader would take for the start of a quoted item.
+std::string shortField(const std::string& field, bool isName) {
   std::string out;
   for (unsigned char c : trimmed(field)) {
-    out += (c <= 0x20 || c >= 0x7F || c == ',') ? '_' : static_cast<char>(std::toupper(c));
+    bool misread = c <= 0x20 || c >= 0x7F || c == ',' || (isName && out.empty() && c == '"');
+    out += misread ? '_' : static_cast<char>(std::toupper(c));
   }
   return out;
 }
@@ -152,9 +167,9 @@ bool parseStamp(const std::string& date, const std::string& time, Stamp& stamp) 
   if (colon == std::string::npos || colon == 0 || colon > 2 || time.size() != colon + 3)
     return false;
   if (!allDigits(time.substr(0, colon) + time.substr(colon + 1))) return false;
-  stamp = Stamp{std::stoi(date.substr(0, 4)), std::stoi(date.substr(5, 2)),
-                std::stoi(date.substr(8, 2)), std::stoi(time.substr(0, colon)),
-                std::stoi(time.substr(colon + 1))};
+  auto number = [](const std::string& digits) { return static_cast<int>(digitsValue(digits)); };
+  stamp = Stamp{number(date.substr(0, 4)), number(date.substr(5, 2)), number(date.substr(8, 2)),
+                number(time.substr(0, colon)), number(time.substr(colon + 1))};
   return true;
 }
 
@@ -166,20 +181,30 @@ bool parseEntryLine(const std::string& line, Entry& entry) {
   if (!(rest >> size >> date >> time)) return false;
   if (size != "<DIR>" && !allDigits(size)) return false;
   if (!parseStamp(date, time, entry.stamp)) return false;
-  entry.name = shortField(line.substr(0, 8));
-  entry.ext = shortField(line.substr(9, 3));
+  entry.name = shortField(line.substr(0, 8), true);
+  entry.ext = shortField(line.substr(9, 3), false);
   entry.folder = size == "<DIR>";
-  entry.size = entry.folder ? 0 : std::stoull(size);
+  entry.size = entry.folder ? 0 : digitsValue(size);
   return true;
 }
 
-// The number in a "1 457 664 bytes free" line (its digits, the separators dropped).
-std::uint64_t freeFromLine(const std::string& line) {
-  std::string digits;
-  for (char c : line.substr(0, line.find("bytes free"))) {
-    if (c >= '0' && c <= '9') digits += c;
+// The free line "      1 457 664 bytes free": blanks, groups of digits (1-3, then 3 each)
+// parted by single blanks, " bytes free", blanks. False for any other line.
+bool parseFreeLine(const std::string& line, std::uint64_t& freeBytes) {
+  const std::string tail = " bytes free";
+  std::string text = trimmed(line);
+  if (text.size() <= tail.size() || text.compare(text.size() - tail.size(), tail.size(), tail))
+    return false;
+  std::istringstream groups(text.substr(0, text.size() - tail.size()));
+  std::string digits, group;
+  while (std::getline(groups, group, ' ')) {
+    bool first = digits.empty();
+    if (!allDigits(group) || group.size() > 3 || (!first && group.size() != 3)) return false;
+    digits += group;
   }
-  return digits.empty() ? 0 : std::stoull(digits);
+  if (digits.empty()) return false;
+  freeBytes = digitsValue(digits);
+  return true;
 }
 
 }  // namespace
@@ -197,11 +222,10 @@ bool parseMdir(const std::string& text, Disk& disk) {
       disk.label = is == std::string::npos ? "" : cleanLabel(line.substr(is + 4));
     } else if (line.rfind("Directory for ", 0) == 0) {
       directory = true;
-    } else if (line.find("bytes free") != std::string::npos) {
-      disk.freeBytes = freeFromLine(line);
-      free = true;
     } else if (directory && parseEntryLine(line, entry)) {
       disk.entries.push_back(entry);
+    } else if (parseFreeLine(line, disk.freeBytes)) {
+      free = true;
     }
   }
   return directory && free;
@@ -217,7 +241,13 @@ Disk readImage(const std::string& path) {
   }
   Disk disk;
   disk.source = path;
-  if (run.status != 0 || !parseMdir(run.out, disk)) {
+  bool listed = false;
+  try {
+    listed = run.status == 0 && parseMdir(run.out, disk);
+  } catch (const Error& error) {
+    throw Error(path + ": " + error.what());
+  }
+  if (!listed) {
     throw Error(path + ": neither a folder nor a FAT disk image");
   }
   return disk;

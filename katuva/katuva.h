@@ -40,7 +40,14 @@ struct Disk {
   std::vector<Entry> entries;         // in listing order
   std::uint64_t freeBytes = 0;        // bytes free on the disk
   std::vector<std::string> warnings;  // things found while reading, for standard error
+  std::vector<std::string> notes;     // choices made for the disk, for standard error
 };
+
+// The most entry lines the analysers read for one disk: the reader takes 512 lines after the
+// directory line and the empty line, and the summary line must be among them.
+constexpr std::size_t kMostEntries = 511;
+// The largest free figure the summary line holds within the columns the analysers read.
+constexpr std::uint64_t kMostFree = 9999999999999;
 
 // The command line, parsed.
 struct Options {
@@ -49,6 +56,7 @@ struct Options {
   std::vector<std::string> sources;       // folders and images, in listing order
   bool help = false;                      // --help seen
   bool version = false;                   // --version seen
+  bool check = false;                     // --check: the SOURCEs are listing files to check
 };
 
 // Run state of one katuva call.
@@ -56,6 +64,8 @@ struct Run {
   Options options;                    // what the user asked for
   std::vector<Disk> disks;            // every SOURCE read, in order
   std::vector<std::string> warnings;  // shown on standard error before the file is written
+  std::vector<std::string> notes;     // choices made, shown on standard error likewise
+  std::set<std::string> labels;       // labels in use in the file, upper case
 };
 
 // ---- names (names.cpp) ---------------------------------------------------------------------
@@ -74,9 +84,22 @@ std::vector<std::string> shortNames(const std::vector<std::string>& hostNames);
 std::string labelFromName(const std::string& folderName);
 // A label as read from an image, with characters the listing cannot carry replaced.
 std::string cleanLabel(const std::string& label);
+// `label` itself (when `first` is 1) or the first "LABEL~n" with n >= max(first, 2) whose upper
+// case is not in `taken`, the label cut so that it and "~n" fit 11 characters; the result's upper
+// case is added to `taken`.
+std::string uniqueLabel(const std::string& label, std::set<std::string>& taken, int first);
+// `disk` as disks of at most kMostEntries entries each, in name order, labelled LABEL, LABEL~2,
+// ... unique within `taken`; the disk alone (label made unique) when it is small enough. The
+// free bytes go with the first part.
+std::vector<Disk> splitDisk(const Disk& disk, std::set<std::string>& taken);
+
+// ---- messages (shown.cpp) --------------------------------------------------------------------
+// `text` safe to print on a terminal: control characters, C1 controls and bytes that are not
+// UTF-8 as \xHH, a backslash as \\; everything else as it is.
+std::string shownText(const std::string& text);
 
 // ---- listing lines (listing.cpp) -------------------------------------------------------------
-// The entry line "NAME     EXT    size  mm-dd-yy  hh:mmx" (size ends in column 20).
+// The entry line in DOS 3's columns: size ending in column 21, date in 24-31, time in 34-39.
 std::string entryLine(const Entry& entry);
 // The summary line "  N File(s)   FREE bytes free" laid out for the analyser's columns.
 std::string summaryLine(std::size_t count, std::uint64_t freeBytes);
@@ -100,10 +123,35 @@ Disk readImage(const std::string& path);
 bool parseMdir(const std::string& text, Disk& disk);
 
 // ---- the listing file (output.cpp) -----------------------------------------------------------
-// The listing file's new content: `old` (trailing Ctrl-Z dropped, last line ended) plus `added`.
+// The listing file's new content: `old` (trailing Ctrl-Z dropped, last line ended, its lines
+// ended by CR LF when it held no CR at all) plus `added`.
 std::string appendedContent(const std::string& old, const std::string& added);
-// Appends `added` to `path` by writing the whole new file beside it and renaming it over.
+// The labels of the volume lines in an existing listing file, upper case (none when missing).
+std::set<std::string> labelsInFile(const std::string& path);
+// Appends `added` to `path` by writing the whole new file beside it and renaming it over. The
+// temporary file is removed when the run is ended by SIGHUP, SIGINT, SIGQUIT, SIGTERM or SIGPIPE.
 void appendToFile(const std::string& path, const std::string& added);
+// The whole content of a regular file; Error when it is missing, unreadable or no regular file.
+std::string fileContent(const std::string& path);
+// Throws Error when `path` exists and is not a regular file (a device, a pipe, a folder).
+void checkOutputFile(const std::string& path);
+// Test seam: called right after the temporary file was made (nullptr in the program).
+extern void (*afterTempMade)();
+
+// ---- checking a listing file (check.cpp) -----------------------------------------------------
+// One thing the analysers would misread: the disk it belongs to as they number the disks (0 when
+// outside any disk), the line (1-based, as they end lines), and what happens.
+struct CheckFinding {
+  int disk = 0;
+  std::size_t line = 0;
+  std::string what;
+};
+// Reads the bytes of a listing file the way the analysers do; the findings in line order, none
+// when they read it right. `labels` gets the label of every disk they number ("" for none).
+std::vector<CheckFinding> checkListing(const std::string& data,
+                                       std::vector<std::string>* labels = nullptr);
+// katuva --check: reports the findings of each file on standard output; 1 when any, else 0.
+int checkFiles(const std::vector<std::string>& paths);
 
 // ---- command line (cli.cpp) ------------------------------------------------------------------
 // Parses the arguments after the program name. Throws Error for a bad option.

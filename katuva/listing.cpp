@@ -1,15 +1,14 @@
 // The lines of a disk listing, laid out as the analysers read them.
 //
-// Entry line (38 characters):
+// Entry line (39 characters), as the DIR command of DOS 3 wrote it:
 //   columns  1- 8  name, padded with blanks
 //   column      9  blank
 //   columns 10-12  extension, padded with blanks
-//   columns 13-20  size right-aligned, last digit in column 20 ("<DIR>" in columns 14-18);
-//                  the analyser reads columns 14-21, so sizes of up to 7 digits are read whole
-//   columns 21-22  blanks
-//   columns 23-30  date mm-dd-yy
-//   columns 31-32  blanks
-//   columns 33-38  time hh:mm with "a" or "p"
+//   columns 13-21  size right-aligned, last digit in column 21 ("<DIR>" in columns 14-18);
+//                  the analyser reads columns 14-21, so sizes of up to 8 digits are read whole
+//   columns 22-31  date mm-dd-yy right-aligned (columns 24-31)
+//   columns 32-39  time hh:mm with "a" or "p" right-aligned (columns 34-39)
+// A size of more digits is written whole and pushes the date and time to the right.
 //
 // Summary line: the count right-aligned in 9 columns, " File(s)", blanks, the free bytes and
 // " bytes free". The analyser drops the leading blanks and puts zeros in front of a count of 1-3
@@ -24,7 +23,10 @@ namespace katuva {
 
 namespace {
 
-constexpr std::size_t kSizeWidth = 8;     // columns 13-20
+constexpr std::size_t kSizeWidth = 9;     // columns 13-21
+constexpr std::size_t kDateWidth = 10;    // columns 22-31
+constexpr std::size_t kTimeWidth = 8;     // columns 32-39
+constexpr std::size_t kReadDigits = 8;    // the analyser reads the size from columns 14-21
 constexpr std::size_t kCountWidth = 9;    // the count's field as written
 constexpr std::size_t kFreeLastCol = 27;  // last column of the free bytes in the analyser's view
 
@@ -83,8 +85,9 @@ std::string shownName(const Entry& entry) {
 
 std::string entryLine(const Entry& entry) {
   std::string line = leftAligned(entry.name, 8) + " " + leftAligned(entry.ext, 3);
-  line += entry.folder ? " <DIR>  " : rightAligned(std::to_string(entry.size), kSizeWidth);
-  return line + "  " + dateText(entry.stamp) + "  " + timeText(entry.stamp);
+  line += entry.folder ? " <DIR>   " : rightAligned(std::to_string(entry.size), kSizeWidth);
+  return line + rightAligned(dateText(entry.stamp), kDateWidth) +
+         rightAligned(timeText(entry.stamp), kTimeWidth);
 }
 
 std::string summaryLine(std::size_t count, std::uint64_t freeBytes) {
@@ -112,7 +115,7 @@ std::string diskListing(const Disk& disk) {
 std::vector<std::string> layoutWarnings(const Disk& disk) {
   std::vector<std::string> warnings;
   for (const Entry& entry : disk.entries) {
-    if (!entry.folder && std::to_string(entry.size).size() > 7) {
+    if (!entry.folder && std::to_string(entry.size).size() > kReadDigits) {
       warnings.push_back(disk.source + ": " + shownName(entry) + ": size " +
                          std::to_string(entry.size) +
                          " does not fit columns 14-21 the analysers read; written in full");

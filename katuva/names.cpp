@@ -1,4 +1,5 @@
 // DOS 8.3 names and volume labels for host names.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -127,6 +128,63 @@ std::string labelFromName(const std::string& folderName) {
     }
   }
   return trimmed(trimmed(label).substr(0, 11));
+}
+
+std::string uniqueLabel(const std::string& label, std::set<std::string>& taken, int first) {
+  auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  if (first <= 1 && taken.insert(upper(label)).second) return label;
+  for (int n = first < 2 ? 2 : first;; ++n) {
+    std::string tail = "~" + std::to_string(n);
+    std::string candidate = trimmed(label.substr(0, 11 - tail.size())) + tail;
+    if (taken.insert(upper(candidate)).second) return candidate;
+  }
+}
+
+std::vector<Disk> splitDisk(const Disk& disk, std::set<std::string>& taken) {
+  Disk whole = disk;
+  if (!whole.label.empty()) whole.label = uniqueLabel(whole.label, taken, 1);
+  if (whole.label != disk.label) {
+    whole.warnings.push_back(disk.source + ": the label " + disk.label +
+                             " is used by an earlier disk of the listing file; written as " +
+                             whole.label);
+  }
+  if (disk.entries.size() <= kMostEntries) return {whole};
+  std::vector<Entry> sorted = disk.entries;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
+    return a.name != b.name ? a.name < b.name : a.ext < b.ext;
+  });
+  std::string base = disk.label;
+  if (base.empty()) {  // no label on the disk: one from the name of the SOURCE
+    std::size_t slash = disk.source.find_last_of('/');
+    std::string file = slash == std::string::npos ? disk.source : disk.source.substr(slash + 1);
+    base = labelFromName(file.substr(0, file.rfind('.')));
+    if (base.empty()) base = "PART";
+  }
+  std::vector<Disk> parts;
+  for (std::size_t from = 0; from < sorted.size(); from += kMostEntries) {
+    Disk part;
+    part.source = disk.source;
+    part.label = parts.empty() && !disk.label.empty()
+                     ? whole.label
+                     : uniqueLabel(base, taken, parts.empty() ? 1 : 2);
+    std::size_t to = std::min(sorted.size(), from + kMostEntries);
+    part.entries.assign(sorted.begin() + static_cast<std::ptrdiff_t>(from),
+                        sorted.begin() + static_cast<std::ptrdiff_t>(to));
+    part.freeBytes = parts.empty() ? disk.freeBytes : 0;
+    parts.push_back(part);
+  }
+  std::string labels;
+  for (const Disk& part : parts) labels += (labels.empty() ? "" : ", ") + part.label;
+  parts.front().warnings = whole.warnings;
+  parts.front().notes = whole.notes;
+  parts.front().warnings.push_back(
+      disk.source + ": " + std::to_string(disk.entries.size()) +
+      " entries, more than the 511 the analysers read for one disk; written as " +
+      std::to_string(parts.size()) + " disks (" + labels + "), the free bytes with the first");
+  return parts;
 }
 
 std::string cleanLabel(const std::string& label) {

@@ -3,9 +3,9 @@
 # of its seed corpus in a temporary folder (the seeds in the tree are never changed).
 #   bash tests/fuzz/run.sh BUILD_DIR SECONDS [HARNESS...]
 # HARNESS names pick some of them (read, number, using, keys, render, listing,
-# listing_workfile, scanner); all by default. FUZZ_FORK=N runs N fuzzing processes per
-# harness. Exits 1 when a harness crashed, broke one of its rules or hung; the input that
-# did it is kept in BUILD_DIR/fuzz-crashes/.
+# listing_workfile, scanner, katuva_mdir, katuva_names, katuva_args, katuva_check); all by
+# default. FUZZ_FORK=N runs N fuzzing processes per harness. Exits 1 when a harness crashed,
+# broke one of its rules or hung; the input that did it is kept in BUILD_DIR/fuzz-crashes/.
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -14,6 +14,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 flags_of() {
   case "$1" in
     listing*) echo "-max_len=12000" ;;
+    katuva_mdir | katuva_check) echo "-max_len=4096" ;;
     scanner) echo "-max_len=8192" ;;
     read) echo "-max_len=2048" ;;
     render) echo "-max_len=4096" ;;
@@ -28,7 +29,8 @@ start() {
     echo "run.sh: $program is missing" >&2
     return 1
   fi
-  local base="${name%%_*}"  # listing_workfile shares the seeds and words of listing
+  local base="$name"
+  [ -d "$here/corpus/$base" ] || base="${name%%_*}"  # listing_workfile shares those of listing
   mkdir -p "$work/$name/corpus" "$work/$name/tmp"
   [ -d "$here/corpus/$base" ] && cp -r "$here/corpus/$base/." "$work/$name/corpus/"
   local args=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1

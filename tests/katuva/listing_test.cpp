@@ -1,6 +1,8 @@
 // Entry, summary and volume lines, checked column by column with the analysers' reading rules.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "katuva/katuva.h"
 #include "tests/katuva/analyser_rules.h"
 
@@ -20,56 +22,64 @@ katuva::Entry fileEntry(const std::string& name, const std::string& ext, std::ui
   return entry;
 }
 
-TEST(EntryLine, TheSampleRecord) {
+TEST(EntryLine, TheSampleRecordInTheColumnsOfDos3) {
   EXPECT_EQ(katuva::entryLine(fileEntry("ABCDEFGH", "XYZ", 236546)),
-            "ABCDEFGH XYZ  236546  12-07-85  12:00a");
+            "ABCDEFGH XYZ   236546  12-07-85  12:00a");
 }
 
 TEST(EntryLine, ColumnsOfAShortName) {
   katuva::Entry entry = fileEntry("A", "C", 6);
   entry.stamp = katuva::Stamp{2003, 1, 9, 14, 5};
   std::string line = katuva::entryLine(entry);
-  ASSERT_EQ(line.size(), 38u);
+  ASSERT_EQ(line.size(), 39u);
   EXPECT_EQ(cols(line, 1, 8), "A       ");
   EXPECT_EQ(cols(line, 9, 9), " ");
   EXPECT_EQ(cols(line, 10, 12), "C  ");
-  EXPECT_EQ(cols(line, 13, 20), "       6");
-  EXPECT_EQ(cols(line, 21, 22), "  ");
-  EXPECT_EQ(cols(line, 23, 30), "01-09-03");
-  EXPECT_EQ(cols(line, 31, 32), "  ");
-  EXPECT_EQ(cols(line, 33, 38), "02:05p");
+  EXPECT_EQ(cols(line, 13, 21), "        6");
+  EXPECT_EQ(cols(line, 22, 23), "  ");
+  EXPECT_EQ(cols(line, 24, 31), "01-09-03");
+  EXPECT_EQ(cols(line, 32, 33), "  ");
+  EXPECT_EQ(cols(line, 34, 39), "02:05p");
 }
 
-TEST(EntryLine, SizesUpToSevenDigitsAreReadWholeByTheAnalyser) {
-  const std::uint64_t sizes[] = {0, 1, 999, 362496, 1457664, 9999999};
+TEST(EntryLine, SizesUpToEightDigitsAreReadWholeByTheAnalyser) {
+  const std::uint64_t sizes[] = {0, 1, 999, 362496, 1457664, 9999999, 12345678, 99999999};
   for (std::uint64_t size : sizes) {
     std::string line = readerView(katuva::entryLine(fileEntry("F", "", size)));
     EXPECT_EQ(valueOf(cols(line, 14, 21)), size) << line;
-    EXPECT_EQ(cols(line, 20, 20), std::string(1, '0' + size % 10)) << line;
-    EXPECT_EQ(cols(line, 23, 30), "12-07-85") << line;
+    EXPECT_EQ(cols(line, 21, 21), std::string(1, '0' + size % 10)) << line;
+    EXPECT_EQ(cols(line, 24, 31), "12-07-85") << line;
   }
 }
 
-TEST(EntryLine, AnEightDigitSizeIsWrittenInFullAndReported) {
-  katuva::Disk disk;
-  disk.source = "big.img";
-  disk.entries = {fileEntry("BIG", "BIN", 12345678)};
-  std::string line = katuva::entryLine(disk.entries[0]);
-  EXPECT_EQ(cols(line, 13, 20), "12345678");
-  EXPECT_EQ(cols(line, 23, 30), "12-07-85");
-  std::vector<std::string> warnings = katuva::layoutWarnings(disk);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("big.img: BIG.BIN: size 12345678"), std::string::npos);
+TEST(EntryLine, ALongerSizeIsWrittenInFullAndReported) {
+  struct {
+    std::uint64_t size;
+    const char* sizeCols;  // columns 13 on, up to the blank before the date
+    std::size_t dateCol;   // first column of the date
+  } cases[] = {{123456789, "123456789", 24}, {705912836012, "705912836012", 27}};
+  for (const auto& c : cases) {
+    katuva::Disk disk;
+    disk.source = "big.img";
+    disk.entries = {fileEntry("BIG", "BIN", c.size)};
+    std::string line = katuva::entryLine(disk.entries[0]);
+    EXPECT_EQ(cols(line, 13, 12 + std::strlen(c.sizeCols)), c.sizeCols) << line;
+    EXPECT_EQ(cols(line, c.dateCol, c.dateCol + 7), "12-07-85") << line;
+    std::vector<std::string> warnings = katuva::layoutWarnings(disk);
+    ASSERT_EQ(warnings.size(), 1u) << line;
+    EXPECT_NE(warnings[0].find("big.img: BIG.BIN: size " + std::to_string(c.size)),
+              std::string::npos);
+  }
 }
 
 TEST(EntryLine, AFolderShowsDirAndCountsNoBytes) {
   katuva::Entry entry = fileEntry("SUB", "", 4096);
   entry.folder = true;
   std::string line = katuva::entryLine(entry);
-  EXPECT_EQ(cols(line, 1, 20), "SUB" + std::string(10, ' ') + "<DIR>  ");
+  EXPECT_EQ(cols(line, 1, 21), "SUB" + std::string(10, ' ') + "<DIR>   ");
   EXPECT_EQ(cols(line, 14, 18), "<DIR>");
   EXPECT_EQ(valueOf(cols(line, 14, 21)), 0u);
-  EXPECT_EQ(cols(line, 23, 38), "12-07-85  12:00a");
+  EXPECT_EQ(cols(line, 22, 39), "  12-07-85  12:00a");
 }
 
 TEST(EntryLine, TwelveHourClock) {
@@ -82,16 +92,16 @@ TEST(EntryLine, TwelveHourClock) {
     katuva::Entry entry = fileEntry("T", "", 1);
     entry.stamp.hour = c.hour;
     entry.stamp.minute = c.minute;
-    EXPECT_EQ(cols(katuva::entryLine(entry), 33, 38), c.shown) << c.hour << ":" << c.minute;
+    EXPECT_EQ(cols(katuva::entryLine(entry), 34, 39), c.shown) << c.hour << ":" << c.minute;
   }
 }
 
 TEST(EntryLine, TwoDigitYears) {
   katuva::Entry entry = fileEntry("T", "", 1);
   entry.stamp = katuva::Stamp{1999, 12, 31, 0, 0};
-  EXPECT_EQ(cols(katuva::entryLine(entry), 23, 30), "12-31-99");
+  EXPECT_EQ(cols(katuva::entryLine(entry), 24, 31), "12-31-99");
   entry.stamp = katuva::Stamp{2026, 3, 4, 0, 0};
-  EXPECT_EQ(cols(katuva::entryLine(entry), 23, 30), "03-04-26");
+  EXPECT_EQ(cols(katuva::entryLine(entry), 24, 31), "03-04-26");
 }
 
 TEST(SummaryLine, FiveFilesOnA360KFloppy) {
@@ -128,7 +138,7 @@ TEST(SummaryLine, CountAndFreeBytesStandWhereTheAnalyserLooks) {
 TEST(SummaryLine, FittingLayoutsRaiseNoWarning) {
   katuva::Disk disk;
   disk.source = "a";
-  disk.entries = {fileEntry("A", "", 1), fileEntry("B", "", 9999999)};
+  disk.entries = {fileEntry("A", "", 1), fileEntry("B", "", 99999999)};
   disk.freeBytes = 9999999999999;
   EXPECT_TRUE(katuva::layoutWarnings(disk).empty());
 }
@@ -160,10 +170,8 @@ TEST(DiskListing, WholeBlockWithCrLf) {
       " Volume in drive A is WORK\r\n"
       " Directory of  A:\\\r\n"
       "\r\n"
-      "ABCDEFGH XYZ  236546  12-07-85  12:00a\r\n"
-      "SUB" +
-      std::string(10, ' ') + "<DIR>" + std::string(4, ' ') +
-      "12-07-85  12:00a\r\n"
+      "ABCDEFGH XYZ   236546  12-07-85  12:00a\r\n"
+      "SUB          <DIR>     12-07-85  12:00a\r\n"
       "        2 File(s)          125952 bytes free\r\n";
   EXPECT_EQ(katuva::diskListing(disk), expected);
 }

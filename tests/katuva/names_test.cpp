@@ -1,6 +1,8 @@
 // 8.3 names and volume labels made from host names.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "katuva/katuva.h"
 
 namespace {
@@ -84,6 +86,68 @@ TEST(Labels, ImageLabelsLoseTrailingBlanksAndCommas) {
   EXPECT_EQ(katuva::cleanLabel("MY DISK    "), "MY DISK");
   EXPECT_EQ(katuva::cleanLabel("A,B"), "A_B");
   EXPECT_EQ(katuva::cleanLabel("lowlab"), "lowlab");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Labels, AClashGetsANumberWithinElevenCharacters) {
+  std::set<std::string> taken = {"FP-COMPILER", "LOWLAB"};
+  EXPECT_EQ(katuva::uniqueLabel("FP-COMPILER", taken, 1), "FP-COMPIL~2");
+  EXPECT_EQ(katuva::uniqueLabel("FP-COMPILER", taken, 1), "FP-COMPIL~3");
+  EXPECT_EQ(katuva::uniqueLabel("lowlab", taken, 1), "lowlab~2");  // case does not tell apart
+  EXPECT_EQ(katuva::uniqueLabel("ABCDEFGH XY", taken, 1), "ABCDEFGH XY");
+  EXPECT_EQ(katuva::uniqueLabel("ABCDEFGH XY", taken, 1), "ABCDEFGH~2");  // no blank before ~
+  EXPECT_EQ(katuva::uniqueLabel("NEW", taken, 1), "NEW");
+  EXPECT_EQ(katuva::uniqueLabel("NEW", taken, 2), "NEW~2");
+  for (int n = 4; n <= 9; ++n) katuva::uniqueLabel("FP-COMPILER", taken, 1);
+  EXPECT_EQ(katuva::uniqueLabel("FP-COMPILER", taken, 1), "FP-COMPI~10");
+  EXPECT_EQ(taken.count("FP-COMPI~10"), 1u);
+}
+
+// A disk of `count` files named N0000, N0001, ... given in reverse order.
+katuva::Disk manyFiles(std::size_t count, const std::string& label, const std::string& source) {
+  katuva::Disk disk;
+  disk.label = label;
+  disk.source = source;
+  disk.freeBytes = 777;
+  for (std::size_t i = count; i-- > 0;) {
+    katuva::Entry entry;
+    char name[16];
+    std::snprintf(name, sizeof name, "N%04zu", i);
+    entry.name = name;
+    disk.entries.push_back(entry);
+  }
+  return disk;
+}
+
+TEST(Labels, ABigDiskIsSplitInNameOrder) {
+  std::set<std::string> taken = {"SCAN~2"};
+  std::vector<katuva::Disk> parts = katuva::splitDisk(manyFiles(1200, "", "/x/scan.img"), taken);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[0].label, "SCAN");  // an unlabelled disk is named after its image
+  EXPECT_EQ(parts[1].label, "SCAN~3");
+  EXPECT_EQ(parts[2].label, "SCAN~4");
+  EXPECT_EQ(parts[0].entries.size(), 511u);
+  EXPECT_EQ(parts[1].entries.size(), 511u);
+  EXPECT_EQ(parts[2].entries.size(), 178u);
+  EXPECT_EQ(parts[0].entries.front().name, "N0000");
+  EXPECT_EQ(parts[1].entries.front().name, "N0511");
+  EXPECT_EQ(parts[2].entries.back().name, "N1199");
+  EXPECT_EQ(parts[0].freeBytes, 777u);
+  EXPECT_EQ(parts[1].freeBytes, 0u);
+  ASSERT_EQ(parts[0].warnings.size(), 1u);
+  EXPECT_TRUE(parts[1].warnings.empty());
+}
+
+TEST(Labels, ADiskOf511EntriesStaysWholeInItsOwnOrder) {
+  std::set<std::string> taken;
+  std::vector<katuva::Disk> parts = katuva::splitDisk(manyFiles(511, "FULL", "f"), taken);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0].entries.front().name, "N0510");
+  EXPECT_TRUE(parts[0].warnings.empty());
+  EXPECT_EQ(taken, std::set<std::string>{"FULL"});
 }
 
 }  // namespace

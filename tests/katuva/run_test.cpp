@@ -12,84 +12,19 @@
 
 #include "katuva/katuva.h"
 #include "tests/katuva/analyser_rules.h"
+#include "tests/katuva/katuva_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A temporary folder, removed with everything in it at the end of the test.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "katuva-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-// What a run printed and returned.
-struct Result {
-  int status;       // exit status
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
-
-// Runs katuva with `args` (after the program name), capturing its output streams.
-Result runKatuva(std::vector<std::string> args) {
-  args.insert(args.begin(), "katuva");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  std::ostringstream out, err;
-  std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
-  std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
-  int status = katuva::katuvaMain(static_cast<int>(argv.size()), argv.data());
-  std::cout.rdbuf(oldOut);
-  std::cerr.rdbuf(oldErr);
-  return {status, out.str(), err.str()};
-}
-
-// Writes a file of `size` bytes ("x" repeated).
-void writeFile(const fs::path& path, std::size_t size) {
-  std::ofstream(path, std::ios::binary) << std::string(size, 'x');
-}
-
-// The whole content of a file ("" when missing).
-std::string contentOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Sets a file's modification time to a local date and time.
-void setTime(const fs::path& path, int year, int month, int day, int hour, int minute) {
-  struct tm local {};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_isdst = -1;
-  timespec times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
-  utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
-
-// The start of every fixture command line: mkfs.fat lives in /usr/sbin, which a normal user's
-// PATH often lacks, and mtools is not to check the images' geometry.
-const std::string kFixtureSetUp = "export PATH=\"$PATH:/usr/sbin:/sbin\" MTOOLS_SKIP_CHECK=1; ";
-
-// True when the FAT tools the image tests need are installed.
-bool haveFatTools() {
-  return std::system((kFixtureSetUp +
-                      "command -v mkfs.fat >/dev/null 2>&1 && command -v mcopy >/dev/null 2>&1")
-                         .c_str()) == 0;
-}
-
-// Runs a shell command line for building a fixture; fails the test when it fails.
-void shell(const std::string& command) {
-  ASSERT_EQ(std::system((kFixtureSetUp + "{ " + command + "; } >/dev/null 2>&1").c_str()), 0)
-      << command;
-}
+using katuva_test::contentOf;
+using katuva_test::haveFatTools;
+using katuva_test::Result;
+using katuva_test::runKatuva;
+using katuva_test::setTime;
+using katuva_test::shell;
+using katuva_test::TempDir;
+using katuva_test::writeFile;
 
 // A folder standing for a disk: three visible entries, a hidden file, a file in a subfolder.
 fs::path makeDiskFolder(const fs::path& under) {
@@ -111,11 +46,9 @@ const std::string kFolderListing =
     " Volume in drive A is DISK ONE\r\n"
     " Directory of  A:\\\r\n"
     "\r\n"
-    "LONGNA~1 TXT     300  03-14-86  10:20a\r\n"
-    "A        TXT      10  12-31-99  11:59p\r\n"
-    "SUB" +
-    std::string(10, ' ') + "<DIR>" + std::string(4, ' ') +
-    "02-03-01  04:05a\r\n"
+    "LONGNA~1 TXT      300  03-14-86  10:20a\r\n"
+    "A        TXT       10  12-31-99  11:59p\r\n"
+    "SUB          <DIR>     02-03-01  04:05a\r\n"
     "        3 File(s)          361181 bytes free\r\n";  // 362496 - 300 - 10 - 5 - 1000
 
 TEST(Run, FolderAsA360KFloppy) {
@@ -128,23 +61,38 @@ TEST(Run, FolderAsA360KFloppy) {
   EXPECT_EQ(contentOf(out), kFolderListing);
 }
 
-TEST(Run, FolderFreeBytesFromTheFileSystem) {
-  TempDir tmp;
-  fs::path disk = makeDiskFolder(tmp.path);
-  fs::path out = tmp.path / "out.tem";
-  std::uint64_t freeBefore = fs::space(disk).available;
-  ASSERT_EQ(runKatuva({"-o", out.string(), disk.string()}).status, 0);
-  std::uint64_t freeAfter = fs::space(disk).available;
-  std::string text = contentOf(out);
-  std::string summary = text.substr(text.rfind("\r\n", text.size() - 3) + 2);
-  std::string kept = katuva_test::readerView(summary.substr(0, summary.size() - 2));
-  EXPECT_EQ(katuva_test::valueOf(kept), 3u);
-  // Other programs may write to the same file system meanwhile: the figure lies between the
-  // free space before and after the run, give or take what they wrote.
-  const double slack = 256.0 * 1024 * 1024;
-  double shown = static_cast<double>(katuva_test::valueOf(katuva_test::cols(kept, 14, 40)));
-  EXPECT_GE(shown, static_cast<double>(std::min(freeBefore, freeAfter)) - slack);
-  EXPECT_LE(shown, static_cast<double>(std::max(freeBefore, freeAfter)) + slack);
+TEST(Run, WithoutADiskSizeAFolderIsTheSmallestFloppyThatHoldsIt) {
+  struct {
+    std::size_t used;
+    std::uint64_t freeBytes;
+    const char* floppy;  // in the note; empty for a disk above 2.88 MB
+  } cases[] = {{0, 362496, "360 KB"},        {362496, 0, "360 KB"},
+               {362497, 367615, "720 KB"},   {730113, 483839, "1.2 MB"},
+               {1213953, 243711, "1.44 MB"}, {1457665, 1457663, "2.88 MB"},
+               {2915328, 0, "2.88 MB"},      {2915329, 0, ""}};
+  for (const auto& c : cases) {
+    TempDir tmp;
+    fs::path disk = tmp.path / "disk";
+    fs::create_directory(disk);
+    fs::create_directory(disk / "sub");
+    writeFile(disk / "sub" / "data", c.used);  // bytes in a subfolder count too
+    fs::path out = tmp.path / "out.tem";
+    Result result = runKatuva({"-o", out.string(), disk.string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string summary = std::string(8, ' ') + "1 File(s)";
+    std::string freeText = std::to_string(c.freeBytes);
+    summary += std::string(27 - 3 - 9 - freeText.size() + 1, ' ') + freeText + " bytes free\r\n";
+    std::string text = contentOf(out);
+    EXPECT_EQ(text.substr(text.size() - summary.size()), summary) << c.used;
+    std::string note =
+        *c.floppy ? "katuva: " + disk.string() + ": " + std::to_string(c.used) +
+                        " bytes in files; listed as a " + c.floppy + " floppy ("
+                  : "katuva: " + disk.string() + ": " + std::to_string(c.used) +
+                        " bytes in files, more than a 2.88 MB floppy holds; listed as full, 0 "
+                        "bytes free (--disk-size sets the disk's size)\n";
+    EXPECT_EQ(result.err.rfind(note, 0), 0u) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  }
 }
 
 TEST(Run, DefaultFileInTheCurrentFolderAndDisksInTheOrderGiven) {
@@ -159,7 +107,13 @@ TEST(Run, DefaultFileInTheCurrentFolderAndDisksInTheOrderGiven) {
   std::string emptyListing = "\r\n Volume in drive A is EMPTY\r\n Directory of  A:\\\r\n\r\n" +
                              std::string(8, ' ') + "0 File(s)" + std::string(10, ' ') +
                              "362496 bytes free\r\n";
-  EXPECT_EQ(contentOf(tmp.path / "LIST.TEM"), kFolderListing + emptyListing + kFolderListing);
+  // The second listing of the same folder gets a label of its own.
+  std::string again = kFolderListing;
+  again.replace(again.find("DISK ONE"), 8, "DISK ONE~2");
+  EXPECT_EQ(contentOf(tmp.path / "LIST.TEM"), kFolderListing + emptyListing + again);
+  EXPECT_EQ(result.err,
+            "katuva: warning: disk one: the label DISK ONE is used by an earlier disk of the "
+            "listing file; written as DISK ONE~2\n");
 }
 
 TEST(Run, AppendsAfterTheOldListingAndDropsItsEndOfFileMark) {
@@ -266,9 +220,9 @@ TEST(Run, FatImageWithLabelHiddenFileAndFolder) {
   ASSERT_EQ(got.size(), 8u);
   EXPECT_EQ(got[1], " Volume in drive A is FLOPPY 1\r");
   EXPECT_EQ(got[2], " Directory of  A:\\\r");
-  EXPECT_EQ(got[4], "HELLO    TXT       6  05-06-90  07:08a\r");
-  EXPECT_EQ(got[5], "LONGFI~1 DAT    5000  03-05-24  03:45p\r");
-  EXPECT_EQ(got[6].substr(0, 22), "DOCS" + std::string(9, ' ') + "<DIR>    ");
+  EXPECT_EQ(got[4], "HELLO    TXT        6  05-06-90  07:08a\r");
+  EXPECT_EQ(got[5], "LONGFI~1 DAT     5000  03-05-24  03:45p\r");
+  EXPECT_EQ(got[6].substr(0, 23), "DOCS         <DIR>     ");
   // 720 sectors less boot, two FATs of 2 and a root folder of 7 leave 354 clusters of 1024
   // bytes: 362496 free when empty. HELLO (1 cluster), LONGFI~1 (5000 bytes, 5), the hidden
   // SECRET (1) and DOCS (1) take 8 clusters, so 354304 remain.

@@ -1,0 +1,144 @@
+// katuva --check: each fault the analysers would misread, in a listing made for it, and clean
+// listings that pass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "katuva/katuva.h"
+#include "tests/katuva/katuva_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using katuva_test::contentOf;
+using katuva_test::Result;
+using katuva_test::runKatuva;
+using katuva_test::TempDir;
+using katuva_test::writeFile;
+
+// The lines of a disk, each ended by `end`: empty line, volume line, directory line, empty
+// line, the entries and (unless empty) the summary line.
+std::string disk(const std::string& label, const std::vector<std::string>& entries,
+                 const std::string& summary, const std::string& end = "\r\n") {
+  std::string text =
+      end + " Volume in drive A is " + label + end + " Directory of  A:\\" + end + end;
+  for (const std::string& entry : entries) text += entry + end;
+  return summary.empty() ? text : text + summary + end;
+}
+
+const std::string kEntry = "README   TXT        6  05-06-90  07:08a";
+const std::string kSummary = "        1 File(s)          354304 bytes free";
+
+// `count` copies of the entry line.
+std::vector<std::string> entries(std::size_t count) {
+  return std::vector<std::string>(count, kEntry);
+}
+
+struct CheckCase {
+  const char* fault;
+  std::string listing;
+  int disk;           // of the finding
+  std::size_t line;   // of the finding
+  const char* start;  // how the finding's text starts
+};
+
+TEST(Check, EachFaultIsFoundWhereItIs) {
+  const std::string twoDisks = disk("ONE", {kEntry}, kSummary) + disk("TWO", {kEntry}, kSummary);
+  const std::vector<CheckCase> cases = {
+      {"no summary line", disk("ONE", {kEntry}, "") + disk("TWO", {kEntry}, kSummary), 1, 7,
+       "no summary line before the next disk's volume line: the analysers read both disks as one"},
+      {"no summary line at the end", disk("ONE", {kEntry}, kSummary) + disk("TWO", {kEntry}, ""), 2,
+       8, "no summary line before the end of the file"},
+      {"512 entry lines", disk("BIG", entries(512), kSummary), 1, 2, "more than 511 entry lines"},
+      {"thousands separators", disk("ONE", {"README   TXT  1,234,567  05-06-90  07:08a"}, kSummary),
+       1, 5, "thousands separators"},
+      {"a size of 9 digits", disk("ONE", {"README   TXT123456789  05-06-90  07:08a"}, kSummary), 1,
+       5, "the size 123456789 stands outside columns 14-21; the analysers read 23456789"},
+      {"a size past column 21",
+       disk("ONE", {"README   TXT     123456  05-06-90  07:08a"}, kSummary), 1, 5,
+       "the size 123456 stands outside columns 14-21; the analysers read 1234"},
+      {"free bytes past column 40",
+       disk("ONE", {kEntry}, "        1 File(s)                123456789012345 bytes free"), 1, 6,
+       "the free bytes 123456789012345 stand outside columns 14-40 of the summary line; KATUVC "
+       "reads 1234567890123, KATUVB 123456789012345"},
+      {"a byte 26 between two listings",
+       disk("ONE", {kEntry}, kSummary) + "\x1a" + disk("TWO", {kEntry}, kSummary), 0, 7,
+       "a byte 26 (end of file) before the end: the analysers stop reading there, and the "
+       "138 bytes after it are not read"},
+      {"a line of 256 characters", disk("ONE", {kEntry + std::string(256 - 39, 'x')}, kSummary), 1,
+       5, "the line has 256 characters"},
+      {"LF lines after CR LF lines",
+       disk("ONE", {kEntry}, kSummary) + disk("TWO", {kEntry}, kSummary, "\n"), 2, 7,
+       "mixed line ends: 6 lines end in LF alone"},
+      {"a leading quote", disk("ONE", {"\"EADME   TXT        6  05-06-90  07:08a"}, kSummary), 1, 5,
+       "the line starts with a double quote"},
+  };
+  for (const CheckCase& c : cases) {
+    std::vector<katuva::CheckFinding> found = katuva::checkListing(c.listing);
+    auto it = std::find_if(found.begin(), found.end(), [&](const katuva::CheckFinding& f) {
+      return f.what.rfind(c.start, 0) == 0;
+    });
+    ASSERT_NE(it, found.end()) << c.fault << ": " << (found.empty() ? "" : found[0].what);
+    EXPECT_EQ(it->disk, c.disk) << c.fault;
+    EXPECT_EQ(it->line, c.line) << c.fault;
+  }
+  EXPECT_TRUE(katuva::checkListing(twoDisks).empty());
+}
+
+TEST(Check, AFreeFigureOfAHundredAndTwentyDigits) {
+  // Found by fuzzing: the figures were once held in floating point and overflowed its range.
+  std::string digits(120, '1');
+  std::vector<katuva::CheckFinding> found =
+      katuva::checkListing(disk("ONE", {}, "        1 File(s) " + digits + " bytes free"));
+  ASSERT_EQ(found.size(), 1u);
+  // "001 File(s) " fills columns 1-12, so columns 14-40 hold 27 of the digits; the last 27
+  // characters of the line are 16 digits and " bytes free".
+  EXPECT_EQ(found[0].what, "the free bytes " + digits +
+                               " stand outside columns 14-40 of the summary line; KATUVC reads " +
+                               std::string(27, '1') + ", KATUVB " + std::string(16, '1'));
+}
+
+TEST(Check, CleanListingsPass) {
+  const std::string listings[] = {
+      "",
+      disk("ONE", {kEntry}, kSummary) + disk("TWO", {}, kSummary),
+      disk("ONE", entries(511), kSummary),  // the most a disk holds
+      disk("ONE", {kEntry}, kSummary, "\n") + disk("TWO", {}, kSummary, "\n"),  // LF alone
+      disk("ONE", {kEntry}, kSummary) + "\x1a",  // the end-of-file byte
+      disk("ONE", {"README   TXT 99999999  05-06-90  07:08a"}, kSummary),
+  };
+  for (const std::string& listing : listings) {
+    std::vector<katuva::CheckFinding> found = katuva::checkListing(listing);
+    EXPECT_TRUE(found.empty()) << listing << (found.empty() ? "" : found[0].what);
+  }
+  std::vector<std::string> labels;
+  katuva::checkListing(disk("ONE", {}, kSummary) + disk("", {}, kSummary), &labels);
+  EXPECT_EQ(labels, (std::vector<std::string>{"ONE", ""}));
+}
+
+TEST(Check, KatuvaListingsPassAndTheCommandReports) {
+  TempDir tmp;
+  fs::path many = tmp.path / "many";
+  fs::create_directory(many);
+  for (int i = 0; i < 1100; ++i) writeFile(many / ("file" + std::to_string(i)), 1);
+  fs::create_directory(tmp.path / "few");
+  writeFile(tmp.path / "few" / "big.bin", 99999999);
+  fs::path out = tmp.path / "LIST.TEM";
+  ASSERT_EQ(runKatuva({"-o", out.string(), many.string(), (tmp.path / "few").string()}).status, 0);
+  Result clean = runKatuva({"--check", out.string()});
+  EXPECT_EQ(clean.status, 0) << clean.out;
+  EXPECT_EQ(clean.out, out.string() + ": 4 disks, read right by the analysers\n");
+  std::ofstream(out, std::ios::app | std::ios::binary) << disk("BAD\x1b[2J", {kEntry}, "");
+  Result bad = runKatuva({"--check", out.string()});
+  EXPECT_EQ(bad.status, 1);
+  std::size_t volumeLine = 4 * 5 + 1101 + 2;  // four disks of five lines and 1101 entries
+  EXPECT_EQ(bad.out, out.string() + ": line " + std::to_string(volumeLine) +
+                         ", disk 5 (BAD\\x1b[2J): no summary line before the end of the file: "
+                         "the analysers count its files with no disk\n");
+  EXPECT_EQ(runKatuva({"--check", (tmp.path / "missing").string()}).status, 1);
+  EXPECT_EQ(runKatuva({"--check"}).status, 2);
+}
+
+}  // namespace
