@@ -54,11 +54,14 @@ void showWarnings(const Run& run) {
 // Reads every SOURCE into the run, in order; the first failure ends the run.
 void readAll(Run& run) {
   for (const std::string& source : run.options.sources) {
-    Disk disk = readSource(source, run.options);
-    disk.source = source;
-    for (const std::string& warning : disk.warnings) run.warnings.push_back(warning);
-    for (const std::string& warning : layoutWarnings(disk)) run.warnings.push_back(warning);
-    run.disks.push_back(disk);
+    std::vector<Disk> disks = run.options.import ? importFile(source, run.warnings)
+                                                 : readSourceDisks(source, run.options);
+    for (Disk& disk : disks) {
+      if (disk.source.empty()) disk.source = source;
+      for (const std::string& warning : disk.warnings) run.warnings.push_back(warning);
+      for (const std::string& warning : layoutWarnings(disk)) run.warnings.push_back(warning);
+      run.disks.push_back(disk);
+    }
   }
 }
 
@@ -84,6 +87,8 @@ Options parseArguments(const std::vector<std::string>& args) {
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
+    } else if (arg == "--import") {
+      options.import = true;
     } else if (isOption(arg, "-o") || isOption(arg, "--output")) {
       options.outFile = optionValue(args, i, arg.rfind("--", 0) == 0 ? "--output" : "-o");
     } else if (isOption(arg, "--disk-size")) {
@@ -98,10 +103,16 @@ Options parseArguments(const std::vector<std::string>& args) {
 
 std::string helpText() {
   return "Usage: katuva [-o FILE] [--disk-size BYTES] SOURCE...\n"
+         "       katuva [-o FILE] --import CAPTURE...\n"
          "Append a DIR listing of each SOURCE to FILE, for KATUVC and KATUVB to analyse.\n"
          "\n"
          "  SOURCE             a folder (its top level, hidden names left out) or a FAT\n"
-         "                     floppy or disk image (.img, .ima, .dsk, ...), read with mdir\n"
+         "                     floppy or disk image (.img, .ima, .dsk, ...), read with mdir;\n"
+         "                     a hard-disk image (MBR or GPT): one disk per FAT partition;\n"
+         "                     an ISO 9660 CD image or a ZIP archive (0 bytes free);\n"
+         "                     a TeleDisk, CopyQM, CFI, APRIDISK or ImageDisk floppy image\n"
+         "  --import           the arguments are DIR output captured on DOS 2-6 or\n"
+         "                     Windows 9x: every disk in them is appended\n"
          "  -o, --output FILE  the listing file (default LIST.TEM, made when missing)\n"
          "  --disk-size BYTES  for folders: free bytes = BYTES less the bytes under the\n"
          "                     folder (e.g. 362496 for a 360 KB floppy, 1457664 for 1.44 MB);\n"
