@@ -12,6 +12,10 @@ NEED_PKGS := cmake:/usr/bin/cmake g++:/usr/bin/g++ libgtest-dev:/usr/include/gte
              tmux:/usr/bin/tmux mtools:/usr/bin/mdir dosfstools:/usr/sbin/mkfs.fat \
              clang:/usr/bin/clang++ \
              libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a
+# katuva's images and captures: partition tables, ISO and ZIP, libdsk floppies, and the tools
+# its tests make such images with.
+KATUVA_SOURCE_PKGS := libblkid-dev:/usr/include/blkid/blkid.h libarchive-dev:/usr/include/archive.h libdsk-utils:/usr/bin/dsktrans xorriso:/usr/bin/xorriso zip:/usr/bin/zip fdisk:/usr/sbin/sfdisk dosfstools:/usr/sbin/mkfs.fat mtools:/usr/bin/mdir
+NEED_PKGS += $(KATUVA_SOURCE_PKGS)
 MISSING   := $(foreach p,$(NEED_PKGS),$(if $(wildcard $(lastword $(subst :, ,$(p)))),,$(firstword $(subst :, ,$(p)))))
 
 .PHONY: all deps configure test demo clean

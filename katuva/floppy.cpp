@@ -87,8 +87,8 @@ Disk readConverted(const std::string& source, const std::string& raw, const std:
 
 Disk readLibdskImage(const std::string& path, const std::string& type, const std::string& kind) {
   TempFolder folder;
-  int status = runQuiet(
-      {"dsktrans", "-itype", type, "-otype", "raw", safeArgument(path), folder.image()});
+  int status =
+      runQuiet({"dsktrans", "-itype", type, "-otype", "raw", safeArgument(path), folder.image()});
   if (status == -2 && errno == ENOENT) {
     throw Error(path + ": cannot read " + kind +
                 " images: dsktrans (libdsk-utils) is not installed");

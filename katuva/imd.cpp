@@ -14,9 +14,9 @@ namespace {
 
 // Reading position in the image, with the source's name for errors.
 struct ImdReader {
-  const std::string& bytes;  // the whole image
-  const std::string& source; // for messages
-  std::size_t at = 0;        // next byte to read
+  const std::string& bytes;   // the whole image
+  const std::string& source;  // for messages
+  std::size_t at = 0;         // next byte to read
 
   // Fails unless `count` more bytes are there.
   void need(std::size_t count) const {
@@ -75,8 +75,8 @@ std::string trackData(ImdReader& in) {
   std::size_t count = in.byte();
   unsigned code = in.byte();
   if (mode > 5) {
-    throw Error(in.source + ": ImageDisk track at byte " + std::to_string(where) +
-                " has mode " + std::to_string(mode));
+    throw Error(in.source + ": ImageDisk track at byte " + std::to_string(where) + " has mode " +
+                std::to_string(mode));
   }
   std::string numbers = in.take(count);
   if (head & 0x80) in.take(count);  // cylinder map

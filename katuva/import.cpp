@@ -25,16 +25,16 @@ enum class Phase { Outside, Heading, Entries, Closed };
 
 // The run state of one capture.
 struct ImportState {
-  std::string fileName;                 // for messages
-  std::vector<std::string>* warnings;   // where reports go
-  std::vector<Disk> disks;              // disks read so far, the last one open unless Closed
-  Phase phase = Phase::Outside;         // what the last line belonged to
-  bool directorySeen = false;           // the open disk's "Directory of" line was read
-  bool freeSeen = false;                // its "bytes free" figure was read
-  long long fileCount = -1;             // its file count line, -1 when none
-  long long dirCount = -1;              // its "dir(s)" count (Windows 95), -1 when none
-  long long usedFigure = -1;            // the bytes its count line gives, -1 when none
-  std::size_t dotEntries = 0;           // "." and ".." entries, counted by DIR, not listed
+  std::string fileName;                // for messages
+  std::vector<std::string>* warnings;  // where reports go
+  std::vector<Disk> disks;             // disks read so far, the last one open unless Closed
+  Phase phase = Phase::Outside;        // what the last line belonged to
+  bool directorySeen = false;          // the open disk's "Directory of" line was read
+  bool freeSeen = false;               // its "bytes free" figure was read
+  long long fileCount = -1;            // its file count line, -1 when none
+  long long dirCount = -1;             // its "dir(s)" count (Windows 95), -1 when none
+  long long usedFigure = -1;           // the bytes its count line gives, -1 when none
+  std::size_t dotEntries = 0;          // "." and ".." entries, counted by DIR, not listed
 };
 
 // The lines of the capture: ends LF, CR LF, CR, and byte 26 (which starts no new line number).
@@ -193,7 +193,8 @@ bool sameWord(const std::string& word, const std::string& expected) {
 
 // A report on the capture, naming its line.
 void report(ImportState& st, const Line& line, const std::string& what) {
-  st.warnings->push_back(escapedForMessage(st.fileName) + ":" + std::to_string(line.number) + ": " + what);
+  st.warnings->push_back(escapedForMessage(st.fileName) + ":" + std::to_string(line.number) + ": " +
+                         what);
 }
 
 // Checks the figures of the disk just finished against its entries.
@@ -210,17 +211,19 @@ void finishDisk(ImportState& st, const Line& at) {
     files += !entry.folder;
     used += entry.size;
   }
-  bool countsWrong = st.dirCount >= 0 ? (st.fileCount >= 0 && st.fileCount != (long long)files) ||
-                                            st.dirCount != (long long)folders
-                                      : st.fileCount >= 0 &&
-                                            st.fileCount != (long long)(files + folders);
+  bool countsWrong = st.dirCount >= 0
+                         ? (st.fileCount >= 0 && st.fileCount != (long long)files) ||
+                               st.dirCount != (long long)folders
+                         : st.fileCount >= 0 && st.fileCount != (long long)(files + folders);
   if (countsWrong) {
-    report(st, at, "the disk before this line lists " + std::to_string(files + folders) +
-                       " entries but its count line says otherwise");
+    report(st, at,
+           "the disk before this line lists " + std::to_string(files + folders) +
+               " entries but its count line says otherwise");
   }
   if (st.usedFigure >= 0 && st.usedFigure != (long long)used) {
-    report(st, at, "the disk before this line lists " + std::to_string(used) +
-                       " bytes in files but its count line says " + std::to_string(st.usedFigure));
+    report(st, at,
+           "the disk before this line lists " + std::to_string(used) +
+               " bytes in files but its count line says " + std::to_string(st.usedFigure));
   }
   st.phase = Phase::Closed;
 }
@@ -259,8 +262,7 @@ bool summaryLine(ImportState& st, const std::string& trimmed) {
   std::vector<std::string> w = words(trimmed);
   long long first = 0, second = 0;
   if (w.empty() || !readNumber(w[0], first)) return false;
-  bool freeLine = w.size() >= 3 && sameWord(w[w.size() - 2], "bytes") &&
-                  sameWord(w.back(), "free");
+  bool freeLine = w.size() >= 3 && sameWord(w[w.size() - 2], "bytes") && sameWord(w.back(), "free");
   if (w.size() == 3 && freeLine) {
     st.disks.back().freeBytes = static_cast<std::uint64_t>(first);
     st.freeSeen = true;
@@ -330,8 +332,11 @@ std::string escapedForMessage(const std::string& text) {
   };
   for (std::size_t i = 0; i < text.size();) {
     unsigned char c = text[i];
-    std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                                      : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    std::size_t length = c < 0x80                 ? 1
+                         : c >= 0xC2 && c <= 0xDF ? 2
+                         : c >= 0xE0 && c <= 0xEF ? 3
+                         : c >= 0xF0 && c <= 0xF4 ? 4
+                                                  : 0;
     bool valid = length > 0 && i + length <= text.size();
     for (std::size_t k = 1; valid && k < length; ++k) {
       valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
@@ -366,8 +371,8 @@ std::vector<Disk> importCapture(const std::string& text, const std::string& file
   st.warnings = &warnings;
   std::vector<Line> lines = captureLines(text);
   for (const Line& line : lines) {
-    if (!placeLine(st, line)) report(st, line, "not a line of a listing: " +
-                                                   escapedForMessage(line.text));
+    if (!placeLine(st, line))
+      report(st, line, "not a line of a listing: " + escapedForMessage(line.text));
   }
   finishDisk(st, Line{"", lines.empty() ? 1 : lines.back().number + 1});
   if (st.disks.empty()) warnings.push_back(escapedForMessage(fileName) + ": no DIR listing found");

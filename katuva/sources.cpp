@@ -69,14 +69,22 @@ std::vector<Disk> readSourceDisks(const std::string& source, const Options& opti
     return {readSource(source, options)};
   }
   switch (kindOf(source)) {
-    case Kind::Imd: return {readImdImage(source)};
-    case Kind::TeleDisk: return {readLibdskImage(source, "tele", "TeleDisk")};
-    case Kind::CopyQm: return {readLibdskImage(source, "copyqm", "CopyQM")};
-    case Kind::Apridisk: return {readLibdskImage(source, "apridisk", "APRIDISK")};
-    case Kind::Cfi: return {readLibdskImage(source, "cfi", "CFI")};
-    case Kind::Iso: return {readArchive(source, isoLabel(source))};
-    case Kind::Zip: return {readArchive(source, zipLabel(source))};
-    case Kind::Other: break;
+    case Kind::Imd:
+      return {readImdImage(source)};
+    case Kind::TeleDisk:
+      return {readLibdskImage(source, "tele", "TeleDisk")};
+    case Kind::CopyQm:
+      return {readLibdskImage(source, "copyqm", "CopyQM")};
+    case Kind::Apridisk:
+      return {readLibdskImage(source, "apridisk", "APRIDISK")};
+    case Kind::Cfi:
+      return {readLibdskImage(source, "cfi", "CFI")};
+    case Kind::Iso:
+      return {readArchive(source, isoLabel(source))};
+    case Kind::Zip:
+      return {readArchive(source, zipLabel(source))};
+    case Kind::Other:
+      break;
   }
   std::vector<Partition> partitions;
   if (readPartitions(source, partitions)) return readPartitionedImage(source, partitions);
