@@ -104,13 +104,33 @@ void makeWork(const TempDir& tmp, const std::string& image) {
         q(tmp / "inner.txt") + " ::/DOCS/");
 }
 
+// True, after checking katuva's one-line refusal, when this build lacks the library a kind of
+// image needs (`built` false): the rest of the test then has nothing to read.
+bool refusedWithout(bool built, const read_test::Result& result, const std::string& path,
+                    const std::string& what) {
+  if (built) return false;
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "katuva: " + path + ": katuva was built without " + what + "\n");
+  return true;
+}
+
+#ifdef KATUVA_WITH_BLKID
+const bool kBlkid = true;
+#else
+const bool kBlkid = false;
+#endif
+#ifdef KATUVA_WITH_LIBARCHIVE
+const bool kLibarchive = true;
+#else
+const bool kLibarchive = false;
+#endif
+const std::string kNoBlkid = "libblkid: cannot read partitioned hard-disk images";
+const std::string kNoLibarchive = "libarchive: cannot read ISO or ZIP images";
+
 const Row kGamesRow{688128, 40512, 2};
 const Row kWorkRow{1160704, 291000, 3};
 
 TEST(Sources, EveryFatPartitionOfAnMbrOrGptImageIsADisk) {
-#ifndef KATUVA_WITH_BLKID
-  GTEST_SKIP() << "built without libblkid";
-#endif
   if (!haveTools({"sfdisk", "mkfs.fat", "mcopy"})) GTEST_SKIP() << "sfdisk or mtools missing";
   struct {
     const char* table;      // sfdisk label
@@ -133,6 +153,7 @@ TEST(Sources, EveryFatPartitionOfAnMbrOrGptImageIsADisk) {
           " bs=512 seek=4096 conv=notrunc");
     std::string out = tmp / "LIST.TEM";
     read_test::Result result = runKatuva({"-o", out, disk});
+    if (refusedWithout(kBlkid, result, disk, kNoBlkid)) continue;
     ASSERT_EQ(result.status, 0) << c.table << ": " << result.err;
     EXPECT_EQ(result.err,
               "katuva: warning: " + disk + " partition 3 (no file system) is not FAT; left out\n");
@@ -149,22 +170,17 @@ TEST(Sources, EveryFatPartitionOfAnMbrOrGptImageIsADisk) {
 }
 
 TEST(Sources, AnImageWithoutAFatPartitionIsRefused) {
-#ifndef KATUVA_WITH_BLKID
-  GTEST_SKIP() << "built without libblkid";
-#endif
   if (!haveTools({"sfdisk"})) GTEST_SKIP() << "sfdisk missing";
   TempDir tmp;
   std::string disk = tmp / "linux.img";
   shell("truncate -s 2M " + q(disk) + " && printf 'start=2048, type=83\\n' | sfdisk -q " + q(disk));
   read_test::Result result = runKatuva({"-o", tmp / "LIST.TEM", disk});
+  if (refusedWithout(kBlkid, result, disk, kNoBlkid)) return;
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "katuva: " + disk + ": a partitioned disk image without a FAT partition\n");
 }
 
 TEST(Sources, AnIsoImageIsOneFullDisk) {
-#ifndef KATUVA_WITH_LIBARCHIVE
-  GTEST_SKIP() << "built without libarchive";
-#endif
   if (!haveTools({"xorriso"})) GTEST_SKIP() << "xorriso missing";
   TempDir tmp;
   std::string tree = tmp / "tree";
@@ -176,6 +192,7 @@ TEST(Sources, AnIsoImageIsOneFullDisk) {
   shell("xorriso -as mkisofs -r -V 'MY CD' -o " + q(iso) + " " + q(tree));
   std::string out = tmp / "LIST.TEM";
   read_test::Result result = runKatuva({"-o", out, iso});
+  if (refusedWithout(kLibarchive, result, iso, kNoLibarchive)) return;
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   std::string listing = readBytes(out);
@@ -190,9 +207,6 @@ TEST(Sources, AnIsoImageIsOneFullDisk) {
 }
 
 TEST(Sources, AZipArchiveIsOneFullDiskWithItsFoldersFromThePaths) {
-#ifndef KATUVA_WITH_LIBARCHIVE
-  GTEST_SKIP() << "built without libarchive";
-#endif
   if (!haveTools({"zip"})) GTEST_SKIP() << "zip missing";
   TempDir tmp;
   std::string tree = tmp / "tree";
@@ -204,6 +218,7 @@ TEST(Sources, AZipArchiveIsOneFullDiskWithItsFoldersFromThePaths) {
   shell("cd " + q(tree) + " && zip -q -r -D " + q(zip) + " .");
   std::string out = tmp / "LIST.TEM";
   read_test::Result result = runKatuva({"-o", out, zip});
+  if (refusedWithout(kLibarchive, result, zip, kNoLibarchive)) return;
   ASSERT_EQ(result.status, 0) << result.err;
   std::string listing = readBytes(out);
   EXPECT_EQ(skeleton(linesOf(listing)),
