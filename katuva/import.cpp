@@ -3,7 +3,11 @@
 // entry lines of every era are read by their fields, numbers with or without thousands
 // separators. Byte 26 (the end mark of a file joined by COPY /B) ends a line. Every other
 // line is reported with its line number.
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -380,8 +384,13 @@ std::vector<Disk> importCapture(const std::string& text, const std::string& file
 }
 
 std::vector<Disk> importFile(const std::string& path, std::vector<std::string>& warnings) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    throw Error(escapedForMessage(path) + ": cannot be read (" + std::strerror(errno) + ")");
+  }
+  if (!S_ISREG(info.st_mode)) throw Error(escapedForMessage(path) + ": not a file of DIR output");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(escapedForMessage(path) + ": cannot be read");
+  if (!in) throw Error(escapedForMessage(path) + ": cannot be read (" + std::strerror(errno) + ")");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return importCapture(text, path, warnings);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "katuva/katuva.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -137,6 +138,25 @@ TEST(EscapedForMessage, ControlBytesC1AndBrokenUtf8) {
                {"cut \xe2\x82", "cut \\xe2\\x82"},
                {"overlong \xc0\xaf", "overlong \\xc0\\xaf"}};
   for (const auto& c : cases) EXPECT_EQ(katuva::escapedForMessage(c.raw), c.shown) << c.shown;
+}
+
+TEST(Import, ACaptureMustBeAReadableFile) {
+  test_support::TempDir tmp;
+  Lines reports;
+  struct {
+    std::string path, message;
+  } cases[] = {
+      {tmp.path, tmp.path + ": not a file of DIR output"},
+      {tmp / "missing.txt", tmp / "missing.txt" + ": cannot be read (No such file or directory)"}};
+  for (const auto& c : cases) {
+    try {
+      katuva::importFile(c.path, reports);
+      ADD_FAILURE() << "no error for " << c.path;
+    } catch (const katuva::Error& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+  EXPECT_TRUE(reports.empty());
 }
 
 }  // namespace
