@@ -3,9 +3,9 @@
 # of its seed corpus in a temporary folder (the seeds in the tree are never changed).
 #   bash tests/fuzz/run.sh BUILD_DIR SECONDS [HARNESS...]
 # HARNESS names pick some of them (read, number, using, keys, listing, listing_workfile,
-# scanner, import, imd); all by default. FUZZ_FORK=N runs N fuzzing processes per harness. Exits 1 when a
-# harness crashed, broke one of its rules or hung; the input that did it is kept in
-# BUILD_DIR/fuzz-crashes/.
+# scanner, import, imd); all by default. FUZZ_FORK=N runs N fuzzing processes per harness.
+# Exits 1 when a harness crashed, broke one of its rules or hung; the input that did it is kept
+# in BUILD_DIR/fuzz-crashes/.
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
