@@ -83,12 +83,12 @@ Options parseArguments(const std::vector<std::string>& args) {
       options.sources.push_back(arg);
     } else if (arg == "--") {
       onlySources = true;
+    } else if (arg == "--import") {
+      options.import = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
-    } else if (arg == "--import") {
-      options.import = true;
     } else if (isOption(arg, "-o") || isOption(arg, "--output")) {
       options.outFile = optionValue(args, i, arg.rfind("--", 0) == 0 ? "--output" : "-o");
     } else if (isOption(arg, "--disk-size")) {
@@ -103,7 +103,6 @@ Options parseArguments(const std::vector<std::string>& args) {
 
 std::string helpText() {
   return "Usage: katuva [-o FILE] [--disk-size BYTES] SOURCE...\n"
-         "       katuva [-o FILE] --import CAPTURE...\n"
          "Append a DIR listing of each SOURCE to FILE, for KATUVC and KATUVB to analyse.\n"
          "\n"
          "  SOURCE             a folder (its top level, hidden names left out) or a FAT\n"
@@ -111,7 +110,7 @@ std::string helpText() {
          "                     a hard-disk image (MBR or GPT): one disk per FAT partition;\n"
          "                     an ISO 9660 CD image or a ZIP archive (0 bytes free);\n"
          "                     a TeleDisk, CopyQM, CFI, APRIDISK or ImageDisk floppy image\n"
-         "  --import           the arguments are DIR output captured on DOS 2-6 or\n"
+         "  --import CAPTURE   the arguments are DIR output captured on DOS 2-6 or\n"
          "                     Windows 9x: every disk in them is appended\n"
          "  -o, --output FILE  the listing file (default LIST.TEM, made when missing)\n"
          "  --disk-size BYTES  for folders: free bytes = BYTES less the bytes under the\n"

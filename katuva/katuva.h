@@ -46,10 +46,10 @@ struct Disk {
 struct Options {
   std::string outFile = "LIST.TEM";       // listing file the disks are appended to
   std::optional<std::uint64_t> diskSize;  // a folder's disk size; free = size - bytes used
+  bool import = false;                    // --import: every SOURCE is a captured DIR output
   std::vector<std::string> sources;       // folders and images, in listing order
   bool help = false;                      // --help seen
   bool version = false;                   // --version seen
-  bool import = false;                    // --import: every SOURCE is a captured DIR output
 };
 
 // Run state of one katuva call.
@@ -100,6 +100,20 @@ Disk readImage(const std::string& path);
 // Turns mdir's listing of a root folder into a Disk (label, entries, free). False if not one.
 bool parseMdir(const std::string& text, Disk& disk);
 
+// ---- the listing file (output.cpp) -----------------------------------------------------------
+// The listing file's new content: `old` (trailing Ctrl-Z dropped, last line ended) plus `added`.
+std::string appendedContent(const std::string& old, const std::string& added);
+// Appends `added` to `path` by writing the whole new file beside it and renaming it over.
+void appendToFile(const std::string& path, const std::string& added);
+
+// ---- command line (cli.cpp) ------------------------------------------------------------------
+// Parses the arguments after the program name. Throws Error for a bad option.
+Options parseArguments(const std::vector<std::string>& args);
+// The --help text.
+std::string helpText();
+// The whole program: returns the exit status (0 done, 1 failure, 2 bad usage).
+int katuvaMain(int argc, char** argv);
+
 // ---- more kinds of image (sources.cpp, partitions.cpp, archive.cpp, floppy.cpp, imd.cpp) -----
 // The disks of a SOURCE: one for a folder, a floppy image, a CD image or a ZIP archive, one per
 // FAT partition of a hard-disk image. Throws Error naming the SOURCE.
@@ -135,19 +149,5 @@ std::vector<Disk> importCapture(const std::string& text, const std::string& file
 std::vector<Disk> importFile(const std::string& path, std::vector<std::string>& warnings);
 // `text` with control bytes, bytes 0x80-0x9F and invalid UTF-8 written as \xNN, for messages.
 std::string escapedForMessage(const std::string& text);
-
-// ---- the listing file (output.cpp) -----------------------------------------------------------
-// The listing file's new content: `old` (trailing Ctrl-Z dropped, last line ended) plus `added`.
-std::string appendedContent(const std::string& old, const std::string& added);
-// Appends `added` to `path` by writing the whole new file beside it and renaming it over.
-void appendToFile(const std::string& path, const std::string& added);
-
-// ---- command line (cli.cpp) ------------------------------------------------------------------
-// Parses the arguments after the program name. Throws Error for a bad option.
-Options parseArguments(const std::vector<std::string>& args);
-// The --help text.
-std::string helpText();
-// The whole program: returns the exit status (0 done, 1 failure, 2 bad usage).
-int katuvaMain(int argc, char** argv);
 
 }  // namespace katuva

@@ -3,9 +3,9 @@
 # of its seed corpus in a temporary folder (the seeds in the tree are never changed).
 #   bash tests/fuzz/run.sh BUILD_DIR SECONDS [HARNESS...]
 # HARNESS names pick some of them (read, number, using, keys, listing, listing_workfile,
-# scanner, import, imd); all by default. FUZZ_FORK=N runs N fuzzing processes per harness.
-# Exits 1 when a harness crashed, broke one of its rules or hung; the input that did it is kept
-# in BUILD_DIR/fuzz-crashes/.
+# scanner); all by default. FUZZ_FORK=N runs N fuzzing processes per harness. Exits 1 when a
+# harness crashed, broke one of its rules or hung; the input that did it is kept in
+# BUILD_DIR/fuzz-crashes/.
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -14,9 +14,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 flags_of() {
   case "$1" in
     listing*) echo "-max_len=12000" ;;
-    import | imd) echo "-max_len=4096" ;;
     scanner) echo "-max_len=8192" ;;
     read) echo "-max_len=2048" ;;
+    import | imd) echo "-max_len=4096" ;;
     *) echo "-max_len=512" ;;
   esac
 }
