@@ -15,8 +15,8 @@ flags_of() {
   case "$1" in
     listing*) echo "-max_len=12000" ;;
     scanner) echo "-max_len=8192" ;;
-    read) echo "-max_len=2048" ;;
     import | imd) echo "-max_len=4096" ;;
+    read) echo "-max_len=2048" ;;
     *) echo "-max_len=512" ;;
   esac
 }

@@ -44,10 +44,10 @@ inline Result runKatuva(std::vector<std::string> args) {
   return {status, out.str(), err.str()};
 }
 
-// True when every program named (on PATH) is installed.
+// True when every program named is installed (on PATH or in the system folders).
 inline bool haveTools(const std::vector<std::string>& programs) {
   for (const std::string& program : programs) {
-    std::string check = "command -v " + program + " >/dev/null 2>&1";
+    std::string check = "PATH=\"$PATH:/usr/sbin:/sbin\" command -v " + program + " >/dev/null 2>&1";
     if (std::system(check.c_str()) != 0) return false;
   }
   return true;
@@ -55,7 +55,8 @@ inline bool haveTools(const std::vector<std::string>& programs) {
 
 // Runs a shell command line that builds a fixture; fails the test when it fails.
 inline void shell(const std::string& command) {
-  std::string line = "export MTOOLS_SKIP_CHECK=1 LC_ALL=C; (" + command + ") >/dev/null 2>&1";
+  std::string line = "export MTOOLS_SKIP_CHECK=1 LC_ALL=C PATH=\"$PATH:/usr/sbin:/sbin\"; (" +
+                     command + ") >/dev/null 2>&1";
   ASSERT_EQ(std::system(line.c_str()), 0) << command;
 }
 
