@@ -45,10 +45,14 @@ bool isOption(const std::string& arg, const std::string& option) {
   return option.size() == 2 && arg.rfind(option, 0) == 0;
 }
 
+// Writes one message line to standard error, its names made safe for the terminal.
+void say(const std::string& message) {
+  std::cerr << "katuva: " << escapedForMessage(message) << "\n";
+}
+
 // Writes the warnings of every disk to standard error.
 void showWarnings(const Run& run) {
-  for (const std::string& warning : run.warnings)
-    std::cerr << "katuva: warning: " << warning << "\n";
+  for (const std::string& warning : run.warnings) say("warning: " + warning);
 }
 
 // Reads every SOURCE into the run, in order; the first failure ends the run.
@@ -141,10 +145,10 @@ int katuvaMain(int argc, char** argv) {
     appendToFile(run.options.outFile, allListings(run));
     return 0;
   } catch (const UsageError& error) {
-    std::cerr << "katuva: " << error.what() << " (try katuva --help)\n";
+    say(std::string(error.what()) + " (try katuva --help)");
     return 2;
   } catch (const Error& error) {
-    std::cerr << "katuva: " << error.what() << "\n";
+    say(error.what());
     return 1;
   }
 }

@@ -2,7 +2,7 @@
 // volume line (or at a directory line outside a disk) and ends at its "bytes free" figure;
 // entry lines of every era are read by their fields, numbers with or without thousands
 // separators. Byte 26 (the end mark of a file joined by COPY /B) ends a line. Every other
-// line is reported with its line number.
+// line is reported with its line number and text as it stands (escaped when it is shown).
 #include <sys/stat.h>
 
 #include <cctype>
@@ -197,8 +197,7 @@ bool sameWord(const std::string& word, const std::string& expected) {
 
 // A report on the capture, naming its line.
 void report(ImportState& st, const Line& line, const std::string& what) {
-  st.warnings->push_back(escapedForMessage(st.fileName) + ":" + std::to_string(line.number) + ": " +
-                         what);
+  st.warnings->push_back(st.fileName + ":" + std::to_string(line.number) + ": " + what);
 }
 
 // Checks the figures of the disk just finished against its entries.
@@ -326,48 +325,6 @@ bool placeLine(ImportState& st, const Line& line) {
 
 }  // namespace
 
-std::string escapedForMessage(const std::string& text) {
-  static const char* const hex = "0123456789abcdef";
-  std::string out;
-  auto escape = [&](unsigned char c) {
-    out += "\\x";
-    out += hex[c >> 4];
-    out += hex[c & 15];
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned char c = text[i];
-    std::size_t length = c < 0x80                 ? 1
-                         : c >= 0xC2 && c <= 0xDF ? 2
-                         : c >= 0xE0 && c <= 0xEF ? 3
-                         : c >= 0xF0 && c <= 0xF4 ? 4
-                                                  : 0;
-    bool valid = length > 0 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    }
-    unsigned second = length >= 2 && valid ? static_cast<unsigned char>(text[i + 1]) : 0;
-    if (valid && length == 2 && c == 0xC2 && second <= 0x9F) valid = false;  // C1 controls
-    if (valid && length == 3 && c == 0xE0 && second < 0xA0) valid = false;   // overlong
-    if (valid && length == 3 && c == 0xED && second > 0x9F) valid = false;   // surrogates
-    if (valid && length == 4 && c == 0xF0 && second < 0x90) valid = false;   // overlong
-    if (valid && length == 4 && c == 0xF4 && second > 0x8F) valid = false;   // past U+10FFFF
-    if (length == 1 && (c < 0x20 || c == 0x7F)) {
-      escape(c);
-      ++i;
-    } else if (length == 1 && c == '\\') {
-      out += "\\\\";
-      ++i;
-    } else if (!valid) {
-      escape(c);
-      ++i;
-    } else {
-      out.append(text, i, length);
-      i += length;
-    }
-  }
-  return out;
-}
-
 std::vector<Disk> importCapture(const std::string& text, const std::string& fileName,
                                 std::vector<std::string>& warnings) {
   ImportState st;
@@ -375,22 +332,21 @@ std::vector<Disk> importCapture(const std::string& text, const std::string& file
   st.warnings = &warnings;
   std::vector<Line> lines = captureLines(text);
   for (const Line& line : lines) {
-    if (!placeLine(st, line))
-      report(st, line, "not a line of a listing: " + escapedForMessage(line.text));
+    if (!placeLine(st, line)) report(st, line, "not a line of a listing: " + line.text);
   }
   finishDisk(st, Line{"", lines.empty() ? 1 : lines.back().number + 1});
-  if (st.disks.empty()) warnings.push_back(escapedForMessage(fileName) + ": no DIR listing found");
+  if (st.disks.empty()) warnings.push_back(fileName + ": no DIR listing found");
   return st.disks;
 }
 
 std::vector<Disk> importFile(const std::string& path, std::vector<std::string>& warnings) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
-    throw Error(escapedForMessage(path) + ": cannot be read (" + std::strerror(errno) + ")");
+    throw Error(path + ": cannot be read (" + std::strerror(errno) + ")");
   }
-  if (!S_ISREG(info.st_mode)) throw Error(escapedForMessage(path) + ": not a file of DIR output");
+  if (!S_ISREG(info.st_mode)) throw Error(path + ": not a file of DIR output");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(escapedForMessage(path) + ": cannot be read (" + std::strerror(errno) + ")");
+  if (!in) throw Error(path + ": cannot be read (" + std::strerror(errno) + ")");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return importCapture(text, path, warnings);
 }

@@ -147,7 +147,10 @@ std::vector<Disk> importCapture(const std::string& text, const std::string& file
                                 std::vector<std::string>& warnings);
 // The disks of the capture in file `path` (see importCapture).
 std::vector<Disk> importFile(const std::string& path, std::vector<std::string>& warnings);
-// `text` with control bytes, bytes 0x80-0x9F and invalid UTF-8 written as \xNN, for messages.
+
+// ---- messages (messages.cpp) -----------------------------------------------------------------
+// `text` safe to print on a terminal: control characters, C1 controls and bytes that are not
+// UTF-8 as \xhh, a backslash as \\; everything else as it is.
 std::string escapedForMessage(const std::string& text);
 
 }  // namespace katuva

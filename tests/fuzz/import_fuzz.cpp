@@ -1,7 +1,7 @@
 // The reader of captured DIR output over arbitrary bytes. It must never throw; every report
-// must show control bytes escaped; every entry must carry a name katuva can lay out; and the
-// listing katuva writes for the disks read (if any) must import again into the same disks,
-// with no report at all.
+// must be shown with control bytes escaped; every entry must carry a name katuva can lay out;
+// and the listing katuva writes for the disks read (if any) must import again into the same
+// disks, with no report at all.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> reports;
   const std::vector<katuva::Disk> disks = katuva::importCapture(text, "CAP", reports);
   for (const std::string& report : reports) {
-    for (unsigned char c : report) FUZZ_CHECK(c >= 0x20 && c != 0x7F, "reports are escaped");
+    for (unsigned char c : katuva::escapedForMessage(report)) {
+      FUZZ_CHECK(c >= 0x20 && c != 0x7F, "reports are shown escaped");
+    }
   }
   std::string listing;
   for (const katuva::Disk& disk : disks) {

@@ -72,11 +72,11 @@ TEST(Import, LinesThatBelongNowhereAreReportedWithTheirNumbers) {
   ASSERT_EQ(disks[0].entries.size(), 1u);
   EXPECT_EQ(disks[0].entries[0].name, "D");
   EXPECT_EQ(reports,
-            (Lines{"CAP:1: not a line of a listing: C:\\\\>dir a:",
+            (Lines{"CAP:1: not a line of a listing: C:\\>dir a:",
                    "CAP:4: not a line of a listing: A        COM   1,23,4  01-02-86   1:05p",
                    "CAP:5: not a line of a listing: B        COM     100  13-02-86   1:05p",
                    "CAP:6: not a line of a listing: C        COM     100  01-02-86  13:05p",
-                   "CAP:8: not a line of a listing: Press any key to continue . . .\\x1b[2J",
+                   "CAP:8: not a line of a listing: Press any key to continue . . .\x1b[2J",
                    "CAP:10: not a line of a listing: E        COM     100  01-02-86   1:05p"}));
 }
 

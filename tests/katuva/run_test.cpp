@@ -1,10 +1,10 @@
 // Whole katuva runs over folders and FAT images made in a temporary folder.
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>

@@ -163,6 +163,22 @@ TEST(Import, ListingsJoinedByCopyBAreAllRead) {
                             ":11: not a line of a listing: A>dir b:\n");
 }
 
+TEST(Import, StrayLinesAreShownWithTheirControlBytesEscaped) {
+  // a terminal log keeps the escape sequences of the session: shown raw, they would retitle
+  // and clear the user's terminal
+  TempDir tmp;
+  std::string listing;
+  read_test::Result result =
+      importText(tmp, "\x1b]0;owned\x07\x1b[2J\r\n" + kDos5 + "caf\xc3\xa9 \x9b\\\r\n", listing);
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::string file = tmp / "CAPTURE.TXT";
+  EXPECT_EQ(result.err, "katuva: warning: " + file +
+                            ":1: not a line of a listing: \\x1b]0;owned\\x07\\x1b[2J\n" +
+                            "katuva: warning: " + file +
+                            ":12: not a line of a listing: caf\xc3\xa9 \\x9b\\\\\n");
+  EXPECT_EQ(summaryRows(listing), (std::vector<Row>{kDos5Row}));
+}
+
 TEST(Import, SeveralCaptureFilesAreAppendedInOrder) {
   TempDir tmp;
   writeBytes(tmp / "one.txt", kDos5);
