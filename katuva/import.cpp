@@ -214,14 +214,20 @@ void finishDisk(ImportState& st, const Line& at) {
     files += !entry.folder;
     used += entry.size;
   }
-  bool countsWrong = st.dirCount >= 0
-                         ? (st.fileCount >= 0 && st.fileCount != (long long)files) ||
-                               st.dirCount != (long long)folders
-                         : st.fileCount >= 0 && st.fileCount != (long long)(files + folders);
-  if (countsWrong) {
+  const std::string before = "the disk before this line lists ";
+  const long long fileCount = static_cast<long long>(files);
+  const long long folderCount = static_cast<long long>(folders);
+  if (st.dirCount >= 0 &&
+      ((st.fileCount >= 0 && st.fileCount != fileCount) || st.dirCount != folderCount)) {
+    // Windows 95 counts files and folders ("." and ".." among them) on lines of their own
     report(st, at,
-           "the disk before this line lists " + std::to_string(files + folders) +
-               " entries but its count line says otherwise");
+           before + std::to_string(files) + " files and " + std::to_string(folders) +
+               " folders but its count lines say " + std::to_string(st.fileCount) + " and " +
+               std::to_string(st.dirCount));
+  } else if (st.dirCount < 0 && st.fileCount >= 0 && st.fileCount != fileCount + folderCount) {
+    report(st, at,
+           before + std::to_string(files + folders) + " entries but its count line says " +
+               std::to_string(st.fileCount));
   }
   if (st.usedFigure >= 0 && st.usedFigure != (long long)used) {
     report(st, at,

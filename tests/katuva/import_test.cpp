@@ -93,12 +93,27 @@ TEST(Import, FiguresThatDisagreeWithTheEntriesAreReported) {
   EXPECT_EQ(disks[1].label, "");
   EXPECT_EQ(disks[1].freeBytes, 0u);
   EXPECT_EQ(reports,
-            (Lines{"CAP:5: the disk before this line lists 1 entries but its count line says "
-                   "otherwise",
+            (Lines{"CAP:5: the disk before this line lists 1 entries but its count line says 2",
                    "CAP:5: the disk before this line lists 10 bytes in files but its count line "
                    "says 11",
                    "CAP:9: the disk before this line has no \"bytes free\" figure; 0 bytes free "
                    "written"}));
+}
+
+TEST(Import, WindowsCountsOfFilesAndFoldersAreCheckedApart) {
+  Lines reports;
+  std::vector<katuva::Disk> disks = imported(
+      {" Volume in drive C is WIN95", " Directory of C:\\", "",
+       "WINDOWS        <DIR>        01-01-97  12:00a WINDOWS",
+       "A        TXT             1  01-01-97  12:00a a.txt",
+       "B        TXT             2  01-01-97  12:00a b.txt",
+       "         1 file(s)              3 bytes", "         1 dir(s)           9,999 bytes free"},
+      reports);
+  ASSERT_EQ(disks.size(), 1u);
+  EXPECT_EQ(disks[0].entries.size(), 3u);
+  EXPECT_EQ(disks[0].freeBytes, 9999u);
+  EXPECT_EQ(reports, (Lines{"CAP:8: the disk before this line lists 2 files and 1 folders but its "
+                            "count lines say 1 and 1"}));
 }
 
 TEST(Import, DotEntriesCountButAreNotListedAndEmptyDisksStand) {
