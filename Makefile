@@ -10,11 +10,16 @@ FUZZ_SECONDS ?= 60
 # and cmake; the tests add theirs (TEST_EXTRA_PKGS: more of them, in the same form); the
 # fuzzing build adds clang and its fuzzer runtime (any architecture).
 BUILD_PKGS := cmake:/usr/bin/cmake g++:/usr/bin/g++
+# katuva's images and captures: partition tables, ISO and ZIP, libdsk floppies, and the tools
+# its tests make such images with.
+KATUVA_SOURCE_PKGS := libblkid-dev:/usr/include/blkid/blkid.h libarchive-dev:/usr/include/archive.h \
+                      libdsk-utils:/usr/bin/dsktrans xorriso:/usr/bin/xorriso zip:/usr/bin/zip \
+                      fdisk:/usr/sbin/sfdisk
 TEST_EXTRA_PKGS ?=
 TEST_PKGS  := libgtest-dev:/usr/include/gtest/gtest.h tmux:/usr/bin/tmux mtools:/usr/bin/mdir \
               dosfstools:/usr/sbin/mkfs.fat python3:/usr/bin/python3 groff-base:/usr/bin/groff \
               libncurses-dev:/usr/include/term.h locales:/usr/share/i18n/locales/en_US \
-              clang-format:/usr/bin/clang-format \
+              clang-format:/usr/bin/clang-format $(KATUVA_SOURCE_PKGS) \
               $(TEST_EXTRA_PKGS)
 FUZZ_PKGS  := clang:/usr/bin/clang++ \
               libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a

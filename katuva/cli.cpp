@@ -66,13 +66,16 @@ void showWarnings(const Run& run) {
 void readAll(Run& run) {
   run.labels = labelsInFile(run.options.outFile);
   for (const std::string& source : run.options.sources) {
-    Disk read = readSource(source, run.options);
-    read.source = source;
-    for (Disk& disk : splitDisk(read, run.labels)) {
-      for (const std::string& warning : disk.warnings) run.warnings.push_back(warning);
-      for (const std::string& note : disk.notes) run.notes.push_back(note);
-      for (const std::string& warning : layoutWarnings(disk)) run.warnings.push_back(warning);
-      run.disks.push_back(std::move(disk));
+    std::vector<Disk> reads = run.options.import ? importFile(source, run.warnings)
+                                                 : readSourceDisks(source, run.options);
+    for (Disk& read : reads) {
+      if (read.source.empty()) read.source = source;
+      for (Disk& disk : splitDisk(read, run.labels)) {
+        for (const std::string& warning : disk.warnings) run.warnings.push_back(warning);
+        for (const std::string& note : disk.notes) run.notes.push_back(note);
+        for (const std::string& warning : layoutWarnings(disk)) run.warnings.push_back(warning);
+        run.disks.push_back(std::move(disk));
+      }
     }
   }
 }
@@ -95,6 +98,8 @@ Options parseArguments(const std::vector<std::string>& args) {
       options.sources.push_back(arg);
     } else if (arg == "--") {
       onlySources = true;
+    } else if (arg == "--import") {
+      options.import = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--version") {
@@ -120,7 +125,12 @@ std::string helpText() {
          "or check that listing files will be read right by them.\n"
          "\n"
          "  SOURCE             a folder (its top level, hidden names left out) or a FAT\n"
-         "                     floppy or disk image (.img, .ima, .dsk, ...), read with mdir\n"
+         "                     floppy or disk image (.img, .ima, .dsk, ...), read with mdir;\n"
+         "                     a hard-disk image (MBR or GPT): one disk per FAT partition;\n"
+         "                     an ISO 9660 CD image or a ZIP archive (0 bytes free);\n"
+         "                     a TeleDisk, CopyQM, CFI, APRIDISK or ImageDisk floppy image\n"
+         "  --import CAPTURE   the arguments are DIR output captured on DOS 2-6 or\n"
+         "                     Windows 9x: every disk in them is appended\n"
          "  -o, --output FILE  the listing file (default LIST.TEM, made when missing)\n"
          "  --disk-size BYTES  for folders: free bytes = BYTES less the bytes under the\n"
          "                     folder (e.g. 362496 for a 360 KB floppy, 1457664 for 1.44 MB);\n"

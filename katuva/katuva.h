@@ -53,6 +53,7 @@ constexpr std::uint64_t kMostFree = 9999999999999;
 struct Options {
   std::string outFile = "LIST.TEM";       // listing file the disks are appended to
   std::optional<std::uint64_t> diskSize;  // a folder's disk size; free = size - bytes used
+  bool import = false;                    // --import: every SOURCE is a captured DIR output
   std::vector<std::string> sources;       // folders and images, in listing order
   bool help = false;                      // --help seen
   bool version = false;                   // --version seen
@@ -160,5 +161,39 @@ Options parseArguments(const std::vector<std::string>& args);
 std::string helpText();
 // The whole program: returns the exit status (0 done, 1 failure, 2 bad usage).
 int katuvaMain(int argc, char** argv);
+
+// ---- more kinds of image (sources.cpp, partitions.cpp, archive.cpp, floppy.cpp, imd.cpp) -----
+// The disks of a SOURCE: one for a folder, a floppy image, a CD image or a ZIP archive, one per
+// FAT partition of a hard-disk image. Throws Error naming the SOURCE.
+std::vector<Disk> readSourceDisks(const std::string& source, const Options& options);
+// One partition of a hard-disk image, where it lies and what it holds.
+struct Partition {
+  int number = 0;            // partition number as the table gives it (1, 2, ...)
+  std::uint64_t offset = 0;  // first byte in the image
+  std::uint64_t size = 0;    // bytes
+  std::string type;          // file system found in it ("vfat", "ext4"; empty if none)
+};
+// The partitions of an image read with libblkid; false when it has no partition table.
+bool readPartitions(const std::string& path, std::vector<Partition>& partitions);
+// The disks of a partitioned image: one per FAT partition, read with mdir at its offset.
+std::vector<Disk> readPartitionedImage(const std::string& path,
+                                       const std::vector<Partition>& partitions);
+// An ISO 9660 CD image or a ZIP archive as one disk: its top level, no bytes free.
+Disk readArchive(const std::string& path, const std::string& label);
+// A floppy image of a kind libdsk reads ("tele", "copyqm", "cfi", "apridisk"), converted to a
+// raw image with dsktrans in a private temporary folder and read with mdir.
+Disk readLibdskImage(const std::string& path, const std::string& type, const std::string& kind);
+// An ImageDisk (.IMD) image's sectors in order, as a raw image. Throws Error naming `source`.
+std::string imdToRaw(const std::string& imd, const std::string& source);
+// An ImageDisk image converted with imdToRaw in a private temporary folder and read with mdir.
+Disk readImdImage(const std::string& path);
+
+// ---- captured DIR output (import.cpp) --------------------------------------------------------
+// The disks of DIR output captured on DOS 2 to 6 or Windows 9x; every line that belongs to no
+// disk adds a warning naming `fileName` and its line number.
+std::vector<Disk> importCapture(const std::string& text, const std::string& fileName,
+                                std::vector<std::string>& warnings);
+// The disks of the capture in file `path` (see importCapture).
+std::vector<Disk> importFile(const std::string& path, std::vector<std::string>& warnings);
 
 }  // namespace katuva

@@ -16,6 +16,7 @@ flags_of() {
     listing*) echo "-max_len=12000" ;;
     katuva_mdir | katuva_check) echo "-max_len=4096" ;;
     scanner) echo "-max_len=8192" ;;
+    import | imd) echo "-max_len=4096" ;;
     read) echo "-max_len=2048" ;;
     render) echo "-max_len=4096" ;;
     *) echo "-max_len=512" ;;
