@@ -13,6 +13,7 @@
 #include <ctime>
 #include <new>
 
+#include "console/io.h"
 #include "console/keys.h"
 
 namespace dos {
@@ -67,24 +68,17 @@ class FileChannel : public Channel {
   int n_;
 };
 
-// Trims blanks at both ends.
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // The answer of a string input: trimmed, up to the first comma; a quoted answer keeps its
 // blanks and commas.
 std::string stringAnswer(std::string_view typed) {
-  std::string_view s = trimBlanks(typed);
+  std::string_view s = io::trimmed(typed);
   if (!s.empty() && s.front() == '"') {
     s.remove_prefix(1);
     size_t close = s.find('"');
     return std::string(close == std::string_view::npos ? s : s.substr(0, close));
   }
   size_t comma = s.find(',');
-  if (comma != std::string_view::npos) s = trimBlanks(s.substr(0, comma));
+  if (comma != std::string_view::npos) s = io::trimmed(s.substr(0, comma));
   return std::string(s);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/failure.h"
+#include "console/io.h"
 #include "console/signals.h"
 
 namespace dos {
@@ -266,17 +267,10 @@ void openRandom(OpenFile& f, const std::string& path, int recordLength, const st
     throw Failure("Bad file name", path + " is not a regular file");
   }
   f.data.reserve(static_cast<size_t>(st.st_size));
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      throw readFailure(err, where);
-    }
-    if (n == 0) break;
-    f.data.append(buf, static_cast<size_t>(n));
+  if (!io::readRest(fd, f.data)) {
+    const int err = errno;
+    ::close(fd);
+    throw readFailure(err, where);
   }
   f.fd = fd;
 }

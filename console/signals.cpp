@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "console/io.h"
+
 namespace dos::signals {
 
 namespace {
@@ -53,23 +55,13 @@ constexpr int kTerminating[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, S
                                 SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
                                 SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
 
-// Writes all of data to fd, retrying after interruptions (async-signal-safe).
-void writeAllRaw(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
 // The restore of the handlers: the prepared bytes, then the saved termios, once.
 void restoreTerminal() {
   if (!gTerminal.pending) return;
   gTerminal.pending = 0;
   const int w = gTerminal.which;
-  writeAllRaw(STDOUT_FILENO, gTerminal.bytes[w], static_cast<size_t>(gTerminal.length[w]));
+  io::writeAll(STDOUT_FILENO,
+               std::string_view(gTerminal.bytes[w], static_cast<size_t>(gTerminal.length[w])));
   if (gTerminal.ttyFd >= 0) tcsetattr(gTerminal.ttyFd, TCSANOW, &gTerminal.saved);
 }
 

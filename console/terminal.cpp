@@ -23,6 +23,7 @@
 #include <string>
 
 #include "console/charset.h"
+#include "console/io.h"
 #include "console/keys.h"
 #include "console/render.h"
 #include "console/signals.h"
@@ -41,15 +42,7 @@ long nowMs() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// Writes all of s to fd, retrying after interruptions.
-void writeAll(int fd, std::string_view s) {
-  while (!s.empty()) {
-    const ssize_t n = ::write(fd, s.data(), s.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    s.remove_prefix(static_cast<size_t>(n));
-  }
-}
+using io::writeAll;
 
 // The colour mode: NO_COLOR (unless the program ignores it), then COLORTERM truecolor or
 // 24bit, else the colour count terminfo gives (16 or more, 8, none).

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "console/io.h"
 #include "katuva/katuva.h"
 
 namespace katuva {
@@ -122,9 +123,7 @@ Captured runMdir(const std::string& path) {
 
 // `text` without blanks at either end.
 std::string trimmed(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  return std::string(dos::io::trimmed(text));
 }
 
 // True when `text` is all digits (and not empty).

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "console/io.h"
 #include "katuva/katuva.h"
 
 namespace katuva {
@@ -46,9 +47,7 @@ std::string mappedPart(const std::vector<unsigned char>& chars, std::size_t from
 
 // `text` without blanks at either end.
 std::string trimmed(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  return std::string(dos::io::trimmed(text));
 }
 
 }  // namespace

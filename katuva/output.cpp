@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/io.h"
 #include "katuva/katuva.h"
 
 namespace katuva {
@@ -61,34 +62,16 @@ bool readWhole(const std::string& path, std::string& content, Keeping& keeping) 
     throw notRegular(path);
   }
   keeping = Keeping{info.st_mode & 07777, info.st_uid, info.st_gid};
-  char buffer[65536];
-  ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) != 0) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      close(fd);
-      throw Error(path + ": cannot be read (" + std::strerror(errno) + ")");
-    }
-    content.append(buffer, static_cast<std::size_t>(got));
+  if (!dos::io::readRest(fd, content)) {
+    const int err = errno;
+    close(fd);
+    throw Error(path + ": cannot be read (" + std::strerror(err) + ")");
   }
   close(fd);
   return true;
 }
 
-// Writes all of `text` to `fd`; false (errno set) when the disk refuses part of it.
-bool writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t put = write(fd, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (put == 0) errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
+using dos::io::writeAll;
 
 // The mode a newly made file gets: 0666 less the user's mask.
 mode_t newFileMode() {
