@@ -15,6 +15,7 @@
 #include "catalog/store.h"
 #include "console/test_backend.h"
 #include "katuva/katuva.h"
+#include "tests/katuva/katuva_support.h"
 #include "tests/support/support.h"
 
 namespace read_test {
@@ -23,26 +24,9 @@ using test_support::readBytes;
 using test_support::TempDir;
 using test_support::writeBytes;
 
-// What a katuva run printed and returned.
-struct Result {
-  int status;       // exit status
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
-
-// Runs katuva with `args` (after the program name), capturing its output streams.
-inline Result runKatuva(std::vector<std::string> args) {
-  args.insert(args.begin(), "katuva");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  std::ostringstream out, err;
-  std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
-  std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
-  int status = katuva::katuvaMain(static_cast<int>(argv.size()), argv.data());
-  std::cout.rdbuf(oldOut);
-  std::cerr.rdbuf(oldErr);
-  return {status, out.str(), err.str()};
-}
+// A katuva run in-process with its output streams captured (the katuva tests' own).
+using katuva_test::Result;
+using katuva_test::runKatuva;
 
 // True when every program named is installed (on PATH or in the system folders).
 inline bool haveTools(const std::vector<std::string>& programs) {
