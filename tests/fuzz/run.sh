@@ -2,8 +2,8 @@
 # Runs every libFuzzer harness of a fuzzing build for a set time, all at once, each on a copy
 # of its seed corpus in a temporary folder (the seeds in the tree are never changed).
 #   bash tests/fuzz/run.sh BUILD_DIR SECONDS [HARNESS...]
-# HARNESS names pick some of them (read, number, using, keys, listing, listing_workfile,
-# scanner); all by default. FUZZ_FORK=N runs N fuzzing processes per harness. Exits 1 when a
+# HARNESS names pick some of them (read, number, using, keys, hostpath, input, listing,
+# listing_workfile, sortkey, scanner, tolix); all by default. FUZZ_FORK=N runs N fuzzing processes per harness. Exits 1 when a
 # harness crashed, broke one of its rules or hung; the input that did it is kept in
 # BUILD_DIR/fuzz-crashes/.
 set -uo pipefail
@@ -16,6 +16,9 @@ flags_of() {
     listing*) echo "-max_len=12000" ;;
     scanner) echo "-max_len=8192" ;;
     read) echo "-max_len=2048" ;;
+    tolix) echo "-max_len=2048" ;;
+    sortkey) echo "-max_len=1536" ;;
+    input) echo "-max_len=768" ;;
     *) echo "-max_len=512" ;;
   esac
 }
