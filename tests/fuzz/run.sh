@@ -16,9 +16,9 @@ flags_of() {
     listing*) echo "-max_len=12000" ;;
     scanner) echo "-max_len=8192" ;;
     read) echo "-max_len=2048" ;;
-    tolix) echo "-max_len=1024" ;;
+    tolix) echo "-max_len=512" ;;
     sortkey) echo "-max_len=1536" ;;
-    input) echo "-max_len=768" ;;
+    input) echo "-max_len=512" ;;
     hostpath) echo "-max_len=256" ;;
     *) echo "-max_len=512" ;;
   esac
