@@ -8,6 +8,8 @@
 //
 // Input: two bytes of a first position (1-9999 after the remainder), then per entry one
 // byte of the texts' length (0-240 after the remainder), the 8 key bytes and the texts.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -89,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   xref::RunState run;
   run.table.entries = entries;
   dos::Console& con = *tc().con;
+  // A new file each time: rewriting a truncated one makes some file systems flush it at close.
+  ::unlink(fuzz::scratch().file("REPORT.XRF").c_str());
   con.open(xref::kReportFile, "REPORT.XRF", dos::FileMode::Output);
   run.reportOpen = true;
   xref::writeReport(con, run);
