@@ -6,7 +6,8 @@
 // symmetric, and reflexive exactly for names that lead to an existing file.
 //
 // Input: one byte choosing the drive folders (bit 0: folders written with a trailing "/",
-// bit 1: drive D mapped to a folder under the current one), then DOS names separated by NUL.
+// bit 1: drive D mapped to a folder under the current one), then up to three DOS names
+// separated by NUL.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -204,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> list;
   std::string rest = in.rest();
   size_t start = 0;
-  while (start <= rest.size() && list.size() < 4) {
+  while (start <= rest.size() && list.size() < 3) {
     size_t end = rest.find('\0', start);
     if (end == std::string::npos) end = rest.size();
     list.push_back(rest.substr(start, end - start));

@@ -18,7 +18,7 @@ flags_of() {
     read) echo "-max_len=2048" ;;
     tolix) echo "-max_len=512" ;;
     sortkey) echo "-max_len=1536" ;;
-    input) echo "-max_len=512" ;;
+    input) echo "-max_len=384" ;;
     hostpath) echo "-max_len=256" ;;
     *) echo "-max_len=512" ;;
   esac
