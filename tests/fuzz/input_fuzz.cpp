@@ -119,11 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  // One console for every run: cleared, and no key left from the run before.
-  static dos::TestConsole tc;
+  // A console of its own for every run (one kept across runs would keep memory from one run to
+  // the next, and the fuzzer would look for a leak after each).
+  dos::TestConsole tc;
   dos::Console& con = *tc.con;
-  while (tc.keys->keysLeft()) tc.keys->waitKey(0);
-  con.cls();
   con.locate(startRow, 1);
   for (const std::string& k : keys) tc.keys->press(k);
   const Typed expected = typedLine(keys);

@@ -42,16 +42,15 @@ struct Line {
 
 // The answer and the screen rows of one line typed at question q on a console of its own.
 void answerOf(Line& line, int q) {
-  static dos::TestConsole tc;
-  tc.con->cls();
+  dos::TestConsole tc;
   for (const std::string& k : line.keys) tc.keys->press(k);
   tc.keys->press("\r");
   line.answer = tc.con->input(kQuestions[q]);
   line.rows = tc.con->screen().row - 1;
 }
 
-// The console and run state of the questions, made once: every run leaves no key behind
-// and sets the four values anew.
+// The console and run state of the questions, new for every run (kept across runs, they would
+// keep memory from one run to the next, and the fuzzer would look for a leak after each).
 struct Run {
   dos::TestConsole tc;
   catalog::RunState st{*tc.con};
@@ -105,11 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (asked.size() == i + 1) break;
   }
 
-  static Run r;
+  Run r;
   dos::TestConsole& tc = r.tc;
   catalog::RunState& st = r.st;
-  while (tc.keys->keysLeft()) tc.keys->waitKey(0);
-  tc.con->cls();
   st.fields = catalog::SortFields{-1, -1, -1, -1};
   for (size_t i = 0; i < asked.size() && i < lines.size(); ++i) {
     for (const std::string& k : lines[i].keys) tc.keys->press(k);
