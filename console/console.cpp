@@ -300,6 +300,7 @@ Channel& Console::file(int n) {
 }
 
 void Console::scrollUp() {
+  ++scrolls_;
   std::copy(screen_.cells.begin() + kCols, screen_.cells.end(), screen_.cells.begin());
   std::fill(screen_.cells.end() - kCols, screen_.cells.end(), cellOf(' '));
 }
@@ -374,17 +375,24 @@ std::string Console::waitKeyFor(int ms) {
   return key;
 }
 
-// Erases the last echoed character of an input line.
-static void eraseBack(Screen& s) {
-  if (s.col > 1) {
-    --s.col;
-  } else if (s.row > 1) {
-    --s.row;
-    s.col = kCols;
-  } else {
-    return;
-  }
-  s.at(s.row, s.col).ch = ' ';
+// Where the cursor stood before a character of an input line was echoed, and how many times
+// the screen had scrolled by then.
+struct Console::EchoPlace {
+  int row, col;
+  long scrolls;
+};
+
+// Takes back the last echoed character of an input line: the cursor goes back where it stood
+// before the character was echoed (past the end of a full row, if that is where it was), and
+// the character's cell is blanked unless it has scrolled off the screen.
+void Console::eraseEcho(const EchoPlace& place) {
+  const int row = place.row - static_cast<int>(scrolls_ - place.scrolls);
+  if (row < 1) return;
+  screen_.row = row;
+  screen_.col = place.col;
+  const int r = place.col > kCols ? row + 1 : row;
+  const int c = place.col > kCols ? 1 : place.col;
+  if (r <= kRows) screen_.at(r, c).ch = ' ';
 }
 
 std::string Console::input(std::string_view prompt, bool questionMark, bool stayOnLine) {
@@ -392,6 +400,7 @@ std::string Console::input(std::string_view prompt, bool questionMark, bool stay
   putText(prompt);
   if (questionMark) putText("? ");
   std::string typed;
+  std::vector<EchoPlace> places;  // where each typed character was echoed from
   screen_.cursorVisible = true;
   for (;;) {
     std::string key = waitKey();
@@ -401,12 +410,14 @@ std::string Console::input(std::string_view prompt, bool questionMark, bool stay
     if (c == ascii::kBackspace) {
       if (!typed.empty()) {
         typed.pop_back();
-        eraseBack(screen_);
+        eraseEcho(places.back());
+        places.pop_back();
       }
     } else if (c == ascii::kEsc) {
-      for (; !typed.empty(); typed.pop_back()) eraseBack(screen_);
+      for (; !typed.empty(); typed.pop_back(), places.pop_back()) eraseEcho(places.back());
     } else if (c >= 32 && typed.size() < 255) {
       typed.push_back(static_cast<char>(c));
+      places.push_back({screen_.row, screen_.col, scrolls_});
       putChar(c);
     }
   }

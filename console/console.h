@@ -225,7 +225,10 @@ class Console {
   friend class ScreenChannel;
   void scrollUp();
   void putChar(uint8_t ch);
-  Cell cellOf(uint8_t ch) const;   // ch in the colours in force
+  Cell cellOf(uint8_t ch) const;  // ch in the colours in force
+  struct EchoPlace;
+  void eraseEcho(const EchoPlace& place);
+  long scrolls_ = 0;               // times the screen has scrolled up
   std::time_t timeShownFor_ = -1;  // the second timeShown_ was made for
   std::string timeShown_;          // the time string of that second
   std::chrono::system_clock::time_point now() const;

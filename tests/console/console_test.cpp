@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "console/test_backend.h"
 
 namespace dos {
@@ -138,6 +141,35 @@ TEST(Input, PromptQuestionMarkEchoAndEditing) {
   EXPECT_EQ(con.rowText(1).substr(0, 10), "Name? DE  ");
   EXPECT_EQ(con.screen().row, 1);  // stays on the line
   EXPECT_EQ(con.screen().col, 9);
+}
+
+TEST(Input, AnEraseBackToAFullRowEndsTheLineOneRowDown) {
+  // The prompt and the answer fill row 3 exactly once the erasing is done; the line end then
+  // goes to row 4, as after typing that answer straight away.
+  struct EraseCase {
+    size_t promptLength;
+    std::vector<std::string> keys;
+    std::string answer;
+  };
+  const EraseCase cases[] = {
+      {79, {"a", "b", "\b"}, "a"},        // Backspace takes "b" back from row 4
+      {80, {"x", "\x1b"}, ""},            // Esc takes back all there was on row 4
+      {78, {"a", "b", "c", "\b"}, "ab"},  // Backspace takes back the one character on row 4
+  };
+  for (const EraseCase& c : cases) {
+    SCOPED_TRACE(c.promptLength);
+    TestConsole t;
+    Console& con = *t.con;
+    con.locate(3, 1);
+    for (const std::string& k : c.keys) t.keys->press(k);
+    t.keys->press("\r");
+    const std::string prompt(c.promptLength, 'P');
+    EXPECT_EQ(con.input(prompt), c.answer);
+    EXPECT_EQ(con.rowText(3), prompt + c.answer);
+    EXPECT_EQ(con.rowText(4), std::string(80, ' '));
+    EXPECT_EQ(con.screen().row, 4);
+    EXPECT_EQ(con.screen().col, 1);
+  }
 }
 
 TEST(Keyboard, PollsSeeAKeyAtItsPollAndWaitsSeeAnswersOnly) {

@@ -2,10 +2,11 @@
 # Runs every libFuzzer harness of a fuzzing build for a set time, all at once, each on a copy
 # of its seed corpus in a temporary folder (the seeds in the tree are never changed).
 #   bash tests/fuzz/run.sh BUILD_DIR SECONDS [HARNESS...]
-# HARNESS names pick some of them (read, number, using, keys, render, listing,
-# listing_workfile, scanner, katuva_mdir, katuva_names, katuva_args, katuva_check); all by
-# default. FUZZ_FORK=N runs N fuzzing processes per harness. Exits 1 when a harness crashed,
-# broke one of its rules or hung; the input that did it is kept in BUILD_DIR/fuzz-crashes/.
+# HARNESS names pick some of them (read, number, using, keys, render, hostpath, input,
+# listing, listing_workfile, sortkey, scanner, tolix, katuva_mdir, katuva_names, katuva_args,
+# katuva_check, import, imd); all by default. FUZZ_FORK=N runs N fuzzing processes per
+# harness. Exits 1 when a harness crashed, broke one of its rules or hung; the input that did
+# it is kept in BUILD_DIR/fuzz-crashes/.
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -19,6 +20,10 @@ flags_of() {
     import | imd) echo "-max_len=4096" ;;
     read) echo "-max_len=2048" ;;
     render) echo "-max_len=4096" ;;
+    tolix) echo "-max_len=512" ;;
+    sortkey) echo "-max_len=1536" ;;
+    input) echo "-max_len=384" ;;
+    hostpath) echo "-max_len=256" ;;
     *) echo "-max_len=512" ;;
   esac
 }
