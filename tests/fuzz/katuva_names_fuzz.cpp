@@ -73,10 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string label = katuva::labelFromName(host);
     checkLabel(label);
     if (label.empty()) continue;
-    std::string unique = katuva::uniqueLabel(label, taken, 1);
-    FUZZ_CHECK(unique.size() <= 11, "a unique label of at most 11 characters");
+    std::string uniqueOne = katuva::uniqueLabel(label, taken, 1);
+    FUZZ_CHECK(uniqueOne.size() <= 11, "a unique label of at most 11 characters");
     std::string upper;
-    for (char c : unique) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char c : uniqueOne)
+      upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     FUZZ_CHECK(made.insert(upper).second, "unique labels are all different");
   }
   katuva::Disk disk;
