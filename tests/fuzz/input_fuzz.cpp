@@ -22,12 +22,6 @@ namespace {
 
 constexpr size_t kMaxTyped = 255;
 
-// An erase back over the end of a row leaves the cursor at the start of the next row, not
-// past the end of the full one as typing leaves it, so the line end after such an answer goes
-// one row further. While that stands, a full last row after an erase is not checked for the
-// cursor; set this to true once the erase leaves the wrap pending.
-constexpr bool kCursorAfterEraseOverRowEnd = false;
-
 // The line as the editing keys leave it when Return comes, and whether one came: printable
 // keys are added up to 255, Backspace takes the last back, Esc all of them; extended keys and
 // other control keys do nothing. Ctrl+C stops the reading.
@@ -156,13 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (longest >= cells || (!stayOnLine && lastRow == dos::kRows)) return 0;
   const size_t rowsUsed = std::max<size_t>(1, (n + dos::kCols - 1) / dos::kCols);
   const std::string padded = shown + std::string(rowsUsed * dos::kCols - n, ' ');
-  const bool unchecked =
-      !kCursorAfterEraseOverRowEnd && expected.erased && n > 0 && n % dos::kCols == 0;
-  if (unchecked && !stayOnLine && lastRow + 1 == dos::kRows) return 0;  // it may have scrolled
   FUZZ_CHECK(screenText(s, startRow, padded.size()) == padded,
              "the screen shows the prompt and the line as typed");
   const int lastCol = n == 0 ? 1 : static_cast<int>((n - 1) % dos::kCols) + 2;
-  if (unchecked) return 0;
   if (stayOnLine) {
     FUZZ_CHECK(s.row == lastRow && s.col == lastCol, "the cursor stays after the answer");
   } else {
