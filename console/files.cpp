@@ -60,9 +60,20 @@ struct OpenFile {
   std::string partial;  // a record that runs past the end, NUL-filled
 };
 
+// Which name a file was opened by and where it was looked for, for a failure's detail; the
+// text is made only when a failure needs it.
+struct Where {
+  const HostNames& names;
+  std::string_view name;    // the DOS name
+  const std::string& path;  // the host path it gave
+  std::string text() const {
+    return std::string(name) + " (" + names.whereLooked(name, path) + ")";
+  }
+};
+
 // The failure for an errno of opening a file to write.
-Failure createFailure(int err, const std::string& where) {
-  const std::string why = where + ": " + std::strerror(err);
+Failure createFailure(int err, const Where& where) {
+  const std::string why = where.text() + ": " + std::strerror(err);
   if (err == ENOENT || err == ENOTDIR) return Failure("Path not found", why);
   if (err == EACCES || err == EROFS || err == EPERM) return Failure("Path/File access error", why);
   if (err == EISDIR || err == ENXIO) return Failure("Bad file name", why);
@@ -71,8 +82,8 @@ Failure createFailure(int err, const std::string& where) {
 }
 
 // The failure for an errno of opening a file to read.
-Failure readFailure(int err, const std::string& where) {
-  const std::string why = err == ENOENT ? where : where + ": " + std::strerror(err);
+Failure readFailure(int err, const Where& where) {
+  const std::string why = err == ENOENT ? where.text() : where.text() + ": " + std::strerror(err);
   if (err == ENOENT || err == ENOTDIR) return Failure("File not found", why);
   if (err == EACCES || err == EPERM) return Failure("Path/File access error", why);
   if (err == EISDIR) return Failure("Bad file name", why);
@@ -168,7 +179,7 @@ bool have(OpenFile& f, size_t ahead);
 // Opens the input file at path: a regular file, read as a stream from its start, its first
 // window read at once (so a small file is read as it was at the open, whatever happens to it
 // later). Opened without waiting, so a named pipe is refused instead of holding the run up.
-void openInput(OpenFile& f, const std::string& path, const std::string& where) {
+void openInput(OpenFile& f, const std::string& path, const Where& where) {
   f.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (f.fd < 0) throw readFailure(errno, where);
   struct stat st {};
@@ -184,7 +195,7 @@ void openInput(OpenFile& f, const std::string& path, const std::string& where) {
 
 // Opens path to write: a regular file or a character device; a named pipe, a socket or a
 // folder is refused. Append first cuts the file at its end-of-file byte.
-int openWritable(const std::string& path, int flags, const std::string& where) {
+int openWritable(const std::string& path, int flags, const Where& where) {
   const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) throw createFailure(errno, where);
   struct stat st {};
@@ -197,7 +208,7 @@ int openWritable(const std::string& path, int flags, const std::string& where) {
   return fd;
 }
 
-void openOutput(OpenFile& f, const std::string& path, bool append, const std::string& where) {
+void openOutput(OpenFile& f, const std::string& path, bool append, const Where& where) {
   if (append) {
     // an existing named pipe or folder must not be created over or waited on
     f.fd = openWritable(path, O_CREAT | O_RDWR | O_APPEND, where);
@@ -219,7 +230,7 @@ void openOutput(OpenFile& f, const std::string& path, bool append, const std::st
 
 // Opens the replacing output for path: a temporary file beside it (or the link's target) that
 // takes its place when closed. A character device is written directly.
-void openReplace(OpenFile& f, const std::string& path, const std::string& where) {
+void openReplace(OpenFile& f, const std::string& path, const Where& where) {
   std::string target = path;
   if (char* real = ::realpath(path.c_str(), nullptr)) {
     target = real;
@@ -255,7 +266,7 @@ void openReplace(OpenFile& f, const std::string& path, const std::string& where)
 // Opens path for random access with the record length, creating it when missing. A regular
 // file is read whole into memory, so that a file cut or removed by another program while it
 // is open cannot pull the records away.
-void openRandom(OpenFile& f, const std::string& path, int recordLength, const std::string& where) {
+void openRandom(OpenFile& f, const std::string& path, int recordLength, const Where& where) {
   if (recordLength < 1 || recordLength > 32767) throw Failure("Illegal function call");
   f.recordLength = static_cast<size_t>(recordLength);
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -292,9 +303,9 @@ void FileTable::open(int n, std::string_view name, FileMode mode, int recordLeng
     return;
   }
   const std::string path = names_.hostPath(name);
-  const std::string where = std::string(name) + " (" + names_.whereLooked(name) + ")";
+  const Where where{names_, name, path};
   if (path.empty() || path.back() == '/' || name.back() == ':') {
-    throw Failure("Bad file name", where);
+    throw Failure("Bad file name", where.text());
   }
   f->host = path;
   switch (mode) {
@@ -324,8 +335,6 @@ void FileTable::open(int n, std::string_view name, FileMode mode, int recordLeng
 // ---------------------------------------------------------------------------------------------
 // Sequential input
 // ---------------------------------------------------------------------------------------------
-
-namespace {}  // namespace
 
 namespace {
 

@@ -129,8 +129,8 @@ bool isPrinterName(std::string_view name) {
   return name.size() == 5 && ::strncasecmp(name.data(), "LPT1:", 5) == 0;
 }
 
-std::string HostNames::whereLooked(std::string_view dosName) const {
-  std::string text = "looked for " + resolvedPath(hostPath(dosName));
+std::string HostNames::whereLooked(std::string_view dosName, const std::string& host) const {
+  std::string text = "looked for " + resolvedPath(host);
   const char drive = driveOf(dosName);
   if (drive != 0 && !drives[drive - 'A'].empty()) {
     text += std::string("; DOS_DRIVE_") + drive + "=" + drives[drive - 'A'];

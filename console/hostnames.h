@@ -19,9 +19,9 @@ struct HostNames {
   std::string hostPath(std::string_view dosName) const;
   // True when both names lead to one existing host file (same device and inode).
   bool sameFile(std::string_view a, std::string_view b) const;
-  // For messages: where the name was looked for, and the drive setting that led there
-  // ("looked for /data/RAMLIST.TEM; DOS_DRIVE_C=/data").
-  std::string whereLooked(std::string_view dosName) const;
+  // For messages: where the name was looked for (hostPath, the host path it gave), and the
+  // drive setting that led there ("looked for /data/RAMLIST.TEM; DOS_DRIVE_C=/data").
+  std::string whereLooked(std::string_view dosName, const std::string& hostPath) const;
 };
 
 // True when the host paths a and b are one file: the same device and inode when both exist,

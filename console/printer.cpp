@@ -54,6 +54,11 @@ std::string contentOf(int fd) {
   return text;
 }
 
+// True when a command's wait status (-1: not reaped) is anything but a plain exit with 0.
+bool commandFailed(int status) {
+  return status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+}
+
 void closeFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -283,8 +288,7 @@ void Printer::collectCommandOutput(int status) {
   const std::string err = contentOf(errFd_);
   closeFd(outFd_);
   closeFd(errFd_);
-  const bool failed = status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
-  if (failed) {
+  if (commandFailed(status)) {
     std::string how =
         status == -1                 ? "did not finish"
         : WIFSIGNALED(status)        ? "was killed by signal " + std::to_string(WTERMSIG(status))
@@ -302,7 +306,7 @@ void Printer::close() {
   if (child_ > 0) {
     const int status = finishCommand(true);
     collectCommandOutput(status);
-    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (commandFailed(status)) {
       throw Failure("Device I/O Error", "printer command '" + target_.substr(1) + "' failed");
     }
     return;

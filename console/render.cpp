@@ -96,15 +96,6 @@ std::string cursorPart(const Screen& next, const RenderTarget& target) {
 
 }  // namespace
 
-const GlyphTable& utf8Glyphs() {
-  static const GlyphTable table = [] {
-    GlyphTable t;
-    for (int i = 0; i < 256; ++i) t[i] = std::string(cp437Glyph(static_cast<uint8_t>(i)));
-    return t;
-  }();
-  return table;
-}
-
 std::string moveTo(int row, int col) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
 }

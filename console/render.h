@@ -37,9 +37,6 @@ enum class ColourMode { TrueColour, Ansi16, Ansi8, Mono };
 // The bytes a terminal is sent for each cp437 character.
 using GlyphTable = std::array<std::string, 256>;
 
-// The UTF-8 glyphs of code page 437 (the table cp437Glyph gives).
-const GlyphTable& utf8Glyphs();
-
 // The terminal drawn on: its colours, its window size and its glyphs.
 struct RenderTarget {
   ColourMode mode = ColourMode::Ansi16;

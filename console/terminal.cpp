@@ -96,6 +96,7 @@ class TerminalBackend : public Backend {
   RenderTarget target() const { return {mode_, winRows_, winCols_, glyphs_}; }
   void render();
   void prepareRestoreBytes();
+  std::string restoreBytes(bool below) const;
   bool waitFor(int fd, short events, int timeoutMs);
   void readInput(int timeoutMs);
   void takeInput();
@@ -176,14 +177,17 @@ void TerminalBackend::readWindowSize() {
 // Prepares what a signal handler writes: attributes reset, auto-wrap on, cursor shown and,
 // once a screen was drawn, on the line below it.
 void TerminalBackend::prepareRestoreBytes() {
-  std::string s;
-  if (outTty_) {
-    s += kSgrReset;
-    s += kWrapOn;
-    s += kCursorShow;
-    if (haveLast_) s += moveTo(std::min(winRows_, target().top() + kRows), 1) + "\r\n";
-  }
-  signals::setRestoreBytes(s);
+  signals::setRestoreBytes(outTty_ ? restoreBytes(haveLast_) : "");
+}
+
+// Attributes reset, auto-wrap on, cursor shown and, with below, the cursor on the line below
+// the screen.
+std::string TerminalBackend::restoreBytes(bool below) const {
+  std::string s(kSgrReset);
+  s += kWrapOn;
+  s += kCursorShow;
+  if (below) s += moveTo(std::min(winRows_, target().top() + kRows), 1) + "\r\n";
+  return s;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -369,13 +373,7 @@ void TerminalBackend::restore(bool keepColours) {
       out += kWrapOn;
       out += kCursorShow;
     } else {
-      prepareRestoreBytes();
-      out += kSgrReset;
-      out += kWrapOn;
-      out += kCursorShow;
-      if (haveLast_ && target().fits()) {
-        out += moveTo(std::min(winRows_, target().top() + kRows), 1) + "\r\n";
-      }
+      out = restoreBytes(haveLast_ && target().fits());
       if (haveLast_ && !target().fits()) out += std::string(kClearAll) + std::string(kCursorHome);
     }
   }

@@ -66,15 +66,7 @@ Lines skeleton(const Lines& lines, bool folderStamps = true) {
 void writeFile(const std::string& path, std::size_t size, int year = 1986, int month = 1,
                int day = 1, int hour = 13, int minute = 0) {
   read_test::writeBytes(path, std::string(size, 'x'));
-  struct tm local {};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_isdst = -1;
-  timespec times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
-  utimensat(AT_FDCWD, path.c_str(), times, 0);
+  katuva_test::setTime(path, year, month, day, hour, minute);
 }
 
 // `path` in single quotes for the shell.
