@@ -97,11 +97,22 @@ ifneq ($(FUZZ_SHORT),0)
 	$(MAKE) fuzz-short
 endif
 
-demo: all
-	bash examples/demo.sh $(BUILD)
+# The demos build quietly: one line, or the build's output when it fails.
+define quiet_build
+	@log="$$(mktemp)"; \
+	if $(MAKE) --no-print-directory all >"$$log" 2>&1; then \
+	  echo "built: $(BUILD)/ ($$(grep -m1 -- '-- features:' "$$log" | sed 's/^-- //' || true))" | sed 's/ ()$$//'; \
+	  rm -f "$$log"; \
+	else cat "$$log"; rm -f "$$log"; exit 1; fi
+endef
 
-demo-tolix: all
-	bash examples/demo_tolix.sh $(BUILD)
+demo: deps
+	$(quiet_build)
+	@bash examples/demo.sh $(BUILD)
+
+demo-tolix: deps
+	$(quiet_build)
+	@bash examples/demo_tolix.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
@@ -115,16 +126,19 @@ bench: all
 	@command -v python3 >/dev/null || { echo "make bench needs python3"; exit 1; }
 	python3 bench/real_bench.py $(BUILD) --rounds $(BENCH_ROUNDS) $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE))
 
-# Installs the five programs (stripped) and their manual pages under $(DESTDIR)$(PREFIX) (the
-# install rules of CMakeLists.txt); uninstall removes them again.
+# Installs the five programs (stripped), their manual pages and the examples under
+# $(DESTDIR)$(PREFIX) (the install rules of CMakeLists.txt); uninstall removes them again.
 PROGRAMS := katuvc katuvb tolix huepick katuva
 .PHONY: install uninstall fuzz-build fuzz fuzz-short
 install: all
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
+EXAMPLES_DIR := $(DESTDIR)$(PREFIX)/share/doc/katuv_suite/examples
 uninstall:
 	rm -f $(addprefix $(DESTDIR)$(PREFIX)/bin/,$(PROGRAMS))
 	rm -f $(addprefix $(DESTDIR)$(PREFIX)/share/man/man1/,$(addsuffix .1,$(PROGRAMS)))
+	rm -f $(EXAMPLES_DIR)/GALLOWS.BAS $(EXAMPLES_DIR)/LIST.TEM
+	-rmdir $(EXAMPLES_DIR) $(dir $(EXAMPLES_DIR)) 2>/dev/null
 
 # The libFuzzer harnesses of tests/fuzz, built with clang in a folder of their own.
 fuzz-build: fuzz-deps
