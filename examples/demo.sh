@@ -9,21 +9,15 @@ BUILD="${1:-build}"
 PROGRAM="$(cd "$BUILD" && pwd)/katuvc"
 [ -x "$PROGRAM" ] || { echo "no program $PROGRAM: build it first (make)" >&2; exit 1; }
 HERE="$(cd "$(dirname "$0")" && pwd)"
-DIR="$(mktemp -d "${TMPDIR:-/tmp}/katuv_demo.XXXXXX")"
+source "$HERE/demo_lib.sh"
 finished=0
 # at a normal end the printer file stays (and its folder), everything else goes
-clean_up() {
-  if [ "$finished" = 1 ] && [ -s "$DIR/LPT1.PRN" ]; then
-    find "$DIR" -mindepth 1 -maxdepth 1 ! -name LPT1.PRN -exec rm -rf {} +
-    echo "Printer output kept: $DIR/LPT1.PRN"
-  else
-    rm -rf "$DIR"
-  fi
+demo_keep() {
+  [ "$finished" = 1 ] && [ -s "$DIR/LPT1.PRN" ] || return 1
+  find "$DIR" -mindepth 1 -maxdepth 1 ! -name LPT1.PRN -exec rm -rf {} +
+  echo "Printer output kept: $DIR/LPT1.PRN"
 }
-trap clean_up EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+demo_scratch katuv_demo
 if bash "$HERE/demo_images.sh" "$BUILD" "$DIR/LIST.TEM" >/dev/null 2>&1; then
   echo "Catalogue: floppy images made and listed by katuva."
 else

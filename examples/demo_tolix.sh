@@ -8,19 +8,12 @@ BUILD="${1:-build}"
 PROGRAM="$(cd "$BUILD" && pwd)/tolix"
 [ -x "$PROGRAM" ] || { echo "no program $PROGRAM: build it first (make)" >&2; exit 1; }
 HERE="$(cd "$(dirname "$0")" && pwd)"
-DIR="$(mktemp -d "${TMPDIR:-/tmp}/tolix_demo.XXXXXX")"
+source "$HERE/demo_lib.sh"
 kept=""
-clean_up() {
-  if [ -n "$kept" ]; then
-    echo "Kept:$kept"
-  else
-    rm -rf "$DIR"
-  fi
+demo_keep() {
+  [ -n "$kept" ] && echo "Kept:$kept"
 }
-trap clean_up EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+demo_scratch tolix_demo
 cp "$HERE/GALLOWS.BAS" "$DIR/GALLOWS.BAS"
 echo "Answer Return, N (keep the constants), GALLOWS.BAS, then Return for the"
 echo "report GALLOWS.XRF (or LPT1: to print it)."
