@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -374,6 +375,7 @@ void advance(OpenFile& f, size_t count = 1) {
 // True when the rest of the file, from the end of the window on, holds a CR.
 bool restHoldsCr(const OpenFile& f) {
   if (f.window.find('\r', f.windowPos) != std::string::npos) return true;
+  if (f.fd < 0) return false;  // read from a text: the window is all of it
   std::string chunk(kReadChunk, '\0');
   for (off_t at = f.fileOffset;;) {
     const ssize_t n = ::pread(f.fd, chunk.data(), chunk.size(), at);
@@ -479,6 +481,33 @@ std::string FileTable::readLine(int n) {
   File& f = get(n);
   requireData(f);
   return readUpTo(f, false);
+}
+
+int FileTable::peekByte(int n) {
+  File& f = get(n);
+  if (f.mode != FileMode::Input) throw Failure("Bad file mode");
+  return peek(f);
+}
+
+std::string FileTable::takeBytes(int n, size_t count) {
+  File& f = get(n);
+  if (f.mode != FileMode::Input) throw Failure("Bad file mode");
+  if (count > 0) have(f, count - 1);
+  const size_t taken = std::min(count, f.window.size() - f.windowPos);
+  std::string bytes = f.window.substr(f.windowPos, taken);
+  advance(f, taken);
+  return bytes;
+}
+
+void FileTable::readFromText(int n, std::string text) {
+  File& f = get(n);
+  if (f.mode != FileMode::Input) throw Failure("Bad file mode");
+  if (f.fd >= 0) ::close(f.fd);
+  f.fd = -1;
+  f.window = std::move(text);
+  f.windowPos = 0;
+  f.atFileEnd = true;
+  f.lineEnds = LineEnds::Unknown;
 }
 
 std::string FileTable::readItem(int n) {
