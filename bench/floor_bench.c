@@ -1,28 +1,36 @@
-/* The floor of an analyser run: the least work that reads the same listing and writes the same
- * bytes as the analyser did, the work file, the printer file and the terminal output, each in
- * one write. It is plain C, so no C++ runtime starts. The real-run benchmark (real_bench.py)
- * keeps the three outputs of one analyser run, then runs this program on the same pty beside
- * the analyser and sets its CPU time against the analyser's.
+/* The floor of a program run: the least work that reads the same input, writes the same bytes
+ * as the program did (its files and its terminal output) and waits for the same answers at the
+ * same places. It is plain C, so no C++ runtime starts. The real-run benchmark (real_bench.py)
+ * keeps what one run of KATUVC or TOLIX wrote and where it waited for an answer, then runs this
+ * program on the same pty with the same answers and sets its CPU time against the program's.
  *
- * The kept outputs are mapped, not read, so that they cost the floor next to nothing: the
- * analyser makes those bytes, the floor only has to move them. The terminal is put in the same
- * output mode as the analyser puts it (no output processing), so the pty takes the bytes as
- * they stand.
+ * The input is read whole, the files are written in one write each; the terminal output goes
+ * out in one write per stretch between two answers, each answer (up to its Return) read as it
+ * comes. The kept bytes are mapped, not read, so that they cost the floor next to nothing: the
+ * program makes those bytes, the floor only has to move them. The terminal is put in the same
+ * mode as the programs put it (raw input, no output processing), so the pty takes the bytes as
+ * they stand and hands the answers over at once.
  *
- * Usage: floor_bench LISTING WORK_BYTES WORK_FILE PRINTER_BYTES PRINTER_FILE TERMINAL_BYTES */
+ * Usage: floor_bench INPUT TERMINAL_BYTES ANSWER_OFFSETS [KEPT_FILE OUT_FILE]...
+ *   INPUT           the file the program read
+ *   TERMINAL_BYTES  what the program wrote to the terminal
+ *   ANSWER_OFFSETS  a text file of byte offsets into TERMINAL_BYTES, one a line, in order:
+ *                   where the program waited for an answer
+ *   KEPT_FILE       a file the program wrote, written again as OUT_FILE */
 #define _DEFAULT_SOURCE
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-/* Reports what failed on path and ends the program with status 1. */
-static void fail(const char* path) {
-  perror(path);
+/* Reports what failed on what and ends the program with status 1. */
+static void fail(const char* what) {
+  perror(what);
   exit(1);
 }
 
@@ -37,9 +45,8 @@ static void writeAll(int fd, const char* data, size_t len, const char* what) {
   }
 }
 
-/* Reads the whole of path into memory (the analyser reads all of its listing); returns the
- * number of bytes read. */
-static size_t readListing(const char* path) {
+/* Reads the whole of path into memory, as the program reads all of its input. */
+static void readInput(const char* path) {
   const int fd = open(path, O_RDONLY);
   if (fd < 0) fail(path);
   struct stat st;
@@ -48,20 +55,18 @@ static size_t readListing(const char* path) {
   char* buf = malloc(size + 1);
   if (buf == NULL) fail(path);
   size_t got = 0;
-  for (;;) {
+  while (got <= size) { /* one byte more than the size: the read that finds the end */
     const ssize_t n = read(fd, buf + got, size + 1 - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail(path);
     if (n == 0) break;
     got += (size_t)n;
-    if (got == size + 1) break; /* the file grew; what was asked for is read */
   }
   close(fd);
   free(buf);
-  return got;
 }
 
-/* The bytes of a kept output: path mapped whole (nothing for an empty file). */
+/* The bytes of a kept file: path mapped whole (nothing for an empty file). */
 struct Bytes {
   const char* data;
   size_t len;
@@ -91,33 +96,59 @@ static void writeFile(const char* path, struct Bytes bytes) {
   if (close(fd) != 0) fail(path);
 }
 
-/* Writes bytes to the terminal on standard output with output processing off, as the analyser
- * does, then puts the terminal back as it was. */
-static void writeTerminal(struct Bytes bytes) {
+/* Reads typed bytes from standard input up to and including a Return. */
+static void readAnswer(void) {
+  char buf[256];
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail("answer");
+    if (memchr(buf, '\r', (size_t)n) != NULL) return;
+  }
+}
+
+/* Writes the terminal bytes stretch by stretch, reading an answer at each offset of the
+ * offsets file, in the terminal mode of the programs; puts the terminal back afterwards. */
+static void replayTerminal(struct Bytes bytes, const char* offsetsPath) {
+  FILE* offsets = fopen(offsetsPath, "r");
+  if (offsets == NULL) fail(offsetsPath);
   struct termios saved, raw;
-  const int tty = tcgetattr(STDOUT_FILENO, &saved) == 0;
+  const int tty = tcgetattr(STDIN_FILENO, &saved) == 0;
   if (tty) {
     raw = saved;
+    raw.c_iflag &= ~(tcflag_t)(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
     raw.c_oflag &= ~(tcflag_t)OPOST;
-    tcsetattr(STDOUT_FILENO, TCSADRAIN, &raw);
+    raw.c_cflag |= CS8;
+    raw.c_lflag &= ~(tcflag_t)(ECHO | ICANON | IEXTEN | ISIG);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
   }
-  writeAll(STDOUT_FILENO, bytes.data, bytes.len, "terminal");
-  if (tty) tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved);
+  size_t done = 0;
+  unsigned long at;
+  while (fscanf(offsets, "%lu", &at) == 1) {
+    if (at < done || at > bytes.len) {
+      fprintf(stderr, "%s: offset %lu out of order\n", offsetsPath, at);
+      exit(1);
+    }
+    writeAll(STDOUT_FILENO, bytes.data + done, at - done, "terminal");
+    done = at;
+    readAnswer();
+  }
+  fclose(offsets);
+  writeAll(STDOUT_FILENO, bytes.data + done, bytes.len - done, "terminal");
+  if (tty) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
 }
 
 int main(int argc, char** argv) {
-  if (argc != 7) {
+  if (argc < 4 || argc % 2 != 0) {
     fprintf(stderr,
-            "usage: floor_bench LISTING WORK_BYTES WORK_FILE PRINTER_BYTES PRINTER_FILE "
-            "TERMINAL_BYTES\n");
+            "usage: floor_bench INPUT TERMINAL_BYTES ANSWER_OFFSETS [KEPT_FILE OUT_FILE]...\n");
     return 2;
   }
-  const struct Bytes work = mapBytes(argv[2]);
-  const struct Bytes printer = mapBytes(argv[4]);
-  const struct Bytes terminal = mapBytes(argv[6]);
-  readListing(argv[1]);
-  writeFile(argv[3], work);
-  writeFile(argv[5], printer);
-  writeTerminal(terminal);
+  const struct Bytes terminal = mapBytes(argv[2]);
+  readInput(argv[1]);
+  replayTerminal(terminal, argv[3]);
+  for (int i = 4; i < argc; i += 2) writeFile(argv[i + 1], mapBytes(argv[i]));
   return 0;
 }

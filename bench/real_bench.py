@@ -1,28 +1,32 @@
 #!/usr/bin/env python3
-"""Runs the real programs as a user runs them and sets their CPU time against a floor.
+"""Runs the real programs as a user runs them and sets their CPU time against floors.
 
 Every run of a program is a child on a pseudo-terminal of 80 x 25 with the delay tick at 0
 and the printer going to a real file; each answer is typed only once its prompt shows (the
 analysers drop keys typed ahead), and the CPU time (user + system) of the child comes from
-wait4. One round runs every case once, the runs of a case side by side; a first round, not
-counted, warms the caches and keeps what the floor needs. Every figure is the median over the
-rounds.
+wait4. Children are started with posix_spawn, so that their CPU time is their own. One round
+runs every case once, the runs of a case side by side; a first round, not counted, warms the
+caches and keeps what the floors need. Every figure is the median over the rounds.
+
+The floor of a run is floor_bench, a C program (no C++ runtime starts) that reads the same
+input, writes the bytes the program wrote in its first run (its files in one write each, its
+terminal output in one write per stretch between two answers) and waits for the same answers
+at the same places, on the same pty.
 
   capacity  KATUVC at capacity (3,299 records on 300 disks, printer on, every step, full
-            sort) beside floor_bench, a C program that reads the same listing and writes the
-            bytes that KATUVC wrote (work file, printer file, terminal) in one write each; and
-            beside `LC_ALL=C sort` of the listing.
+            sort) beside its floor and beside `LC_ALL=C sort` of the listing.
             Target: KATUVC at most 3 x the floor.
   editions  KATUVC and KATUVB on the same 999 records, the same run.
             Target: KATUVC at most 1.05 x KATUVB.
   tolix     TOLIX on programs of many distinct names, whose 1,999-entry table runs out of
             space at about line 4,500, so that every later line brings the OUT OF SPACE menu,
-            answered C each time; at 5,000, 10,000 and 20,000 lines, each beside
-            `tr -cs A-Za-z0-9 '\\n' | LC_ALL=C sort | uniq -c` on the same file; and the cost
-            of each further 1,000 lines between two lengths. Beside them, TOLIX on a 5,000-line
-            program whose table stays short of full (no menu), for the scan alone.
-            Targets: at most the pipeline at 5,000 and 20,000 lines (10,000 shown too), and
-            linear growth (the longest step's cost per line at most 1.5 x the first's).
+            answered C each time it shows; at 5,000, 10,000 and 20,000 lines, each beside
+            `tr -cs A-Za-z0-9 '\\n' | LC_ALL=C sort | uniq -c` on the same file (in the POSIX
+            locale) and beside its floor; and the cost of each further 1,000 lines between
+            two lengths. Beside them, TOLIX on a 5,000-line program whose table stays short of
+            full (no menu), for the scan alone.
+            Targets: at most the pipeline at every length, and linear growth (the last step's
+            cost per line at most 1.5 x the first's).
   nul       2 GiB of NUL bytes (a sparse file) as KATUVC's listing and as TOLIX's source,
             beside `cat FILE >/dev/null`. Target: each at most 2 x cat.
   version   `katuvc --version` beside /bin/true, no terminal, 10 pairs a round.
@@ -34,8 +38,8 @@ Usage: real_bench.py BUILD_DIR [--rounds N] [--before DIR] [--only CASE,...]
                      comparison of two builds (before and after).
   --only CASE,...    runs only these cases (capacity, editions, tolix, nul, version).
   --tolix-lines N,.. the lengths of the full-table TOLIX programs (default 5000,10000,20000).
-  --wrap COMMAND     starts every program run under COMMAND (split as a shell splits words),
-                     for a profile of the real runs, such as
+  --wrap COMMAND     starts every run of katuvc, katuvb and tolix under COMMAND (split as a
+                     shell splits words), for a profile of the real runs, such as
                      --wrap 'perf record -g -o /tmp/tolix.perf --' or
                      --wrap 'valgrind --tool=callgrind --callgrind-out-file=/tmp/cg.%p';
                      the figures then include the wrapper and mean nothing.
@@ -72,14 +76,15 @@ def visible_text(raw):
 
 
 class PtyRun:
-    """What run_on_pty saw: the child's CPU seconds, the bytes it wrote to the terminal (all
-    of them when asked to keep them, else only their number) and how many times the standing
-    answer was typed."""
+    """What run_on_pty saw: the child's CPU seconds, the number of bytes it wrote to the
+    terminal (and the bytes themselves when asked to keep them), the offsets into them at which
+    an answer was typed, and how many of those were the standing answer."""
 
-    def __init__(self, cpu, term_bytes, kept, standing):
+    def __init__(self, cpu, term_bytes, kept, answered_at, standing):
         self.cpu = cpu
         self.term_bytes = term_bytes
         self.kept = kept
+        self.answered_at = answered_at
         self.standing = standing
 
 
@@ -113,6 +118,7 @@ def run_on_pty(argv, cwd, env, answers, standing=None, keep=False, timeout=600):
     since = bytearray()
     kept = bytearray()
     total = 0
+    answered_at = []
     typed = 0
     deadline = time.monotonic() + timeout
     try:
@@ -149,6 +155,7 @@ def run_on_pty(argv, cwd, env, answers, standing=None, keep=False, timeout=600):
                 text = standing[2]
                 typed += 1
             os.write(fd, text.encode() + b"\r")
+            answered_at.append(total)
             since = bytearray()
     except BaseException:
         os.kill(pid, signal.SIGKILL)
@@ -161,7 +168,7 @@ def run_on_pty(argv, cwd, env, answers, standing=None, keep=False, timeout=600):
         raise RunError("%s ended before the prompt %r" % (argv[0], pending[0][0]))
     if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
         raise RunError("%s ended with status %r" % (argv[0], status))
-    return PtyRun(usage.ru_utime + usage.ru_stime, total, bytes(kept), typed)
+    return PtyRun(usage.ru_utime + usage.ru_stime, total, bytes(kept), answered_at, typed)
 
 
 def run_plain(argv, cwd, env):
@@ -374,17 +381,20 @@ class Bench:
     def program(self, bdir, name_):
         return self.wrap + [os.path.join(bdir, name_)]
 
+    def remove(self, cwd, *names):
+        for file_name in names:
+            if os.path.exists(os.path.join(cwd, file_name)):
+                os.remove(os.path.join(cwd, file_name))
+
     def analyser(self, key, argv, cwd, katuvc, keep=False):
-        for leftover in ("LPT1.PRN", "RAMLIST.TEM"):
-            if os.path.exists(os.path.join(cwd, leftover)):
-                os.remove(os.path.join(cwd, leftover))
+        self.remove(cwd, "LPT1.PRN", "RAMLIST.TEM")
         run = run_on_pty(argv, cwd, self.env(cwd), analyser_answers(katuvc), keep=keep)
         self.note(key, run.cpu)
         return run
 
-    def tolix(self, key, argv, cwd, menus=None):
+    def tolix(self, key, argv, cwd, menus=None, keep=False):
         run = run_on_pty(argv, cwd, self.env(cwd), TOLIX_ANSWERS,
-                         standing=HALT_ANSWER if menus is not None else None)
+                         standing=HALT_ANSWER if menus is not None else None, keep=keep)
         self.note(key, run.cpu)
         if menus is not None and run.standing != menus:
             raise RunError("%s in %s: %d OUT OF SPACE menus answered, %d expected"
@@ -394,9 +404,35 @@ class Bench:
     def plain(self, key, argv, cwd):
         self.note(key, run_plain(argv, cwd, self.plain_env()))
 
+    def keep_for_floor(self, cwd, run, input_name, files):
+        """Keeps what the first run of this build in cwd wrote, for the floor to write again:
+        the terminal bytes, where it waited for answers, and its files (names as the program
+        wrote them, and as the floor writes them). Returns the floor's command line."""
+        with open(os.path.join(cwd, "KEPT.SCR"), "wb") as f:
+            f.write(run.kept)
+        with open(os.path.join(cwd, "KEPT.ANS"), "w") as f:
+            f.write("".join("%d\n" % at for at in run.answered_at))
+        argv = [os.path.join(self.build, "floor_bench"), input_name, "KEPT.SCR", "KEPT.ANS"]
+        for written, again in files:
+            os.replace(os.path.join(cwd, written), os.path.join(cwd, "KEPT." + again))
+            argv += ["KEPT." + again, "FLOOR." + again]
+        self.facts[cwd] = [os.path.getsize(os.path.join(cwd, input_name)), len(run.kept),
+                           len(run.answered_at)] + [
+                               os.path.getsize(os.path.join(cwd, "KEPT." + again))
+                               for _, again in files]
+        return argv
+
+    def floor(self, key, cwd, answers, standing=None):
+        """The floor of the run kept in cwd, with the same answers (no old file to truncate,
+        as for the programs)."""
+        self.remove(cwd, *[name for name in os.listdir(cwd) if name.startswith("FLOOR.")])
+        run = run_on_pty(self.floors[cwd], cwd, self.env(cwd), answers, standing)
+        self.note(key, run.cpu)
+
     # --- the inputs ---
 
     def prepare(self):
+        self.floors = {}  # folder: the command line of the floor of its kept run
         if "capacity" in self.cases:
             self.full = self.folder("capacity", {"LIST.TEM": listing(3299)})
         if "editions" in self.cases:
@@ -419,27 +455,16 @@ class Bench:
     # --- one round of each case ---
 
     def round_capacity(self):
+        cwd = self.full
         for tag, bdir in self.builds():
-            run = self.analyser(tag + "katuvc 3299", self.program(bdir, "katuvc"), self.full,
-                                True, keep=not tag and "floor" not in self.facts)
-            if not tag and "floor" not in self.facts:
-                self.keep_floor_bytes(run)
-        floor = self.wrap + [os.path.join(self.build, "floor_bench"), "LIST.TEM", "KEPT.WRK",
-                             "FLOOR.WRK", "KEPT.PRN", "FLOOR.PRN", "KEPT.SCR"]
-        for leftover in ("FLOOR.WRK", "FLOOR.PRN"):  # as for KATUVC: no old file to truncate
-            if os.path.exists(os.path.join(self.full, leftover)):
-                os.remove(os.path.join(self.full, leftover))
-        self.note("floor 3299", run_on_pty(floor, self.full, self.env(self.full), []).cpu)
-        self.plain("sort 3299", ["/usr/bin/env", "LC_ALL=C", "sort", "LIST.TEM"], self.full)
-
-    def keep_floor_bytes(self, run):
-        """Keeps what KATUVC wrote in its first run for the floor to write again."""
-        os.replace(os.path.join(self.full, "RAMLIST.TEM"), os.path.join(self.full, "KEPT.WRK"))
-        os.replace(os.path.join(self.full, "LPT1.PRN"), os.path.join(self.full, "KEPT.PRN"))
-        with open(os.path.join(self.full, "KEPT.SCR"), "wb") as f:
-            f.write(run.kept)
-        self.facts["floor"] = tuple(os.path.getsize(os.path.join(self.full, f))
-                                    for f in ("LIST.TEM", "KEPT.WRK", "KEPT.PRN", "KEPT.SCR"))
+            keep = not tag and cwd not in self.floors
+            run = self.analyser(tag + "katuvc 3299", self.program(bdir, "katuvc"), cwd, True,
+                                keep=keep)
+            if keep:
+                self.floors[cwd] = self.keep_for_floor(
+                    cwd, run, "LIST.TEM", [("RAMLIST.TEM", "WRK"), ("LPT1.PRN", "PRN")])
+        self.floor("floor 3299", cwd, analyser_answers(True))
+        self.plain("sort 3299", ["/usr/bin/env", "LC_ALL=C", "sort", "LIST.TEM"], cwd)
 
     def round_editions(self):
         for tag, bdir in self.builds():
@@ -453,7 +478,13 @@ class Bench:
         for n in self.tolix_lines:
             cwd, menus = self.progs[n]
             for tag, bdir in self.builds():
-                self.tolix(tag + "tolix %d" % n, self.program(bdir, "tolix"), cwd, menus)
+                keep = not tag and cwd not in self.floors
+                run = self.tolix(tag + "tolix %d" % n, self.program(bdir, "tolix"), cwd, menus,
+                                 keep=keep)
+                if keep:
+                    self.floors[cwd] = self.keep_for_floor(cwd, run, "PROG.BAS",
+                                                           [("PROG.XRF", "XRF")])
+            self.floor("floor %d" % n, cwd, TOLIX_ANSWERS, HALT_ANSWER)
             self.plain("pipeline %d" % n, ["/bin/sh", "-c", PIPELINE % "PROG.BAS"], cwd)
 
     def round_nul(self):
@@ -489,25 +520,37 @@ class Bench:
               "the child\nfrom wait4, median of %d interleaved rounds." % self.rounds)
         rows = []  # (case, reference text, key of the program, reference ms, target, judged)
         if "capacity" in self.cases:
-            listing_b, work, printer, term = self.facts["floor"]
+            read, term, answers, work, printer = self.facts[self.full]
             print("\nKATUVC at capacity (3,299 records, 300 disks, every step, printer on, full "
-                  "sort):\n  reads %d bytes; writes work file %d, printer %d, terminal %d bytes"
-                  % (listing_b, work, printer, term))
-            print("  %-34s %9.2f ms" % ("C floor (floor_bench)", self.ms("floor 3299")))
-            print("  %-34s %9.2f ms" % ("LC_ALL=C sort of the listing", self.ms("sort 3299")))
+                  "sort):\n  reads %d bytes; writes work file %d, printer %d, terminal %d bytes; "
+                  "%d answers" % (read, work, printer, term, answers))
+            print("  %-40s %9.2f ms" % ("C floor of the run (floor_bench)", self.ms("floor 3299")))
+            print("  %-40s %9.2f ms" % ("LC_ALL=C sort of the listing", self.ms("sort 3299")))
             rows.append(("KATUVC at capacity / C floor", "floor", "katuvc 3299",
                          self.ms("floor 3299"), 3.0, True))
         if "editions" in self.cases:
             rows.append(("KATUVC / KATUVB at 999 records", "katuvb", "katuvc 999",
                          None, 1.05, True))
         if "tolix" in self.cases:
-            print("\nTOLIX, full table: the table runs out at line %d; a menu on every later "
-                  "line, answered C." % self.facts["first loss"])
+            print("\nTOLIX, full table: the table runs out at line %d; an OUT OF SPACE menu on "
+                  "every later\nline, answered C once it shows. The C floor of each run writes "
+                  "the same bytes and\nwaits for the same answers:" % self.facts["first loss"])
+            for n in self.tolix_lines:
+                cwd, menus = self.progs[n]
+                read, term, answers, report = self.facts[cwd]
+                print("  %5d lines: reads %d bytes; writes report %d, terminal %d bytes; %d menus"
+                      % (n, read, report, term, menus))
+                print("  %5s        C floor %9.2f ms, %.2f x the pipeline (%.2f ms)"
+                      % ("", self.ms("floor %d" % n),
+                         self.ms("floor %d" % n) / self.ms("pipeline %d" % n),
+                         self.ms("pipeline %d" % n)))
             rows.append(("TOLIX 5,000 lines, table not full / pipeline", "pipeline",
                          "tolix near", self.ms("pipeline near"), None, False))
             for n in self.tolix_lines:
                 rows.append(("TOLIX full table, %d lines / pipeline" % n, "pipeline",
                              "tolix %d" % n, self.ms("pipeline %d" % n), 1.0, True))
+                rows.append(("TOLIX full table, %d lines / C floor" % n, "floor",
+                             "tolix %d" % n, self.ms("floor %d" % n), None, False))
         if "nul" in self.cases:
             for prog in ("katuvc", "tolix"):
                 rows.append(("%s, 2 GiB of NUL bytes / cat" % prog.upper(), "cat",
@@ -580,7 +623,9 @@ def case_list(text):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter,
+                                     usage=argparse.SUPPRESS)
     parser.add_argument("build")
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--before")
