@@ -124,7 +124,10 @@ def run_on_pty(argv, cwd, env, answers, standing=None, keep=False, timeout=600):
     try:
         while True:
             if time.monotonic() > deadline:
-                raise RunError("%s: timed out waiting for %r" % (argv[0], pending[:1]))
+                raise RunError("%s: timed out waiting for %s" % (
+                    argv[0], "the prompt %r" % pending[0][0] if pending else
+                    "its end or a prompt with the cursor placed at row %d, column %d"
+                    % standing[:2] if standing else "its end"))
             ready, _, _ = select.select([fd], [], [], 1.0)
             if not ready:
                 continue
@@ -532,9 +535,11 @@ class Bench:
             rows.append(("KATUVC / KATUVB at 999 records", "katuvb", "katuvc 999",
                          None, 1.05, True))
         if "tolix" in self.cases:
-            print("\nTOLIX, full table: the table runs out at line %d; an OUT OF SPACE menu on "
+            first_loss = self.facts["first loss"]
+            print("\nTOLIX, full table: the table runs out at %s; an OUT OF SPACE menu on "
                   "every later\nline, answered C once it shows. The C floor of each run writes "
-                  "the same bytes and\nwaits for the same answers:" % self.facts["first loss"])
+                  "the same bytes and\nwaits for the same answers:"
+                  % ("line %d" % first_loss if first_loss else "no line of these lengths"))
             for n in self.tolix_lines:
                 cwd, menus = self.progs[n]
                 read, term, answers, report = self.facts[cwd]
@@ -577,7 +582,7 @@ class Bench:
                     verdicts.append((case, met == "yes"))
             if "tolix" in self.cases and len(self.tolix_lines) > 1:
                 ok = self.growth(tag)
-                if not tag:
+                if not tag and ok is not None:
                     verdicts.append(("TOLIX full table grows linearly", ok))
         print("\nTargets met by this build: %d of %d%s"
               % (sum(ok for _, ok in verdicts), len(verdicts),
@@ -585,7 +590,8 @@ class Bench:
 
     def growth(self, tag):
         """Prints the cost of each further 1,000 lines between two lengths of the full-table
-        programs; True when the last step costs at most 1.5 x the first per line."""
+        programs; True when the last step costs at most 1.5 x the first per line, None when
+        there is only one step (two lengths)."""
         marginal = []
         last_n = None
         for n in self.tolix_lines:
@@ -596,6 +602,8 @@ class Bench:
                 print("  TOLIX full table, %5d to %5d lines: %7.2f ms per 1,000 further lines"
                       % (last_n, n, step))
             last_n = n
+        if len(marginal) < 2:
+            return None
         growth = marginal[-1] / marginal[0] if marginal[0] > 0 else float("inf")
         ok = growth <= 1.5
         print("  %-46s %-10s %9s %9s %7.2f %7s  %s"
