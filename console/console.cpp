@@ -13,8 +13,9 @@
 #include <ctime>
 #include <new>
 
-#include "console/io.h"
 #include "console/keys.h"
+#include "host/escape.h"
+#include "host/io.h"
 
 namespace dos {
 
@@ -71,14 +72,14 @@ class FileChannel : public Channel {
 // The answer of a string input: trimmed, up to the first comma; a quoted answer keeps its
 // blanks and commas.
 std::string stringAnswer(std::string_view typed) {
-  std::string_view s = io::trimmed(typed);
+  std::string_view s = host::trimmed(typed);
   if (!s.empty() && s.front() == '"') {
     s.remove_prefix(1);
     size_t close = s.find('"');
     return std::string(close == std::string_view::npos ? s : s.substr(0, close));
   }
   size_t comma = s.find(',');
-  if (comma != std::string_view::npos) s = io::trimmed(s.substr(0, comma));
+  if (comma != std::string_view::npos) s = host::trimmed(s.substr(0, comma));
   return std::string(s);
 }
 
@@ -161,7 +162,7 @@ ConsoleOptions ConsoleOptions::fromEnvironment(const std::string& programName,
     } else {
       std::fprintf(warnings,
                    "%s: DOS_TICK_MS=%s is not a number of milliseconds 0-10000; using %d\n",
-                   programName.c_str(), shownText(v).c_str(), o.tickMs);
+                   programName.c_str(), host::escapedForTerminal(v).c_str(), o.tickMs);
     }
   }
   if (const char* v = std::getenv("DOS_CLOCK"); v && *v) {
@@ -170,7 +171,7 @@ ConsoleOptions ConsoleOptions::fromEnvironment(const std::string& programName,
       std::fprintf(warnings,
                    "%s: DOS_CLOCK=%s is not a date and time YYYY-MM-DD HH:MM:SS; using the "
                    "system clock\n",
-                   programName.c_str(), shownText(v).c_str());
+                   programName.c_str(), host::escapedForTerminal(v).c_str());
     }
   }
   if (const char* v = std::getenv("DOS_LPT1_TIMEOUT"); v && *v) {
@@ -179,28 +180,12 @@ ConsoleOptions ConsoleOptions::fromEnvironment(const std::string& programName,
     if (end && *end == '\0' && s >= 1 && s <= 86400) {
       o.printerTimeoutMs = static_cast<int>(s * 1000);
     } else {
-      std::fprintf(warnings,
-                   "%s: DOS_LPT1_TIMEOUT=%s is not a number of seconds 1-86400; using %d\n",
-                   programName.c_str(), shownText(v).c_str(), o.printerTimeoutMs / 1000);
+      std::fprintf(
+          warnings, "%s: DOS_LPT1_TIMEOUT=%s is not a number of seconds 1-86400; using %d\n",
+          programName.c_str(), host::escapedForTerminal(v).c_str(), o.printerTimeoutMs / 1000);
     }
   }
   return o;
-}
-
-std::string shownText(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 15];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
 }
 
 std::optional<std::chrono::system_clock::time_point> parseClock(const std::string& text) {

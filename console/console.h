@@ -102,10 +102,6 @@ struct ConsoleOptions {
 // Parses "YYYY-MM-DD HH:MM:SS" as local time; nullopt when malformed.
 std::optional<std::chrono::system_clock::time_point> parseClock(const std::string& text);
 
-// Text from outside (an argument, a variable's value) as shown in a message on standard
-// error: control bytes and DEL as \xNN, so the text cannot drive the terminal.
-std::string shownText(std::string_view text);
-
 // ---------------------------------------------------------------------------------------------
 // Output channels: the screen, the printer, an open file
 // ---------------------------------------------------------------------------------------------

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "console/failure.h"
-#include "console/io.h"
-#include "console/signals.h"
+#include "host/io.h"
+#include "host/replace.h"
 
 namespace dos {
 
@@ -50,10 +50,9 @@ struct OpenFile {
   int column = 1;      // 1-based print column
   int width = 0;       // device width (printer only), 0 = none
   std::string host;    // host path (for messages)
-  // replacing output: the temporary file written, and the file it replaces when closed
-  std::string tempPath;
-  std::string finalPath;
-  int tempSlot = -1;
+  // replacing output: the temporary file written (fd is its descriptor), which takes the
+  // place of the old file when closed
+  std::unique_ptr<host::ReplacingFile> replacing;
   // random access
   std::string data;  // the whole file
   size_t recordLength = 128;
@@ -116,25 +115,8 @@ void writeFile(int fd, std::string_view bytes, const std::string& where) {
 void dropEndOfFileMark(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
-  std::string chunk(kReadChunk, '\0');
-  for (off_t at = 0; at < st.st_size;) {
-    const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), at);
-    if (n <= 0) return;
-    const void* mark = std::memchr(chunk.data(), kEndOfFile, static_cast<size_t>(n));
-    if (mark != nullptr) {
-      const off_t cut = at + (static_cast<const char*>(mark) - chunk.data());
-      if (::ftruncate(fd, cut) != 0) throw Failure("Device I/O Error");
-      return;
-    }
-    at += n;
-  }
-}
-
-// The mode a new file gets: 0666 less the user's mask.
-mode_t newFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+  const off_t cut = host::findByte(fd, 0, kEndOfFile);
+  if (cut >= 0 && ::ftruncate(fd, cut) != 0) throw Failure("Device I/O Error");
 }
 
 }  // namespace
@@ -196,7 +178,7 @@ void openInput(OpenFile& f, const std::string& path, const Where& where) {
 // Opens path to write: a regular file or a character device; a named pipe, a socket or a
 // folder is refused. Append first cuts the file at its end-of-file byte.
 int openWritable(const std::string& path, int flags, const Where& where) {
-  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  const int fd = host::openOutputFile(path, flags);
   if (fd < 0) throw createFailure(errno, where);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))) {
@@ -231,13 +213,8 @@ void openOutput(OpenFile& f, const std::string& path, bool append, const Where& 
 // Opens the replacing output for path: a temporary file beside it (or the link's target) that
 // takes its place when closed. A character device is written directly.
 void openReplace(OpenFile& f, const std::string& path, const Where& where) {
-  std::string target = path;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
+  const std::string target = host::outputTarget(path);
   struct stat st {};
-  mode_t mode = newFileMode();
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISCHR(st.st_mode)) {
       f.fd = openWritable(target, O_WRONLY, where);
@@ -247,20 +224,11 @@ void openReplace(OpenFile& f, const std::string& path, const Where& where) {
       throw Failure("Bad file name",
                     path + " is " + kindOf(st) + ", not a file that can be written");
     }
-    mode = st.st_mode & 07777;
   }
-  const size_t slash = target.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = (slash == std::string::npos ? "" : dir) + "." + base + ".XXXXXX";
-  f.fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (f.fd < 0) throw createFailure(errno, where);
-  f.tempSlot = signals::rememberTempFile(temp);
-  f.tempPath = temp;
-  f.finalPath = target;
-  if (::fchmod(f.fd, mode) != 0) {
-    // a mode that cannot be given stays the temporary file's own
-  }
+  auto replacing = std::make_unique<host::ReplacingFile>();
+  if (!replacing->open(path)) throw createFailure(errno, where);
+  f.fd = replacing->fd();
+  f.replacing = std::move(replacing);
 }
 
 // Opens path for random access with the record length, creating it when missing. A regular
@@ -270,7 +238,7 @@ void openRandom(OpenFile& f, const std::string& path, int recordLength, const Wh
   if (recordLength < 1 || recordLength > 32767) throw Failure("Illegal function call");
   f.recordLength = static_cast<size_t>(recordLength);
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ENOENT) fd = host::openOutputFile(path, O_RDONLY | O_CREAT);
   if (fd < 0) throw createFailure(errno, where);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -278,7 +246,7 @@ void openRandom(OpenFile& f, const std::string& path, int recordLength, const Wh
     throw Failure("Bad file name", path + " is not a regular file");
   }
   f.data.reserve(static_cast<size_t>(st.st_size));
-  if (!io::readRest(fd, f.data)) {
+  if (!host::readRest(fd, f.data)) {
     const int err = errno;
     ::close(fd);
     throw readFailure(err, where);
@@ -320,7 +288,7 @@ void FileTable::open(int n, std::string_view name, FileMode mode, int recordLeng
       break;
     case FileMode::Replace:
       openReplace(*f, path, where);
-      if (f->tempPath.empty()) remember(f->fd, "output file");
+      if (!f->replacing) remember(f->fd, "output file");
       break;
     case FileMode::Random:
       openRandom(*f, path, recordLength, where);
@@ -349,10 +317,7 @@ bool have(OpenFile& f, size_t ahead) {
     }
     const size_t old = f.window.size();
     f.window.resize(old + kReadChunk);
-    ssize_t n;
-    do {
-      n = ::read(f.fd, f.window.data() + old, kReadChunk);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = host::readSome(f.fd, f.window.data() + old, kReadChunk);
     f.window.resize(old + (n > 0 ? static_cast<size_t>(n) : 0));
     if (n < 0) throw Failure("Device I/O Error", f.host + " (" + std::strerror(errno) + ")");
     if (n == 0) f.atFileEnd = true;
@@ -374,13 +339,7 @@ void advance(OpenFile& f, size_t count = 1) {
 // True when the rest of the file, from the end of the window on, holds a CR.
 bool restHoldsCr(const OpenFile& f) {
   if (f.window.find('\r', f.windowPos) != std::string::npos) return true;
-  std::string chunk(kReadChunk, '\0');
-  for (off_t at = f.fileOffset;;) {
-    const ssize_t n = ::pread(f.fd, chunk.data(), chunk.size(), at);
-    if (n <= 0) return false;
-    if (std::memchr(chunk.data(), '\r', static_cast<size_t>(n)) != nullptr) return true;
-    at += n;
-  }
+  return host::findByte(f.fd, f.fileOffset, '\r') >= 0;
 }
 
 // True when no data remains: nothing but the end, or the end-of-file byte next.
@@ -568,41 +527,24 @@ std::string_view FileTable::getRecord(int n, long record) {
 
 namespace {
 
-// Drops a replacing file's temporary file.
+// Drops a replacing file's temporary file; the old file stays as it was.
 void dropTemp(OpenFile& f) {
-  if (f.tempPath.empty()) return;
-  ::unlink(f.tempPath.c_str());
-  signals::forgetTempFile(f.tempSlot);
-  f.tempPath.clear();
+  if (!f.replacing) return;
+  f.replacing->abandon();
+  f.replacing.reset();
+  f.fd = -1;
 }
 
 // Puts a replacing file's temporary file in the place of the old one, on the disk for good.
 void commitTemp(OpenFile& f) {
-  if (::fsync(f.fd) != 0 && errno != EINVAL) {
-    const int err = errno;
-    ::close(f.fd);
-    f.fd = -1;
-    dropTemp(f);
-    throw err == ENOSPC ? Failure("Disk full", f.host) : Failure("Device I/O Error", f.host);
-  }
-  const int rc = ::close(f.fd);
+  const host::ReplaceStep failed = f.replacing->commit();
+  const int err = errno;
+  f.replacing.reset();
   f.fd = -1;
-  if (rc != 0 || ::rename(f.tempPath.c_str(), f.finalPath.c_str()) != 0) {
-    const int err = errno;
-    dropTemp(f);
-    throw err == ENOSPC
-        ? Failure("Disk full", f.host)
-        : Failure("Path/File access error", f.host + " (" + std::strerror(err) + ")");
-  }
-  signals::forgetTempFile(f.tempSlot);
-  f.tempPath.clear();
-  const size_t slash = f.finalPath.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : f.finalPath.substr(0, slash + 1);
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
+  if (failed == host::ReplaceStep::None) return;
+  if (err == ENOSPC) throw Failure("Disk full", f.host);
+  if (failed == host::ReplaceStep::Sync) throw Failure("Device I/O Error", f.host);
+  throw Failure("Path/File access error", f.host + " (" + std::strerror(err) + ")");
 }
 
 }  // namespace
@@ -619,12 +561,15 @@ void FileTable::close(int n) {
     f->buffer += kEndOfFile;
     flushFile(*f);
   } catch (...) {
-    ::close(f->fd);
-    f->fd = -1;
-    dropTemp(*f);
+    if (f->replacing) {
+      dropTemp(*f);
+    } else {
+      ::close(f->fd);
+      f->fd = -1;
+    }
     throw;
   }
-  if (!f->tempPath.empty()) {
+  if (f->replacing) {
     commitTemp(*f);
     return;
   }
@@ -648,9 +593,7 @@ void FileTable::abandonAll() {
   for (int n = 1; n <= kMaxFiles; ++n) {
     if (!files_[n]) continue;
     File& f = *files_[n];
-    if (!f.tempPath.empty()) {
-      ::close(f.fd);
-      f.fd = -1;
+    if (f.replacing) {
       dropTemp(f);
       files_[n].reset();
       continue;

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <utility>
 
+#include "host/utf8.h"
+
 namespace dos {
 
 // ---------------------------------------------------------------------------------------------
@@ -68,28 +70,12 @@ struct Alias {
 };
 constexpr Alias kAliases[] = {{0x00A0, 0xFF}, {0x03B2, 0xE1}, {0x03BC, 0xE6}, {0x2126, 0xEA}};
 
-// The UTF-8 form of cp.
-std::string utf8(char32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string_view cp437Glyph(uint8_t ch) {
   static const std::array<std::string, 256> table = [] {
     std::array<std::string, 256> t;
-    for (int i = 0; i < 256; ++i) t[i] = utf8(kGlyphs[i]);
+    for (int i = 0; i < 256; ++i) t[i] = host::utf8::encode(kGlyphs[i]);
     return t;
   }();
   return table[ch];
@@ -402,22 +388,12 @@ KeyDecoder::Result KeyDecoder::scanSs3(std::string_view s) const {
 
 // A UTF-8 character: its cp437 byte when code page 437 has it, else dropped.
 KeyDecoder::Result KeyDecoder::scanUtf8(std::string_view s) const {
-  uint8_t lead = s[0];
-  size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                  : lead >= 0xE0 && lead <= 0xEF ? 3
-                  : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                 : 0;
-  if (length == 0) return drop(1);
-  char32_t cp = lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if (i >= s.size()) return incomplete();
-    uint8_t c = s[i];
-    if ((c & 0xC0) != 0x80) return drop(i);
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  int code = cp437FromUnicode(cp);
-  if (code < 0) return drop(length);
-  return keyOf(length, std::string(1, static_cast<char>(code)));
+  const host::utf8::Decoded d = host::utf8::decode(s);
+  if (d.found == host::utf8::Found::Incomplete) return incomplete();
+  if (d.found == host::utf8::Found::Invalid) return drop(d.length);
+  const int code = cp437FromUnicode(d.code);
+  if (code < 0) return drop(d.length);
+  return keyOf(d.length, std::string(1, static_cast<char>(code)));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,15 +10,14 @@
 #include <cstring>
 #include <vector>
 
-#include "console/io.h"
+#include "host/cleanup.h"
+#include "host/io.h"
 
 namespace dos::signals {
 
 namespace {
 
 constexpr size_t kRestoreMax = 192;  // bytes that put the display back
-constexpr int kTempSlots = 8;        // temporary files removed by a handler
-constexpr size_t kPathMax = 4096;    // longest such path
 
 // The terminal a handler restores. The restore bytes are double-buffered.
 struct TerminalState {
@@ -30,14 +29,7 @@ struct TerminalState {
   volatile sig_atomic_t which = 0;    // the buffer in use
 };
 
-// A temporary file a handler removes.
-struct TempSlot {
-  volatile sig_atomic_t used = 0;
-  char path[kPathMax]{};
-};
-
 TerminalState gTerminal;
-TempSlot gTemps[kTempSlots];
 volatile sig_atomic_t gWakeFd = -1;
 volatile sig_atomic_t gPipeWrites = 0;  // writes of ours to a pipe under way
 
@@ -60,16 +52,9 @@ void restoreTerminal() {
   if (!gTerminal.pending) return;
   gTerminal.pending = 0;
   const int w = gTerminal.which;
-  io::writeAll(STDOUT_FILENO,
-               std::string_view(gTerminal.bytes[w], static_cast<size_t>(gTerminal.length[w])));
+  host::writeAll(STDOUT_FILENO,
+                 std::string_view(gTerminal.bytes[w], static_cast<size_t>(gTerminal.length[w])));
   if (gTerminal.ttyFd >= 0) tcsetattr(gTerminal.ttyFd, TCSANOW, &gTerminal.saved);
-}
-
-void removeTempFiles() {
-  for (TempSlot& slot : gTemps) {
-    if (slot.used) ::unlink(slot.path);
-    slot.used = 0;
-  }
 }
 
 // A terminating signal: restore, remove the temporary files, then die of the signal with its
@@ -81,7 +66,7 @@ void onTerminating(int sig) {
     return;
   }
   restoreTerminal();
-  removeTempFiles();
+  host::cleanup::removeAll();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -189,22 +174,6 @@ void wake(char reason) {
   const ssize_t n = ::write(fd, &reason, 1);
   (void)n;
   errno = savedErrno;
-}
-
-int rememberTempFile(const std::string& path) {
-  if (path.size() >= kPathMax) return -1;
-  for (int i = 0; i < kTempSlots; ++i) {
-    TempSlot& slot = gTemps[i];
-    if (slot.used) continue;
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
-    slot.used = 1;
-    return i;
-  }
-  return -1;
-}
-
-void forgetTempFile(int slot) {
-  if (slot >= 0 && slot < kTempSlots) gTemps[slot].used = 0;
 }
 
 PipeWriteScope::PipeWriteScope() {

@@ -1,5 +1,6 @@
 // What must be undone when a program ends by a signal: the terminal's settings, the bytes that
-// put its display back, and temporary files that must not outlive the run.
+// put its display back, and (through host/cleanup.h) temporary files that must not outlive
+// the run.
 //
 // The handlers do only async-signal-safe work (write, tcsetattr, unlink) and then end the
 // program by the same signal with its default action, so the exit status is 128 + n. Every
@@ -37,11 +38,6 @@ void restoreTerminalNow();
 
 // Sends the wake-up reason to the self-pipe (async-signal-safe).
 void wake(char reason);
-
-// Temporary files: a handler removes every registered path before the program dies. Returns
-// a slot for forgetTempFile, or -1 when the table is full (then nothing is removed for it).
-int rememberTempFile(const std::string& path);
-void forgetTempFile(int slot);
 
 // While a write of ours to a pipe is under way, a SIGPIPE is that write's EPIPE and does not
 // end the program; at any other time a SIGPIPE (standard output gone) ends it quietly with

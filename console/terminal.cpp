@@ -23,11 +23,12 @@
 #include <string>
 
 #include "console/charset.h"
-#include "console/io.h"
 #include "console/keys.h"
 #include "console/render.h"
 #include "console/signals.h"
 #include "console/terminfo.h"
+#include "host/escape.h"
+#include "host/io.h"
 
 namespace dos {
 
@@ -42,7 +43,7 @@ long nowMs() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-using io::writeAll;
+using host::writeAll;
 
 // The colour mode: NO_COLOR (unless the program ignores it), then COLORTERM truecolor or
 // 24bit, else the colour count terminfo gives (16 or more, 8, none).
@@ -450,14 +451,14 @@ void reportOnStderr(const ProgramInfo& info, Console& con) {
   std::string text;
   if (*failure.what() != '\0') {
     text = info.name + ": " + failure.what();
-    if (!failure.detail.empty()) text += ": " + shownText(failure.detail);
+    if (!failure.detail.empty()) text += ": " + host::escapedForTerminal(failure.detail);
     text += "\n";
   }
   for (const std::string& note : con.takePrinterNotes()) {
     size_t start = 0;
     while (start <= note.size()) {
       const size_t end = std::min(note.find('\n', start), note.size());
-      text += info.name + ": " + shownText(note.substr(start, end - start)) + "\n";
+      text += info.name + ": " + host::escapedForTerminal(note.substr(start, end - start)) + "\n";
       start = end + 1;
     }
   }

@@ -1,11 +1,17 @@
 // katuva --check: reads a listing file the way the analysers' reader does (line ends, the byte
 // that ends a text file, items cut at commas, quotes and 255 characters, disks of at most 512
 // lines closed by their summary line) and reports, disk by disk, what they would misread.
+#include "katuva/check.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
-#include "katuva/katuva.h"
+#include "host/escape.h"
+#include "katuva/error.h"
+#include "katuva/output.h"
 
 namespace katuva {
 
@@ -287,25 +293,31 @@ int checkFiles(const std::vector<std::string>& paths) {
   int status = 0;
   for (const std::string& path : paths) {
     std::string data = fileContent(path);
+    const std::string name = shownName(path);
     std::vector<std::string> labels;
     std::vector<CheckFinding> findings = checkListing(data, &labels);
     for (const CheckFinding& finding : findings) {
-      std::string where = path + ": line " + std::to_string(finding.line);
+      std::string where = name + ": line " + std::to_string(finding.line);
       if (finding.disk > 0) {
         const std::string& label = labels[static_cast<std::size_t>(finding.disk) - 1];
         where += ", disk " + std::to_string(finding.disk) +
                  (label.empty() ? " (no label)" : " (" + label + ")");
       }
-      std::cout << shownText(where + ": " + finding.what) << "\n";
+      std::cout << host::escapedForTerminal(where + ": " + finding.what) << "\n";
     }
     if (findings.empty()) {
-      std::cout << shownText(path + ": " + std::to_string(labels.size()) +
-                             (labels.size() == 1 ? " disk" : " disks") +
-                             ", read right by the analysers")
+      std::cout << host::escapedForTerminal(name + ": " + std::to_string(labels.size()) +
+                                            (labels.size() == 1 ? " disk" : " disks") +
+                                            ", read right by the analysers")
                 << "\n";
     } else {
       status = 1;
     }
+  }
+  errno = 0;
+  if (!(std::cout << std::flush)) {
+    throw Error(std::string("write error on standard output: ") +
+                std::strerror(errno ? errno : EIO));
   }
   return status;
 }

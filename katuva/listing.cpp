@@ -15,9 +15,9 @@
 // digits, so that "File(s)" starts in column 5; the blanks are chosen so that in that view the free
 // bytes end in column 27, which keeps up to 13 digits wholly inside columns 14-40 and the line
 // within 40 characters.
-#include <cstdio>
+#include "katuva/listing.h"
 
-#include "katuva/katuva.h"
+#include <cstdio>
 
 namespace katuva {
 

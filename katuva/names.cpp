@@ -1,10 +1,13 @@
 // DOS 8.3 names and volume labels for host names.
+#include "katuva/names.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "console/io.h"
-#include "katuva/katuva.h"
+#include "host/io.h"
+#include "host/utf8.h"
+#include "katuva/error.h"
 
 namespace katuva {
 
@@ -19,17 +22,17 @@ bool validNameChar(unsigned char c) {
   return std::isalnum(c) || std::strchr(kNamePunctuation, c) != nullptr;
 }
 
-// The host name's characters one by one; a UTF-8 sequence counts as one character, given as 0x80.
+// The host name's characters one by one; a character beyond ASCII (a UTF-8 sequence, or bytes
+// that are no UTF-8 as far as they go together) counts as one, given as 0x80.
 std::vector<unsigned char> hostChars(const std::string& hostName) {
   std::vector<unsigned char> chars;
-  for (std::size_t i = 0; i < hostName.size(); ++i) {
-    unsigned char c = hostName[i];
-    if (c >= 0xC0) {
-      while (i + 1 < hostName.size() &&
-             (static_cast<unsigned char>(hostName[i + 1]) & 0xC0) == 0x80)
-        ++i;
-    }
+  std::string_view rest = hostName;
+  while (!rest.empty()) {
+    const host::utf8::Decoded d = host::utf8::decode(rest);
+    const std::size_t length = d.found == host::utf8::Found::Incomplete ? rest.size() : d.length;
+    const auto c = static_cast<unsigned char>(rest[0]);
     chars.push_back(c >= 0x80 ? 0x80 : c);
+    rest.remove_prefix(length);
   }
   return chars;
 }
@@ -47,7 +50,7 @@ std::string mappedPart(const std::vector<unsigned char>& chars, std::size_t from
 
 // `text` without blanks at either end.
 std::string trimmed(const std::string& text) {
-  return std::string(dos::io::trimmed(text));
+  return std::string(host::trimmed(text));
 }
 
 }  // namespace
@@ -166,6 +169,7 @@ std::vector<Disk> splitDisk(const Disk& disk, std::set<std::string>& taken) {
   for (std::size_t from = 0; from < sorted.size(); from += kMostEntries) {
     Disk part;
     part.source = disk.source;
+    part.fromFolder = disk.fromFolder;
     part.label = parts.empty() && !disk.label.empty()
                      ? whole.label
                      : uniqueLabel(base, taken, parts.empty() ? 1 : 2);

@@ -14,7 +14,9 @@
 #include "catalog/run.h"
 #include "catalog/store.h"
 #include "console/test_backend.h"
-#include "katuva/katuva.h"
+#include "katuva/check.h"
+#include "katuva/disk.h"
+#include "katuva/listing.h"
 #include "tests/katuva/katuva_support.h"
 #include "tests/support/support.h"
 
@@ -24,9 +26,9 @@ using test_support::readBytes;
 using test_support::TempDir;
 using test_support::writeBytes;
 
-// A katuva run in-process with its output streams captured (the katuva tests' own).
-using katuva_test::Result;
-using katuva_test::runKatuva;
+// A katuva run in-process with its output streams captured.
+using test_support::Result;
+using test_support::runKatuva;
 
 // True when every program named is installed (on PATH or in the system folders).
 inline bool haveTools(const std::vector<std::string>& programs) {

@@ -1,5 +1,5 @@
-// Test fixtures shared across the test folders: a temporary folder, whole-file reads and writes,
-// a scripted keyboard with hooks, a console whose files and printer are real host ones, whole
+// Test fixtures shared across the test folders (with the file fixtures of files.h): a scripted
+// keyboard with hooks, a console whose files and printer are real host ones, whole
 // program runs under faults, and the screen read back as text.
 #pragma once
 
@@ -20,49 +20,9 @@
 
 #include "console/console.h"
 #include "console/test_backend.h"
+#include "tests/support/files.h"
 
 namespace test_support {
-
-// A fresh folder under the system's temporary folder, removed with its contents at the end.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "katuv_test.XXXXXX").string();
-    path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  // The host path of a file in the folder.
-  std::string file(std::string_view name) const { return path + "/" + std::string(name); }
-  std::string operator/(std::string_view name) const { return file(name); }
-  // Whole-file access to the files of the folder ("" for a missing one).
-  void write(std::string_view name, const std::string& bytes) const;
-  std::string read(std::string_view name) const;
-  bool exists(std::string_view name) const { return std::filesystem::exists(file(name)); }
-};
-
-// The bytes of a host file ("" when it is missing).
-inline std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Writes bytes as the whole of a host file.
-inline void writeBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline void TempDir::write(std::string_view name, const std::string& bytes) const {
-  writeBytes(file(name), bytes);
-}
-
-inline std::string TempDir::read(std::string_view name) const {
-  return readBytes(file(name));
-}
 
 // The scripted keyboard with hooks: onReturn(n) runs when the n-th Return of the answers is
 // taken (so before the n-th answer is handed to the program), onPoll(n) at the n-th poll.
@@ -173,15 +133,6 @@ inline long peakMemoryKbOf(const std::function<int()>& body) {
   struct rusage usage {};
   if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
   return usage.ru_maxrss;
-}
-
-// A sparse file of size bytes (all NUL, taking no room on the disk).
-inline bool makeSparseFile(const std::string& path, off_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  const bool ok = ::ftruncate(fd, size) == 0;
-  ::close(fd);
-  return ok;
 }
 
 }  // namespace test_support
