@@ -7,15 +7,13 @@
 
 #include "catalog/run.h"
 #include "console/format.h"
+#include "dostext/listing_rules.h"
 
 namespace catalog {
 
 namespace {
 
 constexpr int kInputFile = 1;
-constexpr int kDiskLines = 512;  // lines read for one disk at most
-constexpr std::string_view kVolumeLine = "Volume in drive ";
-constexpr std::string_view kSummaryLine = "File(s)";
 
 // Counters of one pass over the listing.
 struct Pass {
@@ -105,7 +103,7 @@ bool openDisk(RunState& st, Pass& p, const std::string& volumeLine) {
   p.header = recordCount(st.store) + 1;
   appendRecord(st.con, st.store, text, static_cast<int16_t>(p.header), 0);
   p.entries = 0;
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < dostext::kItemsAfterVolume; ++i) {
     if (st.con.eof(kInputFile)) return false;
     st.con.readItem(kInputFile);
   }
@@ -116,20 +114,18 @@ bool openDisk(RunState& st, Pass& p, const std::string& volumeLine) {
 // Stores one entry line of the open disk after the zero fill (so "File(s)" starts in column 5)
 // and the padding to 40 characters. True when it was the summary line, which closes the disk.
 bool keepEntry(RunState& st, Pass& p, std::string line) {
-  size_t found = line.find(kSummaryLine);
-  int position = found == std::string::npos ? 0 : static_cast<int>(found) + 1;
-  if (position >= 1 && position <= 4) line.insert(0, 5 - position, '0');
-  if (line.size() < 40) line.resize(40, ' ');
+  const bool summary = dostext::summaryMarkColumn(line) > 0;
+  line = dostext::keptLine(std::move(line));
   ++p.entries;
-  int entry = p.entries + (position > 0 ? kSummaryMark : 0);
+  int entry = p.entries + (summary ? kSummaryMark : 0);
   appendRecord(st.con, st.store, line, static_cast<int16_t>(p.header), static_cast<int16_t>(entry));
-  return position > 0;
+  return summary;
 }
 
 // The lines of one open disk, at most 512. Returns a transfer when the input ends or the
 // store is full; nothing when the disk closed.
 std::optional<StepEntry> readDiskLines(RunState& st, Pass& p) {
-  for (int lineCounter = 1; lineCounter <= kDiskLines; ++lineCounter) {
+  for (int lineCounter = 1; lineCounter <= dostext::kDiskLines; ++lineCounter) {
     if (st.con.eof(kInputFile)) return StepEntry::DiskSummary;
     showRecordCount(st);
     if (storeFull(st)) return capacityStop(st);
@@ -149,7 +145,7 @@ StepEntry readDisks(RunState& st, Pass& p) {
     if (storeFull(st)) return capacityStop(st);
     st.pollHalt(kHaltReadAndCombine);
     std::string line = st.con.readItem(kInputFile);
-    if (line.find(kVolumeLine) == std::string::npos) continue;
+    if (line.find(dostext::kVolumeMark) == std::string::npos) continue;
     if (!openDisk(st, p, line)) return StepEntry::DiskSummary;
     if (std::optional<StepEntry> transfer = readDiskLines(st, p)) return *transfer;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalog/run.h"
+#include "dostext/listing_rules.h"
 
 namespace catalog {
 
@@ -61,8 +62,7 @@ void closeDisk(RunState& st, SummaryPass& pass, std::string_view text) {
   pass.usedAccumulator = 0;
   disks.fileCount[d] = dos::numberFromText(text);
   pass.totalFiles += disks.fileCount[d];
-  const std::string_view last27 = text.size() > 27 ? text.substr(text.size() - 27) : text;
-  disks.freeBytes[d] = dos::numberFromTextExact(last27);
+  disks.freeBytes[d] = dos::numberFromTextExact(dostext::freeColumns(text));
   pass.totalFree += disks.freeBytes[d];
   pass.totalUsed += disks.usedBytes[d];
   printBoth(
@@ -80,8 +80,7 @@ void tallyDisks(RunState& st, SummaryPass& pass) {
   for (int k = 1; k <= n; ++k) {
     const std::string_view text = recordText(st.con, store, k);
     if (!isSummaryLine(store.entryNumber[k])) {
-      const std::string_view size = text.size() >= 14 ? text.substr(13, 8) : std::string_view();
-      pass.usedAccumulator += dos::numberFromTextExact(size);
+      pass.usedAccumulator += dos::numberFromTextExact(dostext::sizeColumns(text));
       continue;
     }
     closeDisk(st, pass, text);

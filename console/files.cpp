@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/failure.h"
+#include "dostext/reader.h"
 #include "host/io.h"
 #include "host/replace.h"
 
@@ -22,17 +23,12 @@ namespace dos {
 
 namespace {
 
-constexpr int kMaxFiles = 15;             // file numbers 1-15
-constexpr size_t kMaxLine = 255;          // longest line a read takes
-constexpr char kEndOfFile = 26;           // byte that ends a text file
+constexpr int kMaxFiles = 15;  // file numbers 1-15
+constexpr char kEndOfFile = dostext::kEndOfFile;
 constexpr long kMaxRecord = 16777215;     // highest record number
 constexpr size_t kFlushAt = 1 << 16;      // output written at a line end past this many bytes
 constexpr size_t kFlushAlways = 1 << 20;  // and even inside a line past this many
 constexpr size_t kReadChunk = 1 << 16;    // input read this many bytes at a time
-
-// How the lines of an input file end: not known yet, at CR (the file holds a CR), or at LF
-// (the file holds no CR at all).
-enum class LineEnds { Unknown, Cr, Lf };
 
 // One open file (FileTable::File is this; the helpers below take it by this name).
 struct OpenFile {
@@ -44,7 +40,7 @@ struct OpenFile {
   size_t windowPos = 0;
   off_t fileOffset = 0;  // file offset of the end of the window
   bool atFileEnd = false;
-  LineEnds lineEnds = LineEnds::Unknown;
+  dostext::ReadState read;  // how its lines end, as the text reader found
   // sequential output
   std::string buffer;  // bytes not yet written
   int column = 1;      // 1-based print column
@@ -326,97 +322,30 @@ bool have(OpenFile& f, size_t ahead) {
   return true;
 }
 
-// The byte ahead of the read position (0: the next one), or -1 past the end of the file.
-int peek(OpenFile& f, size_t ahead = 0) {
-  if (!have(f, ahead)) return -1;
-  return static_cast<unsigned char>(f.window[f.windowPos + ahead]);
-}
-
-void advance(OpenFile& f, size_t count = 1) {
-  f.windowPos += count;
-}
-
-// True when the rest of the file, from the end of the window on, holds a CR.
-bool restHoldsCr(const OpenFile& f) {
-  if (f.window.find('\r', f.windowPos) != std::string::npos) return true;
-  return host::findByte(f.fd, f.fileOffset, '\r') >= 0;
-}
+// The window of an input file as the text reader walks it (see dostext/reader.h).
+struct WindowBytes {
+  OpenFile& f;
+  // The byte ahead of the read position (0: the next one), or -1 past the end of the file.
+  int peek(size_t ahead = 0) {
+    if (!have(f, ahead)) return -1;
+    return static_cast<unsigned char>(f.window[f.windowPos + ahead]);
+  }
+  void advance(size_t count = 1) { f.windowPos += count; }
+  void skipZeros() {
+    const size_t next = f.window.find_first_not_of('\0', f.windowPos);
+    f.windowPos = next == std::string::npos ? f.window.size() : next;
+  }
+  // True when the rest of the file, from the read position on, holds a CR.
+  bool restHoldsCr() const {
+    if (f.window.find('\r', f.windowPos) != std::string::npos) return true;
+    return host::findByte(f.fd, f.fileOffset, '\r') >= 0;
+  }
+};
 
 // True when no data remains: nothing but the end, or the end-of-file byte next.
 bool atEnd(OpenFile& f) {
-  const int c = peek(f);
-  return c < 0 || c == kEndOfFile;
-}
-
-// True when a line end starts at the read position: CR in a file that holds one, LF in a file
-// that holds none. Which kind the file has is settled at its first CR or LF.
-bool atLineEnd(OpenFile& f) {
-  const int c = peek(f);
-  if (c == '\r') {
-    if (f.lineEnds == LineEnds::Unknown) f.lineEnds = LineEnds::Cr;
-    return f.lineEnds == LineEnds::Cr;
-  }
-  if (c != '\n') return false;
-  if (f.lineEnds == LineEnds::Unknown) {
-    f.lineEnds = restHoldsCr(f) ? LineEnds::Cr : LineEnds::Lf;
-  }
-  return f.lineEnds == LineEnds::Lf;
-}
-
-// Takes the line end at the read position: LF alone, or CR with a LF right after it.
-void takeLineEnd(OpenFile& f) {
-  const bool cr = peek(f) == '\r';
-  advance(f);
-  if (cr && peek(f) == '\n') advance(f);
-}
-
-// Reads characters up to a line end (taken), the end of the data, the limit of 255
-// characters, or, when stopAtComma, a comma (left in place). NUL bytes are dropped. A line
-// end right after 255 characters belongs to the line.
-std::string readUpTo(OpenFile& f, bool stopAtComma) {
-  std::string out;
-  while (!atEnd(f)) {
-    if (atLineEnd(f)) {
-      takeLineEnd(f);
-      break;
-    }
-    const char c = static_cast<char>(peek(f));
-    if (stopAtComma && c == ',') break;
-    if (c == '\0') {  // NUL bytes are dropped, a whole run of them at once
-      const size_t next = f.window.find_first_not_of('\0', f.windowPos);
-      f.windowPos = next == std::string::npos ? f.window.size() : next;
-      continue;
-    }
-    advance(f);
-    out += c;
-    if (out.size() == kMaxLine) {
-      if (atLineEnd(f)) takeLineEnd(f);
-      break;
-    }
-  }
-  return out;
-}
-
-// Takes the comma that ended an item.
-void takeComma(OpenFile& f) {
-  if (peek(f) == ',') advance(f);
-}
-
-// Reads a quoted item from just after its opening quote to the closing quote, then skips the
-// rest of the item up to its comma or line end. Like a line, a quoted item takes at most 255
-// characters; what follows them is read as the next item.
-std::string readQuoted(OpenFile& f) {
-  std::string out;
-  while (!atEnd(f) && !atLineEnd(f) && peek(f) != '"') {
-    if (out.size() == kMaxLine) return out;
-    const int c = peek(f);
-    if (c != '\0') out += static_cast<char>(c);
-    advance(f);
-  }
-  if (!atEnd(f) && peek(f) == '"') advance(f);
-  readUpTo(f, true);
-  takeComma(f);
-  return out;
+  WindowBytes bytes{f};
+  return dostext::atEnd(bytes);
 }
 
 // Requires an input file with data left: Failure("Bad file mode") for another mode,
@@ -437,20 +366,15 @@ bool FileTable::eof(int n) {
 std::string FileTable::readLine(int n) {
   File& f = get(n);
   requireData(f);
-  return readUpTo(f, false);
+  WindowBytes bytes{f};
+  return dostext::readLine(bytes, f.read);
 }
 
 std::string FileTable::readItem(int n) {
   File& f = get(n);
   requireData(f);
-  while (peek(f) == ' ') advance(f);
-  if (peek(f) == '"') {
-    advance(f);
-    return readQuoted(f);
-  }
-  std::string item = readUpTo(f, true);
-  takeComma(f);
-  return item;
+  WindowBytes bytes{f};
+  return dostext::readItem(bytes, f.read);
 }
 
 // ---------------------------------------------------------------------------------------------
