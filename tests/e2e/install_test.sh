@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `make install` with DESTDIR puts the five programs, stripped, under PREFIX/bin (PREFIX
-# /usr/local by default, or the one given) and the five manual pages under
-# PREFIX/share/man/man1; every installed program answers --version, every manual page renders
+# /usr/local by default, or the one given), the five manual pages under PREFIX/share/man/man1
+# and the examples under PREFIX/share/doc/katuv_suite/examples; every installed program answers --version, every manual page renders
 # without a warning, and `make uninstall` takes away what was installed and nothing else.
 #   bash tests/e2e/install_test.sh BUILD_DIR
 set -uo pipefail
@@ -47,6 +47,14 @@ check_tree() {
     [ -f "$page" ] || { fail "$page is missing"; continue; }
     cmp -s "$page" "$source_dir/doc/$name.1" || fail "$page differs from doc/$name.1"
   done
+  # the examples, where the manual pages say they are
+  local example
+  for example in GALLOWS.BAS LIST.TEM; do
+    cmp -s "$root/share/doc/katuv_suite/examples/$example" "$source_dir/examples/$example" ||
+      fail "$root/share/doc/katuv_suite/examples/$example is missing or differs"
+  done
+  grep -q 'share/doc/katuv_suite/examples' "$source_dir/doc/tolix.1" ||
+    fail "tolix(1) does not say where the examples are installed"
 }
 
 # The manual pages render without warnings: groff when it is there, else man -l; neither
