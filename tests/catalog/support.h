@@ -47,4 +47,9 @@ struct TestRun {
   }
 };
 
+// A row of the screen as 80 characters.
+inline std::string row80(const std::string& text) {
+  return text + std::string(80 - text.size(), ' ');
+}
+
 }  // namespace catalog_test
