@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "console/cp437.h"
 #include "console/keys.h"
 #include "host/utf8.h"
 

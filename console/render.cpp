@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "console/keys.h"
+#include "console/cp437.h"
 
 namespace dos {
 
