@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/edition.h"
 #include "catalog/store.h"
 #include "console/console.h"
 #include "frame/frame.h"

@@ -1,6 +1,8 @@
 // The record store's tables, shared by both editions; the texts go to the edition's storage.
 #include "catalog/store.h"
 
+#include "catalog/edition.h"
+
 namespace catalog {
 
 void initStore(RecordStore& store) {

@@ -1,7 +1,7 @@
 // The record store: directory records numbered 1 to N with their three 16-bit tables. The
 // tables are kept by store.cpp; each program links one edition's store file, which keeps the
-// record texts and describes its edition: the work-file store (KATUVC, store_workfile.cpp) or
-// the in-memory store (KATUVB, store_memory.cpp).
+// record texts: the work-file store (KATUVC, store_workfile.cpp) or the in-memory store
+// (KATUVB, store_memory.cpp). What else sets the editions apart is in edition.h.
 #pragma once
 
 #include <cstdint>
@@ -11,32 +11,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "frame/frame.h"
 
 namespace catalog {
-
-enum class Edition { Katuvc, Katuvb };
-
-// The edition of the store linked into this program (tests and benchmarks tell the editions
-// apart by it; the program itself reads the description below).
-extern const Edition kEdition;
-
-// The file-name questions the option dialogue asks.
-enum class FileDialogue {
-  InputAndWorkFile,  // input and work file names on a banner of colon rows
-  InputOnly,         // the input file name on a banner of diamond rows
-};
-
-// What sets the editions apart, supplied by the store file linked in.
-struct EditionDescription {
-  int capacity;                      // record slots: 3300 (KATUVC) or 1000 (KATUVB)
-  frame::Program program;            // the introduction and help text shown
-  const char* listingPrinterRecord;  // printer template of the all-records listing line
-  const char* sortedPrinterRecord;   // printer template of the sorted listing line
-  FileDialogue dialogue;             // the file-name questions of the option dialogue
-};
-
-const EditionDescription& edition();
 
 // Added to the entry number of a summary line.
 constexpr int kSummaryMark = 600;

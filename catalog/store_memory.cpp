@@ -6,19 +6,6 @@
 
 namespace catalog {
 
-const Edition kEdition = Edition::Katuvb;
-
-const EditionDescription& edition() {
-  static const EditionDescription description = {
-      1000,
-      frame::Program::Katuvb,
-      " \\        \\ Rec:####",
-      "\\        \\ Rec:####",
-      FileDialogue::InputOnly,
-  };
-  return description;
-}
-
 struct TextStorage {
   std::vector<std::string> texts;  // the texts as built (slot 0 empty)
 };

@@ -7,19 +7,6 @@
 
 namespace catalog {
 
-const Edition kEdition = Edition::Katuvc;
-
-const EditionDescription& edition() {
-  static const EditionDescription description = {
-      3300,
-      frame::Program::Katuvc,
-      " \\        \\ Rec:###",
-      "\\        \\ Rec:###",
-      FileDialogue::InputAndWorkFile,
-  };
-  return description;
-}
-
 namespace {
 
 constexpr int kTextWidth = 40;     // characters of text in a work file record
