@@ -95,7 +95,7 @@ void selectSortKey(RunState& st);           // column ruler and field questions 
 StepEntry readListing(RunState& st);        // reads the listing into the store (reader.cpp)
 StepEntry diskSummary(RunState& st);        // table and combinations (summary.cpp)
 StepEntry duplicateCheck(RunState& st);     // duplicates (duplicates.cpp)
-StepEntry allRecordsListing(RunState& st);  // listing of all records (duplicates.cpp)
+StepEntry allRecordsListing(RunState& st);  // listing of all records (records_listing.cpp)
 StepEntry sortEntry(RunState& st);          // the chosen sort (sorts.cpp)
 StepEntry sortedListing(RunState& st);      // listing in sorted order (sorts.cpp)
 

@@ -233,7 +233,7 @@ void prePlace(RunState& st) {
 // template tmpl.
 void printSortedLine(RunState& st, dos::Channel& out, int p, int i, int16_t e, const char* tmpl) {
   const std::string text(recordText(st.con, st.store, i));
-  const std::string label(recordText(st.con, st.store, st.store.headerLink[i]));
+  const std::string label = diskLabel(st.con, st.store, i);
   out.printUsing("#### ", {double(p), double(i)})
       .print(text)
       .printUsing(tmpl, {label, double(e)})

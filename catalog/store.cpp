@@ -33,4 +33,8 @@ void openForLookup(dos::Console& con, RecordStore& store, const std::string& wor
   openTextsForLookup(con, store, workName);
 }
 
+std::string diskLabel(dos::Console& con, RecordStore& store, int k) {
+  return std::string(recordText(con, store, store.headerLink[k]));
+}
+
 }  // namespace catalog

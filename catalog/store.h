@@ -58,6 +58,9 @@ bool openedForLookup(const RecordStore& store);
 // other than recordText.
 std::string_view recordText(dos::Console& con, RecordStore& store, int k);
 
+// The disk label of record k: the text of its disk header record.
+std::string diskLabel(dos::Console& con, RecordStore& store, int k);
+
 inline int recordCount(const RecordStore& store) {
   return store.count;
 }
