@@ -94,7 +94,7 @@ void runSteps(RunState& st, StepEntry entry, const std::function<void(StepEntry)
   st.con.closeAll();  // end of run: every file closed, the work file stays on disk
 }
 
-void runAnalyser(dos::Console& con) {
+void runAnalyser(console::Console& con) {
   RunState st(con);
   programStart(st);
   runSteps(st, StepEntry::Restart);

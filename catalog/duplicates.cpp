@@ -20,7 +20,7 @@ std::string diskLabel(RunState& st, int k) {
 // True when n is a multiple of the lines per page (rounded to a whole number); a page length
 // below 1 gives no page breaks.
 bool atPageEnd(const RunState& st, long n) {
-  const long lines = dos::wholeNumber(st.settings.linesPerPage);
+  const long lines = console::wholeNumber(st.settings.linesPerPage);
   return lines >= 1 && n % lines == 0;
 }
 

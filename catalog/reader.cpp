@@ -26,7 +26,7 @@ struct Pass {
 // The disk tag: the disk number right-aligned in three places, and when the volume line has
 // "is" at position 17 or later, " Volume " and the line's tail from the drive letter on.
 std::string diskTag(int disk, std::string_view volumeLine) {
-  std::string tag = dos::numberText(static_cast<float>(disk));
+  std::string tag = console::numberText(static_cast<float>(disk));
   if (tag.size() < 3) tag.insert(0, 3 - tag.size(), ' ');
   size_t is = volumeLine.find("is");
   size_t position = is == std::string_view::npos ? 0 : is + 1;
@@ -58,7 +58,7 @@ void rewindFiles(RunState& st) {
   // listing removed meanwhile is still read); a re-entry reads it again from its start.
   if (reentry || !st.con.files().isOpen(kInputFile)) {
     if (st.con.files().isOpen(kInputFile)) st.con.close(kInputFile);
-    st.con.open(kInputFile, st.settings.inputName, dos::FileMode::Input);
+    st.con.open(kInputFile, st.settings.inputName, console::FileMode::Input);
   }
   if (reentry) createStore(st.con, st.store, st.settings.workName);
   st.store.count = 0;
@@ -66,7 +66,7 @@ void rewindFiles(RunState& st) {
 
 // The blinking notice and the two heading rows, drawn when a disk opens.
 void showDiskHeadings(RunState& st) {
-  dos::Console& con = st.con;
+  console::Console& con = st.con;
   con.color(st.scheme.background + 16, st.scheme.text);
   con.locate(21, 55);
   con.scr().print(" HIT ANY KEY TO HALT ").nl();
@@ -88,7 +88,7 @@ void showRecordCount(RunState& st) {
 // band -1, taken as band 3 so the line stays on the screen.
 void showInBand(RunState& st, const Pass& p, const std::string& line) {
   float halfStep = p.outerStep / 2.0f;
-  long band = dos::wholeNumber(halfStep - 1) % 4;
+  long band = console::wholeNumber(halfStep - 1) % 4;
   if (band < 0) band += 4;
   st.con.locate(3 + recordCount(st.store) % 4 + 5 * static_cast<int>(band), 1);
   st.con.scr().printUsing("#### ", {halfStep, static_cast<float>(p.entries)});

@@ -54,7 +54,7 @@ void printBlockStart(RunState& st, ListingCounters& c) {
 // The text a of record k with its entry number e on channel out: a header record's line is
 // followed by an empty line, any other carries the disk label, the entry number and " *" when
 // marked.
-void printListed(RunState& st, dos::Channel& out, std::string_view a, int k, int16_t e,
+void printListed(RunState& st, console::Channel& out, std::string_view a, int k, int16_t e,
                  const char* tmpl) {
   out.print(a);
   if (e == 0) {

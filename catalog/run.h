@@ -73,7 +73,7 @@ struct DiskTables {
 };
 
 struct RunState {
-  dos::Console& con;           // the console of this run
+  console::Console& con;       // the console of this run
   frame::ColourScheme scheme;  // colours chosen by the introduction
   RunSettings settings;        // dialogue answers and constants
   SortFields fields;           // sort key selection
@@ -81,7 +81,7 @@ struct RunState {
   DiskTables disks;            // disk summary results
   int stepNumber = 0;          // step number stored before a halt menu opens
 
-  explicit RunState(dos::Console& console) : con(console) {}
+  explicit RunState(console::Console& runConsole) : con(runConsole) {}
   // Polls the keyboard; a waiting key opens the halt menu for step: PO and P set the printer
   // flag, G and R throw GoToStep, a stop ends the program with all files closed.
   void pollHalt(int step);
@@ -101,7 +101,7 @@ StepEntry sortedListing(RunState& st);      // listing in sorted order (sorts.cp
 
 // Runs a whole analyser run on con: program start, then the step entries in order, following
 // every go-to-step of the halt menu, until the end of run.
-void runAnalyser(dos::Console& con);
+void runAnalyser(console::Console& con);
 
 // Runs the step entries from entry on an already started run (tests start mid-run). When
 // given, onEntry is told of every entry as it starts, and of EndOfRun before the files close.

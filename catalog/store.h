@@ -39,16 +39,16 @@ void initStore(RecordStore& store);
 
 // Creation: KATUVC opens workName as file 3 for sequential writing (replacing the file);
 // KATUVB keeps nothing on disk. Both set the count to 0 (loading state).
-void createStore(dos::Console& con, RecordStore& store, const std::string& workName);
+void createStore(console::Console& con, RecordStore& store, const std::string& workName);
 
 // Appends one record and returns its number, N + 1. KATUVC writes the text through the
 // 40-character field template plus CR LF to the work file.
-int appendRecord(dos::Console& con, RecordStore& store, std::string_view text, int16_t headerLink,
-                 int16_t entryNumber);
+int appendRecord(console::Console& con, RecordStore& store, std::string_view text,
+                 int16_t headerLink, int16_t entryNumber);
 
 // Lookup: KATUVC closes all files and reopens the work file as file 3 for random access with
 // record length 42. KATUVB does nothing.
-void openForLookup(dos::Console& con, RecordStore& store, const std::string& workName);
+void openForLookup(console::Console& con, RecordStore& store, const std::string& workName);
 
 // True once the store's texts are open for lookup on disk (KATUVC's work file); the in-memory
 // store never is.
@@ -56,10 +56,10 @@ bool openedForLookup(const RecordStore& store);
 
 // The text of record k (1 <= k <= N). The view stays valid until the next store operation
 // other than recordText.
-std::string_view recordText(dos::Console& con, RecordStore& store, int k);
+std::string_view recordText(console::Console& con, RecordStore& store, int k);
 
 // The disk label of record k: the text of its disk header record.
-std::string diskLabel(dos::Console& con, RecordStore& store, int k);
+std::string diskLabel(console::Console& con, RecordStore& store, int k);
 
 inline int recordCount(const RecordStore& store) {
   return store.count;
@@ -67,8 +67,8 @@ inline int recordCount(const RecordStore& store) {
 
 // --- the text storage of an edition, supplied by its store file ----------------------------
 void initTexts(RecordStore& store);
-void createTexts(dos::Console& con, RecordStore& store, const std::string& workName);
-void appendText(dos::Console& con, RecordStore& store, int k, std::string_view text);
-void openTextsForLookup(dos::Console& con, RecordStore& store, const std::string& workName);
+void createTexts(console::Console& con, RecordStore& store, const std::string& workName);
+void appendText(console::Console& con, RecordStore& store, int k, std::string_view text);
+void openTextsForLookup(console::Console& con, RecordStore& store, const std::string& workName);
 
 }  // namespace catalog

@@ -60,15 +60,15 @@ void closeDisk(RunState& st, SummaryPass& pass, std::string_view text) {
   reserveDisk(disks, d);
   disks.usedBytes[d] = pass.usedAccumulator;
   pass.usedAccumulator = 0;
-  disks.fileCount[d] = dos::numberFromText(text);
+  disks.fileCount[d] = console::numberFromText(text);
   pass.totalFiles += disks.fileCount[d];
-  disks.freeBytes[d] = dos::numberFromTextExact(dostext::freeColumns(text));
+  disks.freeBytes[d] = console::numberFromTextExact(dostext::freeColumns(text));
   pass.totalFree += disks.freeBytes[d];
   pass.totalUsed += disks.usedBytes[d];
   printBoth(
-      st, dos::formatUsing(kRowTemplate, std::vector<dos::UsingItem>{double(d), disks.freeBytes[d],
-                                                                     disks.usedBytes[d],
-                                                                     double(disks.fileCount[d])}));
+      st, console::formatUsing(kRowTemplate, std::vector<console::UsingItem>{
+                                                 double(d), disks.freeBytes[d], disks.usedBytes[d],
+                                                 double(disks.fileCount[d])}));
 }
 
 // Goes once through records 1 to N: file lines add their size column (14 to 21) to the disk
@@ -80,7 +80,7 @@ void tallyDisks(RunState& st, SummaryPass& pass) {
   for (int k = 1; k <= n; ++k) {
     const std::string_view text = recordText(st.con, store, k);
     if (!isSummaryLine(store.entryNumber[k])) {
-      pass.usedAccumulator += dos::numberFromTextExact(dostext::sizeColumns(text));
+      pass.usedAccumulator += console::numberFromTextExact(dostext::sizeColumns(text));
       continue;
     }
     closeDisk(st, pass, text);
@@ -93,11 +93,13 @@ std::vector<std::string> totalLines(const RunState& st, const SummaryPass& pass)
   const double avgFree = d > 0 ? pass.totalFree / d : 0;
   const double avgUsed = d > 0 ? pass.totalUsed / d : 0;
   const float avgFiles = d > 0 ? pass.totalFiles / static_cast<float>(d) : 0.0f;
-  return {kUnderline,
-          "Totals   " + dos::formatUsing(kRowTemplate,
-                                         std::vector<dos::UsingItem>{pass.totalFree, pass.totalUsed,
-                                                                     double(pass.totalFiles)}),
-          "Averages " + dos::formatUsing(kRowTemplate, std::vector<dos::UsingItem>{
+  return {
+      kUnderline,
+      "Totals   " +
+          console::formatUsing(kRowTemplate,
+                               std::vector<console::UsingItem>{pass.totalFree, pass.totalUsed,
+                                                               double(pass.totalFiles)}),
+      "Averages " + console::formatUsing(kRowTemplate, std::vector<console::UsingItem>{
                                                            avgFree, avgUsed, double(avgFiles)})};
 }
 

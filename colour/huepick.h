@@ -13,9 +13,9 @@ struct Triple {
 };
 
 // One colour pick: F and B drawn until 1 <= |F - B| <= 7 (F 0-15, B 0-13).
-Triple pickColours(dos::Console& con, int border);
+Triple pickColours(console::Console& con, int border);
 
 // The whole program: screens until Y or y, then the screen cleared in the accepted colours.
-void runHuepick(dos::Console& con);
+void runHuepick(console::Console& con);
 
 }  // namespace colour

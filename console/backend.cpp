@@ -3,11 +3,11 @@
 
 #include <poll.h>
 
-namespace dos {
+namespace console {
 
 bool Backend::waitWritable(int fd, int timeoutMs) {
   pollfd p{fd, POLLOUT, 0};
   return ::poll(&p, 1, timeoutMs) > 0;
 }
 
-}  // namespace dos
+}  // namespace console

@@ -6,7 +6,7 @@
 
 #include "console/screen.h"
 
-namespace dos {
+namespace console {
 
 class Backend {
  public:
@@ -28,4 +28,4 @@ class Backend {
   virtual void restore(bool keepColours) { (void)keepColours; }
 };
 
-}  // namespace dos
+}  // namespace console

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-namespace dos {
+namespace console {
 
 namespace {
 
@@ -54,4 +54,4 @@ Channel& Channel::printUsing(std::string_view tmpl, const std::vector<UsingItem>
   return *this;
 }
 
-}  // namespace dos
+}  // namespace console

@@ -9,7 +9,7 @@
 
 #include "console/format.h"
 
-namespace dos {
+namespace console {
 
 // Where one print statement goes. Items: print(string), print(number); separators: none (just
 // the next call), zone(), nl().
@@ -38,4 +38,4 @@ class Channel {
   virtual int width() const { return 0; }  // 0: no line width
 };
 
-}  // namespace dos
+}  // namespace console

@@ -10,15 +10,15 @@
 #include "console/keys.h"
 #include "host/utf8.h"
 
-namespace dos {
+namespace console {
 
 namespace {
 
 // The Unicode character of a UTF-8 text of one character, or 0.
 char32_t decodeUtf8(const std::string& s) {
   if (s.empty()) return 0;
-  const host::utf8::Decoded d = host::utf8::decode(s);
-  return d.found == host::utf8::Found::Character && d.length == s.size() ? d.code : 0;
+  const host::Utf8Decoded d = host::decodeUtf8(s);
+  return d.found == host::Utf8Found::Character && d.length == s.size() ? d.code : 0;
 }
 
 // text converted by cd; "" when it cannot be converted whole.
@@ -83,4 +83,4 @@ TerminalCharset charsetOfLocale() {
   return charsetNamed(name);
 }
 
-}  // namespace dos
+}  // namespace console

@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "host/escape.h"
 
-namespace dos {
+namespace console {
 
 namespace {
 
@@ -89,4 +89,4 @@ int answerCommandLine(int argc, char** argv, const ProgramInfo& info, std::FILE*
   return wrongArgument("unexpected argument '" + host::escapedForTerminal(arg) + "'", info, err);
 }
 
-}  // namespace dos
+}  // namespace console

@@ -13,7 +13,7 @@
 #include "console/keys.h"
 #include "host/io.h"
 
-namespace dos {
+namespace console {
 
 namespace {
 
@@ -458,4 +458,4 @@ int runProgram(Console& con, const std::function<void(Console&)>& body) {
   return status;
 }
 
-}  // namespace dos
+}  // namespace console

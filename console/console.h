@@ -1,8 +1,8 @@
 // The console of one program run: the 25 x 80 screen, keyboard, printer, numbered files, clock,
 // random numbers and delay ticks. Program logic reaches the terminal only through this.
 //
-// Failures that end the program are thrown as dos::Failure (the message the screen shows);
-// a requested end is thrown as dos::ProgramEnd. runProgram() is the one place that catches
+// Failures that end the program are thrown as console::Failure (the message the screen shows);
+// a requested end is thrown as console::ProgramEnd. runProgram() is the one place that catches
 // them, closes the files and turns them into an exit status.
 #pragma once
 
@@ -24,7 +24,7 @@
 #include "console/options.h"
 #include "console/screen.h"
 
-namespace dos {
+namespace console {
 
 class Console {
  public:
@@ -137,4 +137,4 @@ class Console {
 // closed and the screen flushed in every case.
 int runProgram(Console& con, const std::function<void(Console&)>& body);
 
-}  // namespace dos
+}  // namespace console

@@ -6,7 +6,7 @@
 
 #include "host/utf8.h"
 
-namespace dos {
+namespace console {
 
 namespace {
 
@@ -58,7 +58,7 @@ constexpr Alias kAliases[] = {{0x00A0, 0xFF}, {0x03B2, 0xE1}, {0x03BC, 0xE6}, {0
 std::string_view cp437Glyph(uint8_t ch) {
   static const std::array<std::string, 256> table = [] {
     std::array<std::string, 256> t;
-    for (int i = 0; i < 256; ++i) t[i] = host::utf8::encode(kGlyphs[i]);
+    for (int i = 0; i < 256; ++i) t[i] = host::encodeUtf8(kGlyphs[i]);
     return t;
   }();
   return table[ch];
@@ -75,4 +75,4 @@ int cp437FromUnicode(char32_t cp) {
   return -1;
 }
 
-}  // namespace dos
+}  // namespace console

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace dos {
+namespace console {
 
 // The UTF-8 text a terminal shows for the cp437 byte ch. Control codes 1-31 and 127 show their
 // PC glyphs; 0, 32 and 255 show a blank. Never a control byte.
@@ -15,4 +15,4 @@ std::string_view cp437Glyph(uint8_t ch);
 // control-code glyphs are not looked up: typed text never becomes a control code).
 int cp437FromUnicode(char32_t cp);
 
-}  // namespace dos
+}  // namespace console

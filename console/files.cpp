@@ -19,7 +19,7 @@
 #include "host/io.h"
 #include "host/replace.h"
 
-namespace dos {
+namespace console {
 
 namespace {
 
@@ -535,4 +535,4 @@ void FileTable::setDeviceWidth(std::string_view device, int width) {
   if (isPrinterName(device)) printerWidth_ = width == 255 ? 0 : width;
 }
 
-}  // namespace dos
+}  // namespace console

@@ -10,7 +10,7 @@
 #include "console/keys.h"
 #include "host/io.h"
 
-namespace dos {
+namespace console {
 
 namespace {
 
@@ -48,4 +48,4 @@ int runKeyDump(TerminalBackend& terminal) {
   return 0;
 }
 
-}  // namespace dos
+}  // namespace console

@@ -4,9 +4,9 @@
 
 #include "console/terminal_backend.h"
 
-namespace dos {
+namespace console {
 
 // Shows the bytes in hex and the keys decoded, until q is pressed twice; returns 0.
 int runKeyDump(TerminalBackend& terminal);
 
-}  // namespace dos
+}  // namespace console

@@ -19,7 +19,7 @@
 
 #include "host/utf8.h"
 
-namespace dos {
+namespace console {
 
 // ---------------------------------------------------------------------------------------------
 // Key tables
@@ -317,9 +317,9 @@ KeyDecoder::Result KeyDecoder::scanSs3(std::string_view s) const {
 
 // A UTF-8 character: its cp437 byte when code page 437 has it, else dropped.
 KeyDecoder::Result KeyDecoder::scanUtf8(std::string_view s) const {
-  const host::utf8::Decoded d = host::utf8::decode(s);
-  if (d.found == host::utf8::Found::Incomplete) return incomplete();
-  if (d.found == host::utf8::Found::Invalid) return drop(d.length);
+  const host::Utf8Decoded d = host::decodeUtf8(s);
+  if (d.found == host::Utf8Found::Incomplete) return incomplete();
+  if (d.found == host::Utf8Found::Invalid) return drop(d.length);
   const int code = cp437FromUnicode(d.code);
   if (code < 0) return drop(d.length);
   return keyOf(d.length, std::string(1, static_cast<char>(code)));
@@ -388,4 +388,4 @@ std::string keyName(const std::string& key) {
   return "code " + std::to_string(c) + " " + std::string(cp437Glyph(c));
 }
 
-}  // namespace dos
+}  // namespace console

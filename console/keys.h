@@ -14,7 +14,7 @@
 
 #include "console/cp437.h"
 
-namespace dos {
+namespace console {
 
 // ---------------------------------------------------------------------------------------------
 // Keys
@@ -144,4 +144,4 @@ class KeyDecoder {
   std::deque<std::string> keys_;  // decoded keys, oldest first
 };
 
-}  // namespace dos
+}  // namespace console

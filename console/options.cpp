@@ -8,7 +8,7 @@
 
 #include "host/escape.h"
 
-namespace dos {
+namespace console {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::optional<std::chrono::system_clock::time_point> parseClock(const std::strin
   return std::chrono::system_clock::from_time_t(t);
 }
 
-}  // namespace dos
+}  // namespace console

@@ -9,7 +9,7 @@
 
 #include "console/hostnames.h"
 
-namespace dos {
+namespace console {
 
 struct ConsoleOptions {
   HostNames names;                         // drive letters and the current folder
@@ -29,4 +29,4 @@ struct ConsoleOptions {
 // Parses "YYYY-MM-DD HH:MM:SS" as local time; nullopt when malformed.
 std::optional<std::chrono::system_clock::time_point> parseClock(const std::string& text);
 
-}  // namespace dos
+}  // namespace console

@@ -17,7 +17,7 @@
 #include "console/signals.h"
 #include "host/io.h"
 
-namespace dos {
+namespace console {
 
 namespace {
 
@@ -176,7 +176,7 @@ void Printer::reachCommand() {
 // Writes bytes to the printer. When the device is not ready, waits with the keyboard served;
 // a device that takes nothing for the time limit (or, without mayWait, at once) fails.
 void Printer::send(std::string_view bytes, bool mayWait) {
-  signals::PipeWriteScope pipeWrites;
+  PipeWriteScope pipeWrites;
   long idleSince = nowMs();
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
@@ -288,4 +288,4 @@ std::vector<std::string> Printer::takeNotes() {
   return notes;
 }
 
-}  // namespace dos
+}  // namespace console

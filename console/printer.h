@@ -17,7 +17,7 @@
 
 #include "host/subprocess.h"
 
-namespace dos {
+namespace console {
 
 class Printer {
  public:
@@ -86,4 +86,4 @@ int columnAfter(int column, unsigned char c);
 // CR LF goes before each character that would pass the width. Updates column.
 std::string wrapToWidth(std::string_view text, int& column, int width);
 
-}  // namespace dos
+}  // namespace console

@@ -6,7 +6,7 @@
 
 #include "console/cp437.h"
 
-namespace dos {
+namespace console {
 
 namespace {
 
@@ -184,4 +184,4 @@ std::string plainScreen(const Screen& screen, const RenderTarget& target) {
   return out;
 }
 
-}  // namespace dos
+}  // namespace console

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace dos {
+namespace console {
 
 constexpr int kRows = 25;
 constexpr int kCols = 80;
@@ -33,4 +33,4 @@ struct Screen {
   const Cell& at(int r, int c) const { return cells[(r - 1) * kCols + (c - 1)]; }
 };
 
-}  // namespace dos
+}  // namespace console

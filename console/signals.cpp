@@ -13,7 +13,7 @@
 #include "host/cleanup.h"
 #include "host/io.h"
 
-namespace dos::signals {
+namespace console {
 
 namespace {
 
@@ -66,7 +66,7 @@ void onTerminating(int sig) {
     return;
   }
   restoreTerminal();
-  host::cleanup::removeAll();
+  host::removeTemporaries();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -91,15 +91,15 @@ void onStop(int) {
   raise(SIGTSTP);
   installStop();
   gTerminal.pending = wasPending;
-  wake('c');
+  wakeMainLoop('c');
   errno = savedErrno;
 }
 
 void onContinue(int) {
-  wake('c');
+  wakeMainLoop('c');
 }
 void onResize(int) {
-  wake('w');
+  wakeMainLoop('w');
 }
 
 // Installs handler for sig unless the signal was ignored when found; remembers the old one.
@@ -125,7 +125,7 @@ void installStop() {
 
 }  // namespace
 
-void install(int wakeFd) {
+void installSignalHandlers(int wakeFd) {
   gWakeFd = wakeFd;
   if (gInstalled) return;
   gInstalled = true;
@@ -137,7 +137,7 @@ void install(int wakeFd) {
   installOne(SIGWINCH, onResize, SA_RESTART);
 }
 
-void uninstall() {
+void uninstallSignalHandlers() {
   if (!gInstalled) return;
   gInstalled = false;
   for (auto it = gSaved.rbegin(); it != gSaved.rend(); ++it) sigaction(it->sig, &it->old, nullptr);
@@ -145,7 +145,7 @@ void uninstall() {
   gWakeFd = -1;
 }
 
-void setTerminal(int ttyFd, const termios& saved) {
+void setSignalTerminal(int ttyFd, const termios& saved) {
   gTerminal.ttyFd = -1;
   gTerminal.saved = saved;
   gTerminal.ttyFd = ttyFd;
@@ -167,7 +167,7 @@ void restoreTerminalNow() {
   restoreTerminal();
 }
 
-void wake(char reason) {
+void wakeMainLoop(char reason) {
   const int fd = gWakeFd;
   if (fd < 0) return;
   const int savedErrno = errno;
@@ -188,4 +188,4 @@ const int* terminatingSignals(int& count) {
   return kTerminating;
 }
 
-}  // namespace dos::signals
+}  // namespace console

@@ -27,7 +27,7 @@
 #include "console/terminfo.h"
 #include "host/io.h"
 
-namespace dos {
+namespace console {
 
 namespace {
 
@@ -81,14 +81,14 @@ TerminalBackend::TerminalBackend(const ProgramInfo& info, const TermInfo& term,
   if (!charset_.utf8) decoder_.setByteMap(&charset_.typed);
   if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe_[0] = wakePipe_[1] = -1;
   if (inTty_ && tcgetattr(STDIN_FILENO, &saved_) == 0) {
-    signals::setTerminal(STDIN_FILENO, saved_);
+    setSignalTerminal(STDIN_FILENO, saved_);
   } else {
     inTty_ = false;
   }
   readWindowSize();
   prepareRestoreBytes();
-  signals::setRestorePending(true);
-  signals::install(wakePipe_[1]);
+  setRestorePending(true);
+  installSignalHandlers(wakePipe_[1]);
   if (inTty_) enterRawMode();
 }
 
@@ -121,7 +121,7 @@ void TerminalBackend::readWindowSize() {
 // Prepares what a signal handler writes: attributes reset, auto-wrap on, cursor shown and,
 // once a screen was drawn, on the line below it.
 void TerminalBackend::prepareRestoreBytes() {
-  signals::setRestoreBytes(outTty_ ? restoreBytes(haveLast_) : "");
+  setRestoreBytes(outTty_ ? restoreBytes(haveLast_) : "");
 }
 
 // Attributes reset, auto-wrap on, cursor shown and, with below, the cursor on the line below
@@ -306,9 +306,9 @@ bool TerminalBackend::waitWritable(int fd, int timeoutMs) {
 void TerminalBackend::restore(bool keepColours) {
   if (restored_) return;
   restored_ = true;
-  signals::setRestorePending(false);
+  setRestorePending(false);
   if (inTty_) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
-  signals::uninstall();
+  uninstallSignalHandlers();
   std::string out;
   if (outTty_) {
     if (keepColours && haveLast_) {
@@ -343,4 +343,4 @@ bool TerminalBackend::readForDump(std::string& bytes, std::vector<std::string>& 
   return true;
 }
 
-}  // namespace dos
+}  // namespace console

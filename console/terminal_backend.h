@@ -15,7 +15,7 @@
 #include "console/render.h"
 #include "console/terminfo.h"
 
-namespace dos {
+namespace console {
 
 // The backend on stdin and stdout. When stdin is a terminal it runs in raw mode and is polled
 // for keys; otherwise its bytes are typed answers, read only when the program waits for a key
@@ -75,4 +75,4 @@ class TerminalBackend : public Backend {
   termios saved_{};           // the termios found at start
 };
 
-}  // namespace dos
+}  // namespace console

@@ -22,7 +22,7 @@
 #include "host/escape.h"
 #include "host/io.h"
 
-namespace dos {
+namespace console {
 
 namespace {
 
@@ -129,4 +129,4 @@ int terminalMain(int argc, char** argv, const ProgramInfo& info,
   }
 }
 
-}  // namespace dos
+}  // namespace console

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace host::cleanup {
+namespace host {
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
 
 // Removes what is registered, then dies of the signal as if it had not been caught.
 extern "C" void removeAndDie(int signal) {
-  removeAll();
+  removeTemporaries();
   struct sigaction plain {};
   plain.sa_handler = SIG_DFL;
   sigemptyset(&plain.sa_mask);
@@ -36,12 +36,12 @@ extern "C" void removeAndDie(int signal) {
 }
 
 void removeAtExit() {
-  removeAll();
+  removeTemporaries();
 }
 
 }  // namespace
 
-int remember(const std::string& path, bool folder) {
+int rememberTemporary(const std::string& path, bool folder) {
   static const bool atExit = std::atexit(removeAtExit) == 0;
   (void)atExit;
   if (path.size() >= kPathMax) return -1;
@@ -56,11 +56,11 @@ int remember(const std::string& path, bool folder) {
   return -1;
 }
 
-void forget(int slot) {
+void forgetTemporary(int slot) {
   if (slot >= 0 && slot < kSlots) gSlots[slot].used = 0;
 }
 
-void removeAll() {
+void removeTemporaries() {
   for (Slot& slot : gSlots) {
     if (slot.used && !slot.folder) ::unlink(slot.path);
   }
@@ -84,15 +84,15 @@ void catchEndingSignals() {
   }
 }
 
-SignalsHeld::SignalsHeld() {
+EndingSignalsHeld::EndingSignalsHeld() {
   sigset_t ending;
   sigemptyset(&ending);
   for (int signal : kEndingSignals) sigaddset(&ending, signal);
   sigprocmask(SIG_BLOCK, &ending, &old_);
 }
 
-SignalsHeld::~SignalsHeld() {
+EndingSignalsHeld::~EndingSignalsHeld() {
   sigprocmask(SIG_SETMASK, &old_, nullptr);
 }
 
-}  // namespace host::cleanup
+}  // namespace host

@@ -8,18 +8,18 @@
 
 #include <string>
 
-namespace host::cleanup {
+namespace host {
 
 // Registers a temporary file (or, with folder, an empty temporary folder) for removal. Returns
 // a slot for forget, or -1 when the table is full or the path too long (then it is left).
-int remember(const std::string& path, bool folder = false);
+int rememberTemporary(const std::string& path, bool folder = false);
 
 // Takes a path off the register once it is renamed or removed.
-void forget(int slot);
+void forgetTemporary(int slot);
 
 // Removes every registered path, files before folders, and forgets them. Async-signal-safe:
 // a signal handler may call it.
-void removeAll();
+void removeTemporaries();
 
 // For a program that has no handlers of its own: SIGHUP, SIGINT, SIGQUIT, SIGTERM and SIGPIPE
 // remove what is registered, then end the program by the same signal. A signal ignored when the
@@ -28,15 +28,15 @@ void catchEndingSignals();
 
 // Holds the ending signals back while a temporary file is made and registered, so that no
 // signal comes between the two; they are let through again on the way out.
-class SignalsHeld {
+class EndingSignalsHeld {
  public:
-  SignalsHeld();
-  ~SignalsHeld();
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
 
  private:
   sigset_t old_;
 };
 
-}  // namespace host::cleanup
+}  // namespace host

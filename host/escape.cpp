@@ -26,11 +26,11 @@ std::string escapedForTerminal(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    const utf8::Decoded d = utf8::decode(text.substr(at));
-    const std::size_t length = d.found == utf8::Found::Incomplete ? 1 : d.length;
+    const Utf8Decoded d = decodeUtf8(text.substr(at));
+    const std::size_t length = d.found == Utf8Found::Incomplete ? 1 : d.length;
     for (std::size_t i = 0; i < length; ++i) {
       const auto c = static_cast<unsigned char>(text[at + i]);
-      if (d.found != utf8::Found::Character || isControl(d.code)) {
+      if (d.found != Utf8Found::Character || isControl(d.code)) {
         appendEscaped(out, c);
       } else if (c == '\\') {
         out += "\\\\";

@@ -34,10 +34,10 @@ bool ReplacingFile::open(const std::string& path) {
   const mode_t mode = exists ? old.st_mode & 07777 : newFileMode();
   std::string temp = tempPattern(target_);
   {
-    cleanup::SignalsHeld held;
+    EndingSignalsHeld held;
     fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd_ < 0) return false;
-    slot_ = cleanup::remember(temp);
+    slot_ = rememberTemporary(temp);
   }
   temp_ = temp;
   if (afterTempMade != nullptr) afterTempMade();
@@ -69,7 +69,7 @@ ReplaceStep ReplacingFile::commit() {
     errno = err;
     return ReplaceStep::Rename;
   }
-  cleanup::forget(slot_);
+  forgetTemporary(slot_);
   slot_ = -1;
   temp_.clear();
   syncFolderOf(target_);
@@ -81,7 +81,7 @@ void ReplacingFile::abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temp_.empty()) ::unlink(temp_.c_str());
-  cleanup::forget(slot_);
+  forgetTemporary(slot_);
   slot_ = -1;
   temp_.clear();
   errno = err;

@@ -20,16 +20,16 @@ std::string systemTempFolder() {
 bool TempFolder::make(const std::string& prefix) {
   remove();
   path_ = systemTempFolder() + "/" + prefix + "-XXXXXX";
-  cleanup::SignalsHeld held;
+  EndingSignalsHeld held;
   if (::mkdtemp(path_.data()) == nullptr) return false;
   made_ = true;
-  slots_.push_back(cleanup::remember(path_, true));
+  slots_.push_back(rememberTemporary(path_, true));
   return true;
 }
 
 std::string TempFolder::file(const std::string& name) {
   std::string path = path_ + "/" + name;
-  if (made_) slots_.push_back(cleanup::remember(path));
+  if (made_) slots_.push_back(rememberTemporary(path));
   return path;
 }
 
@@ -39,7 +39,7 @@ void TempFolder::remove() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
-  for (int slot : slots_) cleanup::forget(slot);
+  for (int slot : slots_) forgetTemporary(slot);
   slots_.clear();
   made_ = false;
   errno = err;

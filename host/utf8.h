@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-namespace host::utf8 {
+namespace host {
 
 // What decode found at the start of its text.
-enum class Found {
+enum class Utf8Found {
   Character,   // a whole character of `length` bytes
   Incomplete,  // the start of a character whose other bytes have not come yet
   Invalid,     // `length` bytes that are no character: a stray continuation byte, a lead byte
@@ -17,8 +17,8 @@ enum class Found {
                // U+10FFFF, or a sequence broken off by a byte that does not continue it
 };
 
-struct Decoded {
-  Found found = Found::Invalid;
+struct Utf8Decoded {
+  Utf8Found found = Utf8Found::Invalid;
   std::size_t length = 1;  // bytes taken (Character, Invalid); 0 for Incomplete
   char32_t code = 0;       // the character (Character)
 };
@@ -26,9 +26,9 @@ struct Decoded {
 // Decodes the character at the start of text (which must not be empty). A broken-off sequence
 // is Invalid over the bytes before the one that breaks it; an overlong form, a surrogate or a
 // value beyond U+10FFFF over its whole length.
-Decoded decode(std::string_view text);
+Utf8Decoded decodeUtf8(std::string_view text);
 
 // The UTF-8 form of a character.
-std::string encode(char32_t code);
+std::string encodeUtf8(char32_t code);
 
-}  // namespace host::utf8
+}  // namespace host

@@ -28,8 +28,8 @@ std::vector<unsigned char> hostChars(const std::string& hostName) {
   std::vector<unsigned char> chars;
   std::string_view rest = hostName;
   while (!rest.empty()) {
-    const host::utf8::Decoded d = host::utf8::decode(rest);
-    const std::size_t length = d.found == host::utf8::Found::Incomplete ? rest.size() : d.length;
+    const host::Utf8Decoded d = host::decodeUtf8(rest);
+    const std::size_t length = d.found == host::Utf8Found::Incomplete ? rest.size() : d.length;
     const auto c = static_cast<unsigned char>(rest[0]);
     chars.push_back(c >= 0x80 ? 0x80 : c);
     rest.remove_prefix(length);

@@ -112,7 +112,7 @@ void appendToFile(const std::string& path, const std::string& added) {
   const std::string target = host::outputTarget(path);
   std::string old;
   readWhole(target, old);
-  host::cleanup::catchEndingSignals();
+  host::catchEndingSignals();
   if (host::replaceFile(target, appendedContent(old, added)) != host::ReplaceStep::None) {
     throw Error(target + ": cannot be written (" + std::strerror(errno) + "); left as it was");
   }

@@ -33,7 +33,7 @@ void appendRefsField(std::string& line, std::string_view refs) {
 // The lines of the report record of the entry at position p put into the first strings of
 // lines, which is only ever lengthened so that its strings keep their room. Returns how many.
 size_t recordLines(int p, const std::string& entry, std::vector<std::string>& lines) {
-  const dos::UsingItem head[] = {static_cast<double>(p), entry.substr(0, kKeyLength)};
+  const console::UsingItem head[] = {static_cast<double>(p), entry.substr(0, kKeyLength)};
   const std::string_view refs = std::string_view(entry).substr(kKeyLength);
   size_t count = 0;
   auto nextLine = [&lines, &count]() -> std::string& {
@@ -41,7 +41,7 @@ size_t recordLines(int p, const std::string& entry, std::vector<std::string>& li
     return lines[count++];
   };
   std::string& first = nextLine();
-  first = dos::formatUsing(kNumberAndKey, head);
+  first = console::formatUsing(kNumberAndKey, head);
   appendRefsField(first, refs);
   for (size_t rest = refs.size(); rest >= kRefsPerLine + 1; rest -= kRefsPerLine) {
     std::string& line = nextLine();
@@ -59,9 +59,9 @@ std::vector<std::string> reportRecord(int p, const std::string& entry) {
   return lines;
 }
 
-void writeReport(dos::Console& con, const RunState& run) {
+void writeReport(console::Console& con, const RunState& run) {
   if (!run.reportOpen) return;
-  dos::Channel& out = con.file(kReportFile);
+  console::Channel& out = con.file(kReportFile);
   const Entries& e = run.table.entries;
   std::vector<std::string> lines;
   for (size_t p = 1; p <= e.size(); ++p) {

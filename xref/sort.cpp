@@ -73,7 +73,7 @@ void spreadingPass(SortView& e) {
 }
 
 // One random pass: each entry is exchanged with a random later partner that orders before it.
-void randomPass(dos::Console& con, SortView& e) {
+void randomPass(console::Console& con, SortView& e) {
   const long n = e.size();
   for (long i = 1; i <= n; ++i) {
     const float r = con.rnd();
@@ -84,7 +84,7 @@ void randomPass(dos::Console& con, SortView& e) {
 }
 
 // The progress line on row 1 after a cycle, its colours alternating with the cycle count.
-void showProgress(dos::Console& con, long cycles, long lo, long hi, long exchanges) {
+void showProgress(console::Console& con, long cycles, long lo, long hi, long exchanges) {
   const int q = static_cast<int>(cycles % 2);
   con.color(7 * q, 7 * (1 - q));
   con.locate(1, 40);
@@ -150,7 +150,7 @@ long backwardPass(SortView& e, SortState& s) {
 
 // Exchange cycles until one makes no exchange. Returns false when the halt menu asked for the
 // sort to start again.
-bool exchangeCycles(dos::Console& con, RunState& run, SortView& e) {
+bool exchangeCycles(console::Console& con, RunState& run, SortView& e) {
   const long n = e.size();
   SortState s{1, n, n, 1};
   run.sortCycles = 0;
@@ -167,7 +167,7 @@ bool exchangeCycles(dos::Console& con, RunState& run, SortView& e) {
 
 }  // namespace
 
-void sortTable(dos::Console& con, RunState& run) {
+void sortTable(console::Console& con, RunState& run) {
   SortView view(run.table.entries);
   do {
     spreadingPass(view);

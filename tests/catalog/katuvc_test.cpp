@@ -68,7 +68,7 @@ TEST_F(Dialogue, BadWorkFileNameEndsTheRunBeforeTheInputIsTried) {
   try {
     run();
     FAIL() << "restart returned";
-  } catch (const dos::Failure& f) {
+  } catch (const console::Failure& f) {
     EXPECT_STREQ(f.what(), "Path not found");  // not "File not found" of the missing input
   }
 }

@@ -146,7 +146,7 @@ TEST_F(Dialogue, MissingInputFileEndsTheRunAfterTheWorkFileIsCreated) {
   try {
     run();
     FAIL() << "restart returned";
-  } catch (const dos::Failure& f) {
+  } catch (const console::Failure& f) {
     EXPECT_STREQ(f.what(), "File not found");
   }
   EXPECT_EQ(std::filesystem::exists(r.dir.file("RAMLIST.TEM")), kEdition == Edition::Katuvc);
@@ -156,7 +156,7 @@ TEST_F(Dialogue, MissingInputFileEndsTheRunAfterTheWorkFileIsCreated) {
 TEST_F(Dialogue, ScreenOfTheDialogue) {
   answerDialogue(r, "", "", {"N", "N", "N", "N", "N"});
   run();
-  const dos::Console& con = r.con();
+  const console::Console& con = r.con();
   std::vector<std::string> rows;
   if (kEdition == Edition::Katuvc) {
     rows = {

@@ -55,7 +55,7 @@ TEST(Reader, BandDisplayOfThreeDisks) {
   TestRun r;
   r.st.scheme.shade = 3;
   r.load(kThreeDisks);
-  const dos::Console& con = r.con();
+  const console::Console& con = r.con();
   std::vector<std::string> rows(26);
   rows[1] = "Disk  Rec <--------------- DIR ----------------->";
   rows[2] = "____  ___ _______________________________________   Number of Records : 8 ";
@@ -422,7 +422,7 @@ TEST(ReaderHalt, AnyOtherAnswerStopsWithAllFilesClosed) {
     try {
       h.read();
       ADD_FAILURE() << "no stop";
-    } catch (const dos::ProgramEnd& end) {
+    } catch (const console::ProgramEnd& end) {
       EXPECT_EQ(end.status, 0);
     }
     EXPECT_FALSE(h.r.con().files().isOpen(1));

@@ -25,7 +25,7 @@ struct Result {
 
 Result answerPoll(const std::string& answer, int step, int& printerFlag) {
   catalog_test::TestRun r;
-  r.con().open(1, "OUT.TXT", dos::FileMode::Output);
+  r.con().open(1, "OUT.TXT", console::FileMode::Output);
   r.keys().press("x");
   r.keys().answer(answer);
   r.st.settings.printerFlag = printerFlag;
@@ -34,7 +34,7 @@ Result answerPoll(const std::string& answer, int step, int& printerFlag) {
     r.st.pollHalt(step);
   } catch (const catalog::GoToStep& go) {
     result = {Result::GoTo, go.entry};
-  } catch (const dos::ProgramEnd& end) {
+  } catch (const console::ProgramEnd& end) {
     result = {Result::Stop, StepEntry::Restart, end.status};
   }
   EXPECT_EQ(r.st.stepNumber, step);

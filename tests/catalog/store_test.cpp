@@ -61,7 +61,7 @@ TEST_F(Store, LookupViewsOfTwoRecordsAreValidTogether) {
 
 TEST_F(Store, LookupClosesTheListingInTheWorkFileEdition) {
   catalog_test::writeListing(r.dir.file("LIST.TEM"), {""});
-  r.con().open(1, "LIST.TEM", dos::FileMode::Input);
+  r.con().open(1, "LIST.TEM", console::FileMode::Input);
   append(kHeader, 1, 0);
   catalog::openForLookup(r.con(), store, r.st.settings.workName);
   EXPECT_EQ(r.con().files().isOpen(1), kEdition == Edition::Katuvb);
@@ -92,7 +92,7 @@ TEST_F(Store, HoldsRecordsUpToItsCapacity) {
   EXPECT_EQ(capacity, kEdition == Edition::Katuvc ? 3300 : 1000);
   for (int k = 1; k <= capacity; ++k) append(kLine40, 1, 1);
   EXPECT_EQ(catalog::recordCount(store), capacity);
-  EXPECT_THROW(append(kLine40, 1, 1), dos::Failure);
+  EXPECT_THROW(append(kLine40, 1, 1), console::Failure);
   catalog::openForLookup(r.con(), store, r.st.settings.workName);
   EXPECT_EQ(text(capacity), kLine40);
   if (kEdition == Edition::Katuvc) {

@@ -157,7 +157,7 @@ TEST(DiskSummary, ReopensTheStoreForLookupFirst) {
   Analysis a;
   threeDisks(a);
   catalog_test::writeListing(a.dir.file("LIST.TEM"), {""});
-  a.con().open(1, "LIST.TEM", dos::FileMode::Input);
+  a.con().open(1, "LIST.TEM", console::FileMode::Input);
   catalog::diskSummary(a.st);  // no lookup before: the step switches the store itself
   EXPECT_EQ(a.row(3), kThreeDiskTable[1]);
   if (catalog::kEdition == catalog::Edition::Katuvc) {

@@ -40,7 +40,7 @@ TEST(WholeRun, PrinterOutputOfEveryStepForEachSort) {
     catalog_test::TempDir dir;
     std::filesystem::copy_file(std::string(SOURCE_DIR) + "/tests/catalog/golden/LIST.TEM",
                                dir.file("LIST.TEM"));
-    dos::TestConsole tc(dir.path);
+    console::TestConsole tc(dir.path);
     tc.keys->answer("");           // the introduction's closing prompt
     tc.keys->answer("");           // input file LIST.TEM
     if (!kB) tc.keys->answer("");  // work file C:RAMLIST.TEM

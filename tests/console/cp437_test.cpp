@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace dos {
+namespace console {
 namespace {
 
 TEST(Cp437, GlyphsOfTheCodesTheProgramsUse) {
@@ -43,4 +43,4 @@ TEST(Cp437, ReverseLookupOfTheUpperHalf) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace console

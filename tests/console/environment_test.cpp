@@ -10,7 +10,7 @@
 #include "console/console.h"
 #include "host/escape.h"
 
-namespace dos {
+namespace console {
 namespace {
 
 // One variable set for the length of a test, put back as it was afterwards.
@@ -137,4 +137,4 @@ TEST(Environment, APrinterTimeLimitInSecondsOrOneWarning) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace console

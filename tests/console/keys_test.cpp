@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace dos {
+namespace console {
 namespace {
 
 using Keys = std::vector<std::string>;
@@ -277,4 +277,4 @@ TEST(KeyName, Names) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace console

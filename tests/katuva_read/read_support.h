@@ -64,7 +64,7 @@ inline std::ostream& operator<<(std::ostream& out, const Row& row) {
 inline std::vector<Row> summaryRows(const std::string& listing) {
   TempDir dir;
   writeBytes(dir.file("LIST.TEM"), listing);
-  dos::TestConsole tc(dir.path);
+  console::TestConsole tc(dir.path);
   tc.keys->answer("");  // the introduction's closing prompt
   tc.keys->answer("");  // input file LIST.TEM
   if (catalog::kEdition == catalog::Edition::Katuvc) tc.keys->answer("");  // work file

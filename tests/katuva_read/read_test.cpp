@@ -46,7 +46,7 @@ std::string rowText(int d, const Row& row) {
 std::vector<std::string> summaryTable(const fs::path& listing) {
   TempDir dir;
   fs::copy_file(listing, dir.path / "LIST.TEM");
-  dos::TestConsole tc(dir.path.string());
+  console::TestConsole tc(dir.path.string());
   catalog::RunState st(*tc.con);
   catalog::setRunConstants(st);
   catalog::createStore(*tc.con, st.store, st.settings.workName);
