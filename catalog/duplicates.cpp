@@ -40,7 +40,7 @@ void reportDuplicate(RunState& st, std::string_view a, int i, int j, long& print
       .printUsing("\\        \\Rec:###", {labelJ, double(store.entryNumber[j])})
       .nl();
   store.entryNumber[j] = static_cast<int16_t>(-store.entryNumber[j]);
-  if (st.settings.printerFlag < 1) return;
+  if (!st.settings.printerOn) return;
   st.con.lpt()
       .print(a)
       .printUsing(" \\        \\Rec:#### =", {labelI, double(store.entryNumber[i])})
@@ -57,8 +57,8 @@ void reportDuplicate(RunState& st, std::string_view a, int i, int j, long& print
 // Equal texts are found through a chain from each record to the next later one of the same
 // text, so the pairs come in the order of a comparison with every later record.
 StepEntry duplicateCheck(RunState& st) {
-  if (st.settings.duplicatesAnswer != "Y") return StepEntry::AllRecordsListing;
-  if (st.settings.printerFlag > 0) formFeed(st);
+  if (!isYes(st.settings.duplicatesAnswer)) return StepEntry::AllRecordsListing;
+  if (st.settings.printerOn) formFeed(st);
   long printed = 0;
   RecordStore& store = st.store;
   const int n = recordCount(store);

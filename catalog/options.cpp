@@ -92,10 +92,10 @@ float askPageLength(console::Console& con, float current) {
 // The printer question; "Y" shows and may change the page length and turns the printer on.
 void askPrinter(RunState& st) {
   console::Console& con = st.con;
-  if (con.input(kPrinterQuestion, true) != "Y") return;
+  if (!isYes(con.input(kPrinterQuestion, true))) return;
   con.scr().print(kPageLengthShown).print(st.settings.linesPerPage).nl();
   st.settings.linesPerPage = askPageLength(con, st.settings.linesPerPage);
-  st.settings.printerFlag = 1;
+  st.settings.printerOn = true;
 }
 
 // The four step questions, each answer kept as typed.
@@ -121,7 +121,7 @@ void refusePrinterOnInput(const RunState& st) {
 void setRunConstants(RunState& st) {
   st.settings.linesPerPage = 60;
   st.settings.shrinkFactor = 0.95f;
-  st.settings.printerFlag = 0;
+  st.settings.printerOn = false;
   initStore(st.store);
 }
 

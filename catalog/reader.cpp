@@ -46,7 +46,7 @@ bool storeFull(const RunState& st) {
 StepEntry capacityStop(RunState& st) {
   st.con.scr().print("More core required than 64K. Use KATUVC with RAM DISK").nl();
   std::string answer = st.con.input("************           Do you want to continue (Y/N) ", true);
-  return answer == "Y" ? StepEntry::DiskSummary : StepEntry::EndOfRun;
+  return isYes(answer) ? StepEntry::DiskSummary : StepEntry::EndOfRun;
 }
 
 // Puts the listing at its first line and the store in its loading state. A second pass (R at
@@ -155,7 +155,7 @@ StepEntry readDisks(RunState& st, Pass& p) {
 }  // namespace
 
 StepEntry readListing(RunState& st) {
-  if (st.settings.sortAnswer == "Y") selectSortKey(st);
+  if (isYes(st.settings.sortAnswer)) selectSortKey(st);
   rewindFiles(st);
   Pass pass;
   st.con.color(st.scheme.text, st.scheme.shade);

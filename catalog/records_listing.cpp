@@ -73,7 +73,7 @@ void listRecord(RunState& st, ListingCounters& c, int k) {
   const int16_t e = st.store.entryNumber[k];
   if (e == 0) st.con.scr().nl().nl().print(std::string(60, '=')).nl();
   printListed(st, st.con.scr(), a, k, e, " \\        \\ Rec:###");
-  if (st.settings.printerFlag < 1) return;
+  if (!st.settings.printerOn) return;
   if (e == 0) printBlockStart(st, c);
   printListed(st, st.con.lpt(), a, k, e, edition().listingPrinterRecord);
 }
@@ -81,7 +81,7 @@ void listRecord(RunState& st, ListingCounters& c, int k) {
 // The legend that closes the listing; the printer copy ends with a page break.
 void printLegend(RunState& st) {
   st.con.scr().print(std::string(30, '=')).nl().print(kLegend).nl();
-  if (st.settings.printerFlag < 1) return;
+  if (!st.settings.printerOn) return;
   st.con.lpt().print(std::string(40, '=')).nl().print(kLegend).nl();
   formFeed(st);
 }
@@ -92,8 +92,8 @@ void printLegend(RunState& st) {
 // label and entry number, printer page breaks by each disk's file count, and the legend. Polls
 // once per record (step 2).
 StepEntry allRecordsListing(RunState& st) {
-  if (st.settings.listingAnswer != "Y") return StepEntry::SortEntry;
-  if (st.settings.printerFlag > 0) formFeed(st);
+  if (!isYes(st.settings.listingAnswer)) return StepEntry::SortEntry;
+  if (st.settings.printerOn) formFeed(st);
   ListingCounters c;
   const int n = recordCount(st.store);
   for (int k = 1; k <= n; ++k) {

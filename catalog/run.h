@@ -34,7 +34,7 @@ constexpr int kHaltReadAndCombine = 5;     // the reader and the disk combinatio
 
 // Where G and R lead from a step number 1-5.
 StepEntry nextStepEntry(int stepNumber);
-StepEntry lastStepEntry(int stepNumber);
+StepEntry previousStepEntry(int stepNumber);
 
 // Thrown by RunState::pollHalt for G and R; the step driver catches it and starts the entry
 // from its beginning.
@@ -42,17 +42,22 @@ struct GoToStep {
   StepEntry entry;
 };
 
+// True when a yes/no answer means yes: exactly the upper-case "Y".
+inline bool isYes(const std::string& answer) {
+  return answer == "Y";
+}
+
 // Run settings: file names, paging, printer flag and the four step answers.
 struct RunSettings {
   std::string inputName = "LIST.TEM";      // listing file to read
   std::string workName = "C:RAMLIST.TEM";  // KATUVC work file
   float linesPerPage = 60;                 // printer page length, kept across restarts
   float shrinkFactor = 0.95f;              // sort gap factor start
-  int printerFlag = 0;                     // 1 = output also printed
-  std::string combinationsAnswer;          // "Y" = run the combinations report
-  std::string duplicatesAnswer;            // "Y" = run the duplicate check
-  std::string listingAnswer;               // "Y" = run the all-records listing
-  std::string sortAnswer;                  // "Y" = select a key, sort, sorted listing
+  bool printerOn = false;                  // output also printed
+  std::string combinationsAnswer;          // as typed; isYes: run the combinations report
+  std::string duplicatesAnswer;            // as typed; isYes: run the duplicate check
+  std::string listingAnswer;               // as typed; isYes: run the all-records listing
+  std::string sortAnswer;                  // as typed; isYes: key, sort and sorted listing
 };
 
 // The four results of the sort key selection.

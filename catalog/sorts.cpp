@@ -246,7 +246,7 @@ void printSortedLine(RunState& st, console::Channel& out, int p, int i, int16_t 
 // The sort entry: when sorting was asked for, resets the sort index to record-number order,
 // pre-places over 200 records and runs the chosen sort; then the sorted listing follows.
 StepEntry sortEntry(RunState& st) {
-  if (st.settings.sortAnswer != "Y") return StepEntry::EndOfRun;
+  if (!isYes(st.settings.sortAnswer)) return StepEntry::EndOfRun;
   st.con.color(0, 7);
   const int n = recordCount(st.store);
   for (int p = 1; p <= n; ++p) st.store.sortIndex[p] = static_cast<int16_t>(p);
@@ -274,7 +274,7 @@ StepEntry sortedListing(RunState& st) {
     st.pollHalt(kHaltSortedListing);
     const int16_t e = st.store.entryNumber[i];
     if (e == 0) continue;
-    const bool printer = st.settings.printerFlag > 0;
+    const bool printer = st.settings.printerOn;
     if (printer && lines >= 1 && p % lines == 0) st.con.lpt().formFeed();
     printSortedLine(st, st.con.scr(), p, i, e, "\\        \\ Rec:###");
     if (printer) printSortedLine(st, st.con.lpt(), p, i, e, lptTemplate);

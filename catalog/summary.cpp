@@ -40,7 +40,7 @@ void reserveDisk(DiskTables& disks, int d) {
 // Prints line on the screen and, when the printer flag is above 0, on the printer.
 void printBoth(RunState& st, const std::string& line) {
   st.con.scr().print(line).nl();
-  if (st.settings.printerFlag > 0) st.con.lpt().print(line).nl();
+  if (st.settings.printerOn) st.con.lpt().print(line).nl();
 }
 
 // Clears the screen in the shade of the colour scheme and prints the black bar and the heading.
@@ -107,7 +107,7 @@ std::vector<std::string> totalLines(const RunState& st, const SummaryPass& pass)
 void printTotals(RunState& st, const SummaryPass& pass) {
   const std::vector<std::string> lines = totalLines(st, pass);
   for (const std::string& line : lines) st.con.scr().print(line).nl();
-  if (st.settings.printerFlag != 0) {
+  if (st.settings.printerOn) {
     for (const std::string& line : lines) st.con.lpt().print(line).nl();
   }
 }
@@ -120,7 +120,7 @@ void printPair(RunState& st, int j, int k) {
       .printUsing("Disk ## has ###### bytes free ", {double(j), disks.freeBytes[j]})
       .printUsing("can fit Disk ## using ###### bytes  ", {double(k), disks.usedBytes[k]})
       .nl();
-  if (st.settings.printerFlag < 1) return;
+  if (!st.settings.printerOn) return;
   st.con.lpt()
       .printUsing("Disk ### has ###### bytes free ", {double(j), disks.freeBytes[j]})
       .printUsing("can fit Disk ### using ###### bytes  ", {double(k), disks.usedBytes[k]})
@@ -130,7 +130,7 @@ void printPair(RunState& st, int j, int k) {
 // The combinations report: every pair j < k where the files of k fit into the free space of j,
 // in order of j and then k, on a new printer page; polls the keyboard at every pair (step 5).
 void combinations(RunState& st) {
-  if (st.settings.printerFlag > 0) st.con.lpt().formFeed();
+  if (st.settings.printerOn) st.con.lpt().formFeed();
   const int d = st.disks.count;
   for (int j = 1; j <= d; ++j) {
     for (int k = j + 1; k <= d; ++k) {
@@ -150,7 +150,7 @@ StepEntry diskSummary(RunState& st) {
   SummaryPass pass;
   tallyDisks(st, pass);
   printTotals(st, pass);
-  if (st.settings.combinationsAnswer == "Y") combinations(st);
+  if (isYes(st.settings.combinationsAnswer)) combinations(st);
   return StepEntry::DuplicateCheck;
 }
 

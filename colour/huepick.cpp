@@ -10,9 +10,9 @@ namespace {
 
 // The run state of HUEPICK.
 struct HueRun {
-  Triple current;   // the triple the screen is cleared in and the question names
-  Triple next;      // the triple of the following screen, shown in the preview box
-  long screen = 1;  // screens shown, counting from 1
+  ScreenColours current;  // the triple the screen is cleared in and the question names
+  ScreenColours next;     // the triple of the following screen, shown in the preview box
+  long screen = 1;        // screens shown, counting from 1
 };
 
 // Seeds the random generator from the clock: the seconds are added up until the sum is
@@ -33,13 +33,13 @@ int nextBorder(int b) {
 
 // The triple after the current one: the pair swapped with the next border on odd screens, a
 // fresh pick with the same border on even screens.
-Triple nextTriple(console::Console& con, const HueRun& run) {
+ScreenColours nextColours(console::Console& con, const HueRun& run) {
   if (run.screen % 2 == 1) return {run.current.bg, run.current.fg, nextBorder(run.current.border)};
   return pickColours(con, run.current.border);
 }
 
 // Row 5: the question about the current triple, " (Y/N) " blinking.
-void showQuestion(console::Console& con, const Triple& t) {
+void showQuestion(console::Console& con, const ScreenColours& t) {
   con.locate(5, 5);
   con.scr().print("IS COLOR ").print(t.fg).print(t.bg).print(t.border).print(" OK");
   con.color(t.fg + 16);
@@ -85,13 +85,13 @@ std::string waitAnswer(console::Console& con) {
 std::string showScreen(console::Console& con, HueRun& run) {
   con.cls();
   showQuestion(con, run.current);
-  run.next = nextTriple(con, run);
+  run.next = nextColours(con, run);
   showPreview(con, run);
   return waitAnswer(con);
 }
 
 // Leaves the accepted triple set on a cleared screen, for the command prompt.
-void accept(console::Console& con, const Triple& t) {
+void accept(console::Console& con, const ScreenColours& t) {
   con.keepColoursOnExit();
   con.color(t.fg, t.bg, t.border);
   con.cls();
@@ -99,8 +99,8 @@ void accept(console::Console& con, const Triple& t) {
 
 }  // namespace
 
-Triple pickColours(console::Console& con, int border) {
-  Triple t{0, 0, border};
+ScreenColours pickColours(console::Console& con, int border) {
+  ScreenColours t{0, 0, border};
   do {
     t.fg = static_cast<int>(con.rnd() * 15.9f);
     t.bg = static_cast<int>(con.rnd() * 14.0f);
@@ -118,7 +118,7 @@ void runHuepick(console::Console& con) {
       accept(con, run.current);
       return;
     }
-    const Triple& n = run.next;
+    const ScreenColours& n = run.next;
     con.color(n.fg, n.bg, n.border);
     run.current = run.next;
   }

@@ -86,7 +86,7 @@ Failure readFailure(int err, const Where& where) {
 }
 
 // What kind of file st describes, for messages ("a named pipe").
-const char* kindOf(const struct stat& st) {
+const char* kindName(const struct stat& st) {
   if (S_ISDIR(st.st_mode)) return "a folder";
   if (S_ISFIFO(st.st_mode)) return "a named pipe";
   if (S_ISSOCK(st.st_mode)) return "a socket";
@@ -162,7 +162,7 @@ void openInput(OpenFile& f, const std::string& path, const Where& where) {
   if (f.fd < 0) throw readFailure(errno, where);
   struct stat st {};
   if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const std::string kind = ::fstat(f.fd, &st) == 0 ? kindOf(st) : "unreadable";
+    const std::string kind = ::fstat(f.fd, &st) == 0 ? kindName(st) : "unreadable";
     ::close(f.fd);
     f.fd = -1;
     throw Failure("Bad file name", path + " is " + kind + ", not a file that can be read");
@@ -178,7 +178,7 @@ int openWritable(const std::string& path, int flags, const Where& where) {
   if (fd < 0) throw createFailure(errno, where);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))) {
-    const std::string kind = ::fstat(fd, &st) == 0 ? kindOf(st) : "unreadable";
+    const std::string kind = ::fstat(fd, &st) == 0 ? kindName(st) : "unreadable";
     ::close(fd);
     throw Failure("Bad file name", path + " is " + kind + ", not a file that can be written");
   }
@@ -201,7 +201,8 @@ void openOutput(OpenFile& f, const std::string& path, bool append, const Where& 
   }
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
-    throw Failure("Bad file name", path + " is " + kindOf(st) + ", not a file that can be written");
+    throw Failure("Bad file name",
+                  path + " is " + kindName(st) + ", not a file that can be written");
   }
   f.fd = openWritable(path, O_CREAT | O_WRONLY | O_TRUNC, where);
 }
@@ -218,7 +219,7 @@ void openReplace(OpenFile& f, const std::string& path, const Where& where) {
     }
     if (!S_ISREG(st.st_mode)) {
       throw Failure("Bad file name",
-                    path + " is " + kindOf(st) + ", not a file that can be written");
+                    path + " is " + kindName(st) + ", not a file that can be written");
     }
   }
   auto replacing = std::make_unique<host::ReplacingFile>();

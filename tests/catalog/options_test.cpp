@@ -37,7 +37,7 @@ TEST_F(Dialogue, ReturnKeepsTheDefaultNamesAndOpensTheFiles) {
   EXPECT_FALSE(r.keys().keysLeft());
   EXPECT_EQ(r.st.settings.inputName, "LIST.TEM");
   EXPECT_TRUE(r.con().files().isOpen(1));
-  EXPECT_EQ(r.st.settings.printerFlag, 0);
+  EXPECT_FALSE(r.st.settings.printerOn);
   EXPECT_EQ(r.st.settings.linesPerPage, 60);
   bool workFileMade = std::filesystem::exists(r.dir.file("RAMLIST.TEM"));
   if (kEdition == Edition::Katuvc) {
@@ -93,7 +93,7 @@ TEST_F(Dialogue, PrinterAnswers) {
     catalog::restart(t.st);
     SCOPED_TRACE(c.answers[0]);
     EXPECT_FALSE(t.keys().keysLeft());
-    EXPECT_EQ(t.st.settings.printerFlag, c.flag);
+    EXPECT_EQ(t.st.settings.printerOn, c.flag != 0);
     EXPECT_EQ(t.st.settings.linesPerPage, c.linesPerPage);
     EXPECT_EQ(t.st.settings.combinationsAnswer, "A");  // the step questions follow directly
     EXPECT_EQ(t.st.settings.sortAnswer, "D");
@@ -113,7 +113,7 @@ TEST_F(Dialogue, RestartResetsTheNamesButKeepsPageLengthAndPrinter) {
     EXPECT_EQ(r.st.settings.workName, "C:RAMLIST.TEM");
   }
   EXPECT_EQ(r.st.settings.linesPerPage, 66);
-  EXPECT_EQ(r.st.settings.printerFlag, 1);
+  EXPECT_TRUE(r.st.settings.printerOn);
   EXPECT_EQ(r.st.settings.combinationsAnswer, "N");
   EXPECT_EQ(r.st.settings.sortAnswer, "N");
   // The second dialogue shows the defaults and the page length of the first.
@@ -124,7 +124,7 @@ TEST_F(Dialogue, RestartResetsTheNamesButKeepsPageLengthAndPrinter) {
 
   answerDialogue(r, "", "", {"N", "N", "N", "N", "N"});
   run();
-  EXPECT_EQ(r.st.settings.printerFlag, 1);  // N leaves the printer as it was
+  EXPECT_TRUE(r.st.settings.printerOn);  // N leaves the printer as it was
   EXPECT_EQ(r.st.settings.linesPerPage, 66);
 }
 
@@ -133,7 +133,7 @@ TEST_F(Dialogue, PageLengthOfLessThanOneIsAskedAgain) {
   run();
   EXPECT_FALSE(r.keys().keysLeft());
   EXPECT_EQ(r.st.settings.linesPerPage, 30);
-  EXPECT_EQ(r.st.settings.printerFlag, 1);
+  EXPECT_TRUE(r.st.settings.printerOn);
   EXPECT_EQ(r.st.settings.combinationsAnswer, "N");
   // Each refusal asks the same question again on the next row.
   for (int row = kPrinterRow + 2; row <= kPrinterRow + 7; ++row) {
@@ -199,13 +199,13 @@ TEST_F(Dialogue, ScreenOfTheDialogue) {
 TEST(ProgramStart, ShowsTheIntroductionThenStartsAfresh) {
   TestRun r;
   r.st.settings.linesPerPage = 1;
-  r.st.settings.printerFlag = 1;
+  r.st.settings.printerOn = true;
   r.keys().answer("");  // the closing prompt of the introduction
   catalog::programStart(r.st);
   EXPECT_FALSE(r.keys().keysLeft());
   EXPECT_NE(r.con().rowText(16).find("Hit Return  to start"), std::string::npos);
   EXPECT_EQ(r.st.settings.linesPerPage, 60);
-  EXPECT_EQ(r.st.settings.printerFlag, 0);
+  EXPECT_FALSE(r.st.settings.printerOn);
 }
 
 }  // namespace

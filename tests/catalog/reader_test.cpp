@@ -375,11 +375,11 @@ TEST(ReaderHalt, ContinueAndPrinterAnswersGoOnReading) {
   for (const auto& [answer, flag] : cases) {
     SCOPED_TRACE(answer);
     Halted h(3, answer);
-    h.r.st.settings.printerFlag = answer == "PO" ? 1 : 0;
+    h.r.st.settings.printerOn = answer == "PO";
     EXPECT_EQ(h.read(), StepEntry::DiskSummary);
     EXPECT_FALSE(h.r.keys().keysLeft());
     EXPECT_EQ(h.r.st.stepNumber, catalog::kHaltReadAndCombine);
-    EXPECT_EQ(h.r.st.settings.printerFlag, flag);
+    EXPECT_EQ(h.r.st.settings.printerOn, flag != 0);
     EXPECT_EQ(catalog::recordCount(h.r.st.store), 9);
     // The menu stays drawn over the bands; the reader writes on.
     EXPECT_EQ(h.r.con().rowText(7).substr(33, 26), " ||        HALT        || ");

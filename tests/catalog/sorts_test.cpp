@@ -215,7 +215,7 @@ TEST(SortedListing, FormFeedAtMultiplesOfThePageUnlessAHeaderStandsThere) {
   a.disk("Disk #  2", {z});
   a.lookup();
   for (int p = 1; p <= 5; ++p) a.st.store.sortIndex[p] = static_cast<int16_t>(p);
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
   a.st.settings.linesPerPage = 2;
   EXPECT_EQ(catalog::sortedListing(a.st), StepEntry::EndOfRun);
   const std::string rec = kB ? "  Rec:   " : "  Rec:  ";

@@ -119,7 +119,7 @@ TEST(HaltMenu, RAtTheListingRunsTheSummaryAgainWithTheMarks) {
   a.disk("Disk #  2", {fileLine("B", "COM", "200"), summaryLine("001", "9")});
   a.st.settings.duplicatesAnswer = "Y";
   a.st.settings.listingAnswer = "Y";
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
   a.keys().pressAtPoll(7, "x");  // 6 polls of the duplicate check, then record 1 of the listing
   a.keys().answer("R");
   catalog::runSteps(a.st, StepEntry::DiskSummary);

@@ -82,7 +82,7 @@ TEST(HuepickPick, RuleHoldsOverManyPicks) {
   for (long seed = 0; seed < 200; ++seed) {
     tc.con->randomize(seed);
     for (int i = 0; i < 50; ++i) {
-      Triple t = pickColours(*tc.con, 9);
+      ScreenColours t = pickColours(*tc.con, 9);
       int d = std::abs(t.fg - t.bg);
       ASSERT_GE(d, 1) << t.fg << "/" << t.bg;
       ASSERT_LE(d, 7) << t.fg << "/" << t.bg;
@@ -103,7 +103,7 @@ TEST(HuepickPick, SameStreamAsTheRule) {
   TestConsole tc;
   tc.con->randomize(77);
   for (const Pair& p : expectedPicks(77, 20)) {
-    Triple t = pickColours(*tc.con, 4);
+    ScreenColours t = pickColours(*tc.con, 4);
     EXPECT_EQ(t.fg, p.f);
     EXPECT_EQ(t.bg, p.b);
   }
