@@ -10,6 +10,7 @@
 #include <new>
 #include <set>
 
+#include "host/cleanup.h"
 #include "host/escape.h"
 #include "katuva/check.h"
 #include "katuva/disk.h"
@@ -232,6 +233,7 @@ int runSteps(Run& run, const std::vector<std::string>& args) {
       break;
   }
   checkOutputFile(run.options.outFile);
+  host::catchEndingSignals();  // no temporary file or folder of the run outlives a signal
   readAll(run);
   showWarnings(run);
   appendToFile(run.options.outFile, allListings(run));

@@ -44,11 +44,6 @@ host::Ending runMdir(const std::string& image) {
   return host::run(mdir);
 }
 
-// `text` without blanks at either end.
-std::string trimmed(const std::string& text) {
-  return std::string(host::trimmed(text));
-}
-
 // True when `text` is all digits (and not empty).
 bool allDigits(const std::string& text) {
   if (text.empty()) return false;
@@ -74,7 +69,7 @@ std::uint64_t digitsValue(const std::string& digits) {
 // the name, which the analysers' reader would take for the start of a quoted item.
 std::string shortField(const std::string& field, bool isName) {
   std::string out;
-  for (unsigned char c : trimmed(field)) {
+  for (unsigned char c : host::trimmed(field)) {
     bool misread = c <= 0x20 || c >= 0x7F || c == ',' || (isName && out.empty() && c == '"');
     out += misread ? '_' : static_cast<char>(std::toupper(c));
   }
@@ -114,7 +109,7 @@ bool parseEntryLine(const std::string& line, Entry& entry) {
 // parted by single blanks, " bytes free", blanks. False for any other line.
 bool parseFreeLine(const std::string& line, std::uint64_t& freeBytes) {
   const std::string tail = " bytes free";
-  std::string text = trimmed(line);
+  std::string text(host::trimmed(line));
   if (text.size() <= tail.size() || text.compare(text.size() - tail.size(), tail.size(), tail))
     return false;
   std::istringstream groups(text.substr(0, text.size() - tail.size()));

@@ -48,11 +48,6 @@ std::string mappedPart(const std::vector<unsigned char>& chars, std::size_t from
   return out;
 }
 
-// `text` without blanks at either end.
-std::string trimmed(const std::string& text) {
-  return std::string(host::trimmed(text));
-}
-
 }  // namespace
 
 std::optional<std::string> validShortName(const std::string& hostName) {
@@ -129,7 +124,7 @@ std::string labelFromName(const std::string& folderName) {
       label += '_';
     }
   }
-  return trimmed(trimmed(label).substr(0, 11));
+  return std::string(host::trimmed(host::trimmed(label).substr(0, 11)));
 }
 
 std::string uniqueLabel(const std::string& label, std::set<std::string>& taken, int first) {
@@ -140,7 +135,7 @@ std::string uniqueLabel(const std::string& label, std::set<std::string>& taken, 
   if (first <= 1 && taken.insert(upper(label)).second) return label;
   for (int n = first < 2 ? 2 : first;; ++n) {
     std::string tail = "~" + std::to_string(n);
-    std::string candidate = trimmed(label.substr(0, 11 - tail.size())) + tail;
+    std::string candidate = std::string(host::trimmed(label.substr(0, 11 - tail.size()))) + tail;
     if (taken.insert(upper(candidate)).second) return candidate;
   }
 }
@@ -193,7 +188,7 @@ std::vector<Disk> splitDisk(const Disk& disk, std::set<std::string>& taken) {
 std::string cleanLabel(const std::string& label) {
   std::string out;
   for (unsigned char c : label) out += (c < 0x20 || c >= 0x7F || c == ',') ? '_' : c;
-  return trimmed(out);
+  return std::string(host::trimmed(out));
 }
 
 }  // namespace katuva

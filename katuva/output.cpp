@@ -10,7 +10,6 @@
 #include <iostream>
 #include <iterator>
 
-#include "host/cleanup.h"
 #include "host/io.h"
 #include "host/replace.h"
 #include "katuva/error.h"
@@ -112,7 +111,6 @@ void appendToFile(const std::string& path, const std::string& added) {
   const std::string target = host::outputTarget(path);
   std::string old;
   readWhole(target, old);
-  host::catchEndingSignals();
   if (host::replaceFile(target, appendedContent(old, added)) != host::ReplaceStep::None) {
     throw Error(target + ": cannot be written (" + std::strerror(errno) + "); left as it was");
   }
