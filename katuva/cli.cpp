@@ -178,7 +178,7 @@ Options parseArguments(const std::vector<std::string>& args) {
 
 std::string helpText() {
   return "Usage: katuva [-o FILE] [--disk-size BYTES] SOURCE...\n"
-         "       katuva --import [-o FILE] CAPTURE...\n"
+         "       katuva [-o FILE] --import CAPTURE...\n"
          "       katuva --check FILE...\n"
          "       katuva -h | --help | --version\n"
          "Append a DIR listing of each SOURCE to FILE, for KATUVC and KATUVB to analyse;\n"

@@ -86,7 +86,7 @@ TEST(CommandLine, HelpShowsTheWholeSynopsis) {
   const Result help = runKatuva({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: katuva [-o FILE] [--disk-size BYTES] SOURCE...\n"
-                           "       katuva --import [-o FILE] CAPTURE...\n"
+                           "       katuva [-o FILE] --import CAPTURE...\n"
                            "       katuva --check FILE...\n"
                            "       katuva -h | --help | --version\n",
                            0),
