@@ -16,19 +16,10 @@
 namespace host {
 namespace {
 
+using test_support::namesIn;
 using test_support::readBytes;
 using test_support::TempDir;
 using test_support::writeBytes;
-
-// The names in a folder.
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& item : std::filesystem::directory_iterator(folder)) {
-    names.push_back(item.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(ReplacingFile, TheOldFileStaysUntilTheCommitAndKeepsItsMode) {
   TempDir dir;

@@ -17,11 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using katuva_test::readBytes;
-using katuva_test::Result;
-using katuva_test::runKatuva;
-using katuva_test::TempDir;
-using katuva_test::writeSizedFile;
+using namespace katuva_test;
 
 const std::string kTryHelp = "Try 'katuva --help' for more information.\n";
 

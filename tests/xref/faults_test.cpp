@@ -26,6 +26,7 @@ using xref::testing::headerLines;
 using xref::testing::TempDir;
 
 using test_support::FaultRun;
+using test_support::namesIn;
 
 // The introduction's prompt, the constants question, the two file names, and a "G" for the
 // halt menu of a full reference table should it open.
@@ -247,16 +248,6 @@ TEST(FaultsCollision, PrinterOnTheSourceIsRefusedAsTheReport) {
 }
 
 // --- the report whole or not at all -------------------------------------------------------------
-
-// The names in the scratch folder.
-static std::vector<std::string> namesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(FaultsReport, AnInterruptedRunLeavesTheOldReportAndNoTemporaryFile) {
   // Ctrl+C in the middle of the scan, when the report's header is written
