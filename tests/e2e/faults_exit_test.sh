@@ -53,11 +53,7 @@ katuvc_dialogue() {
   e2e_ask "Hit Return  to start" ""
   e2e_ask "Input new name or Return" ""
   e2e_ask "Input name of SORT file" ""
-  e2e_ask "line printer" "N"
-  e2e_ask "disk combinations" "N"
-  e2e_ask "duplicate records" "N"
-  e2e_ask "list all records" "N"
-  e2e_ask "sort data by records" "N"
+  e2e_analyser_all_no
 }
 
 # --- normal end and failure -----------------------------------------------------------------
@@ -134,11 +130,7 @@ e2e_ask "Hit Return  to start" ""
 shrink_and_grow 2 1 "Input new name or Return    "
 e2e_keys Enter
 e2e_ask "Input name of SORT file" ""
-e2e_ask "line printer" "N"
-e2e_ask "disk combinations" "N"
-e2e_ask "duplicate records" "N"
-e2e_ask "list all records" "N"
-e2e_ask "sort data by records" "N"
+e2e_analyser_all_no
 expect_end 0 "KATUVC after a resize"
 
 start tolix

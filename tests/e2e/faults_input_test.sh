@@ -78,11 +78,7 @@ start katuvc
 e2e_ask "Hit Return  to start" ""
 e2e_ask "Input new name or Return" ""
 e2e_ask "Input name of SORT file" ""
-e2e_ask "line printer" "N"
-e2e_ask "disk combinations" "N"
-e2e_ask "duplicate records" "N"
-e2e_ask "list all records" "N"
-e2e_ask "sort data by records" "N"
+e2e_analyser_all_no
 # the capacity message stands above the question; the answer moves on to the summary, which
 # clears it, so it is read before the answer
 e2e_wait_for "More core required than 64K. Use KATUVC with RAM DISK" 60
@@ -163,11 +159,7 @@ e2e_ask "Input new name or Return" ""
 e2e_ask "Input name of SORT file" ""
 e2e_wait_for "line printer"
 rm "$E2E_DIR/LIST.TEM"
-e2e_ask "line printer" "N"
-e2e_ask "disk combinations" "N"
-e2e_ask "duplicate records" "N"
-e2e_ask "list all records" "N"
-e2e_ask "sort data by records" "N"
+e2e_analyser_all_no
 status="$(end_status)"
 case "$status" in
   0) e2e_capture | grep -qF "327680" || e2e_fail "KATUVC, listing deleted after the open: no summary" ;;

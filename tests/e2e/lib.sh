@@ -309,6 +309,16 @@ e2e_ask() {
   e2e_answer "$2"
 }
 
+# e2e_analyser_all_no: answers N to the analyser's printer question and its four step
+# questions (the run then ends after the disk summary).
+e2e_analyser_all_no() {
+  local question
+  for question in "line printer" "disk combinations" "duplicate records" "list all records" \
+    "sort data by records"; do
+    e2e_ask "$question" "N"
+  done
+}
+
 # e2e_ask_unless_ended TEXT ANSWER [SECONDS]: answers TEXT as e2e_ask does if it shows before
 # the program ends, waiting at most SECONDS (default 60: a loaded machine is slow). Returns 0
 # when it answered, 1 when the program ended first, 2 when neither happened in time (the
