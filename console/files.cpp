@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -339,6 +340,7 @@ struct WindowBytes {
   // True when the rest of the file, from the read position on, holds a CR.
   bool restHoldsCr() const {
     if (f.window.find('\r', f.windowPos) != std::string::npos) return true;
+    if (f.fd < 0) return false;  // read from a text: the window is all of it
     return host::findByte(f.fd, f.fileOffset, '\r') >= 0;
   }
 };
@@ -369,6 +371,33 @@ std::string FileTable::readLine(int n) {
   requireData(f);
   WindowBytes bytes{f};
   return dostext::readLine(bytes, f.read);
+}
+
+int FileTable::peekByte(int n) {
+  File& f = get(n);
+  if (f.mode != FileMode::Input) throw Failure("Bad file mode");
+  return WindowBytes{f}.peek();
+}
+
+std::string FileTable::takeBytes(int n, size_t count) {
+  File& f = get(n);
+  if (f.mode != FileMode::Input) throw Failure("Bad file mode");
+  if (count > 0) have(f, count - 1);
+  const size_t taken = std::min(count, f.window.size() - f.windowPos);
+  std::string bytes = f.window.substr(f.windowPos, taken);
+  f.windowPos += taken;
+  return bytes;
+}
+
+void FileTable::readFromText(int n, std::string text) {
+  File& f = get(n);
+  if (f.mode != FileMode::Input) throw Failure("Bad file mode");
+  if (f.fd >= 0) ::close(f.fd);
+  f.fd = -1;
+  f.window = std::move(text);
+  f.windowPos = 0;
+  f.atFileEnd = true;
+  f.read = dostext::ReadState{};
 }
 
 std::string FileTable::readItem(int n) {

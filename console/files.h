@@ -44,6 +44,14 @@ class FileTable {
   // Read line: up to CR (a LF right after it belongs to it), at most 255 characters, NUL
   // dropped. A file with no CR at all is read with LF as the line end.
   std::string readLine(int n);
+  // The next byte of input file n without taking it (the byte 26 as any other); -1 at the end
+  // of the file.
+  int peekByte(int n);
+  // Takes up to count bytes of input file n as they are (the byte 26 as any other).
+  std::string takeBytes(int n, size_t count);
+  // From now on input file n reads text in place of the rest of its file (which is closed):
+  // lines, items and the end-of-file test read the text as they read a file.
+  void readFromText(int n, std::string text);
   // Writes characters to output file n (honours the device width of "LPT1:").
   void write(int n, std::string_view bytes);
   void lineEnd(int n);  // CR LF

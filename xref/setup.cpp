@@ -4,6 +4,7 @@
 
 #include "console/format.h"
 #include "frame/frame.h"
+#include "xref/tokenized.h"
 #include "xref/tolix.h"
 
 namespace xref {
@@ -143,6 +144,22 @@ size_t folderPartLength(std::string_view name) {
   return drive ? 2 : 0;
 }
 
+// A source saved by the BASIC in its tokenized or protected form is read as the text its LIST
+// shows, through the same line reading as a program saved as text; one that does not decode
+// is refused before the report is opened. Any other source is read as it stands.
+void readSavedForm(console::Console& con, const std::string& inputName) {
+  console::FileTable& files = con.files();
+  const int first = files.peekByte(kSourceFile);
+  if (first != kTokenizedMark && first != kProtectedMark) return;
+  const Listing listing = listSavedProgram(files.takeBytes(kSourceFile, kMaxSavedFile + 1));
+  if (!listing.refusal.empty()) {
+    throw console::Failure("not a BASIC program: " + listing.refusal, inputName);
+  }
+  std::string text;
+  for (const std::string& line : listing.lines) text += line + "\r\n";
+  files.readFromText(kSourceFile, std::move(text));
+}
+
 }  // namespace
 
 std::string defaultOutputName(std::string_view inputName) {
@@ -171,6 +188,7 @@ void changeConstants(console::Console& con, ScanConstants& k) {
 void openFiles(console::Console& con, RunState& run) {
   run.inputName = con.input("INPUT FILE NAME   :");
   con.open(kSourceFile, run.inputName, console::FileMode::Input);
+  readSavedForm(con, run.inputName);
   const std::string defaultName = defaultOutputName(run.inputName);
   con.scr().print("OUTPUT FILE NAME  :").print(defaultName).nl();
   run.outputName = askOutputName(con, run.inputName, defaultName);

@@ -135,6 +135,37 @@ TEST(ReadLine, EmptyFileIsAtItsEndAtOnce) {
   EXPECT_EQ(failureOf([&] { t.files.readLine(1); }), "Input past end");
 }
 
+TEST(ReadBytes, PeekAndTakeSeeEveryByteTheEndOfFileByteToo) {
+  Table t;
+  const std::string bytes("\xFF\x1A\x00\r\nrest", 8);
+  writeBytes(t.dir / "IN.BIN", bytes + std::string(70000, 'x'));
+  t.files.open(1, "IN.BIN", FileMode::Input, 0);
+  EXPECT_EQ(t.files.peekByte(1), 0xFF);
+  EXPECT_EQ(t.files.peekByte(1), 0xFF);  // not taken
+  EXPECT_EQ(t.files.takeBytes(1, 2), "\xFF\x1A");
+  EXPECT_EQ(t.files.peekByte(1), 0);
+  const std::string rest = t.files.takeBytes(1, 100000);  // more than one read of the file
+  EXPECT_EQ(rest.size(), 70000 + bytes.size() - 2);
+  EXPECT_EQ(t.files.peekByte(1), -1);
+  EXPECT_TRUE(t.files.eof(1));
+}
+
+TEST(ReadBytes, AFileReadsATextInPlaceOfItsRest) {
+  Table t;
+  writeBytes(t.dir / "IN.BIN", "\xFE\x01\x02");
+  t.files.open(1, "IN.BIN", FileMode::Input, 0);
+  t.files.takeBytes(1, 3);
+  t.files.readFromText(1, "10 A\r\n20 B\nC\r\n\x1A\r\n30");
+  std::vector<std::string> lines;
+  while (!t.files.eof(1)) lines.push_back(t.files.readLine(1));
+  // the lines as a file of those bytes gives them: a lone LF is a character, 26 ends the text
+  EXPECT_EQ(lines, (std::vector<std::string>{"10 A", "20 B\nC"}));
+  EXPECT_EQ(lines, linesOf("10 A\r\n20 B\nC\r\n\x1A\r\n30"));
+  t.files.close(1);
+  EXPECT_EQ(readBytes(t.dir / "IN.BIN"), "\xFE\x01\x02");
+  EXPECT_EQ(failureOf([&] { t.files.peekByte(1); }), "Bad file number");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Read item
 // ---------------------------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 # compared byte for byte), a run through the constants dialogue with a changed mark, the
 # refusal of an output name that is the input file, and the halt menu opened by a key typed
 # ahead at start-up and during the scan (C goes on, G sorts what was read, any other answer
-# stops the run).
+# stops the run), and a program saved tokenized read as its listing, a damaged one refused.
 # Usage: bash tests/e2e/tolix_test.sh BUILD_DIR
 set -u
 BUILD="${1:?usage: tolix_test.sh BUILD_DIR}"
@@ -189,6 +189,48 @@ e2e_stop
 rm -f "$E2E_DIR/SMALL.XRF"
 scan_halt S
 expect_file SMALL.XRF "$E2E_DIR/header.expected"
+e2e_stty_restored
+e2e_stop
+
+# --- 8. the small program saved tokenized gives its report; a damaged copy is refused ----------
+# SMALL.BAS as the BASIC's plain SAVE writes it, byte by byte from the published tables: the
+# mark 0xFF; per line the link (the next line's memory address), the line number, the tokens
+# (PRINT 0x91, GOTO 0x89, a line number 0x0E and its word) and a byte 0; the end mark 00 00
+# and the end-of-text byte.
+printf '\377%b%b%b\000\000\032' \
+  '\x7e\x12\x0a\x00\x91 A$(I);"X"\x00' \
+  '\x88\x12\x14\x00\x89 \x0e\x0a\x00\x00' \
+  '\x99\x12\x1e\x00\x91 "HI":\x89 \x0e\x14\x00\x00' >"$E2E_DIR/SMALL.TOK"
+head -c 6 "$E2E_DIR/SMALL.TOK" >"$E2E_DIR/CUT.TOK"
+
+# run_saved NAME: TOLIX on NAME with Return for the constants and the report name, its
+# standard error kept in err.txt.
+run_saved() {
+  e2e_start bash -c 'DOS_TICK_MS=0 DOS_CLOCK="$1" DOS_LPT1="$2" "$0" 2>err.txt' \
+    "$BIN/tolix" "$CLOCK" "$E2E_DIR/LPT1.PRN"
+  past_introduction
+  e2e_answer ""
+  e2e_wait_at 1 1 "INPUT FILE NAME   :"
+  e2e_answer "$1"
+}
+
+rm -f "$E2E_DIR"/*.XRF
+run_saved SMALL.TOK
+e2e_wait_at 3 1 "RETURN OR NEW NAME "
+e2e_expect_at 2 1 "OUTPUT FILE NAME  :SMALL.XRF "
+e2e_answer ""
+expect_exit 0
+sed 's/^XREF for SMALL.BAS/XREF for SMALL.TOK/' "$E2E_DIR/small.expected" >"$E2E_DIR/tok.expected"
+expect_file SMALL.XRF "$E2E_DIR/tok.expected"
+e2e_stop
+
+reason="not a BASIC program: line 10 runs past the end of the file"
+run_saved CUT.TOK
+e2e_wait_for "$reason"
+expect_exit 1
+[ -e "$E2E_DIR/CUT.XRF" ] && e2e_fail "a report was written for a refused file"
+grep -qxF "tolix: $reason: CUT.TOK" "$E2E_DIR/err.txt" ||
+  e2e_fail "standard error: $(cat "$E2E_DIR/err.txt")"
 e2e_stty_restored
 e2e_stop
 

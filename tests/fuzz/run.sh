@@ -3,10 +3,10 @@
 # of its seed corpus in a temporary folder (the seeds in the tree are never changed).
 #   bash tests/fuzz/run.sh BUILD_DIR SECONDS [HARNESS...]
 # HARNESS names pick some of them (read, number, using, keys, render, hostpath, input,
-# listing, listing_workfile, sortkey, scanner, tolix, katuva_mdir, katuva_names, katuva_args,
-# katuva_check, import, imd); all by default. FUZZ_FORK=N runs N fuzzing processes per
-# harness. Exits 1 when a harness crashed, broke one of its rules or hung; the input that did
-# it is kept in BUILD_DIR/fuzz-crashes/.
+# listing, listing_workfile, sortkey, scanner, tolix, detokenize, katuva_mdir, katuva_names,
+# katuva_args, katuva_check, import, imd); all by default. FUZZ_FORK=N runs N fuzzing
+# processes per harness. Exits 1 when a harness crashed, broke one of its rules or hung; the
+# input that did it is kept in BUILD_DIR/fuzz-crashes/.
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -21,6 +21,7 @@ flags_of() {
     read) echo "-max_len=2048" ;;
     render) echo "-max_len=4096" ;;
     tolix) echo "-max_len=512" ;;
+    detokenize) echo "-max_len=4096" ;;
     sortkey) echo "-max_len=1536" ;;
     input) echo "-max_len=384" ;;
     hostpath) echo "-max_len=256" ;;
