@@ -63,7 +63,7 @@ inline double msSince(Clock::time_point t0) {
 inline double timedRun(const char* title, int records, bool quiet = false) {
   catalog_test::TempDir dir;
   catalog_test::writeListing(dir.file("LIST.TEM"), benchListing(records));
-  dos::TestConsole tc(dir.path);
+  console::TestConsole tc(dir.path);
   tc.keys->answer("");                                                     // introduction
   tc.keys->answer("");                                                     // input file
   if (catalog::kEdition == catalog::Edition::Katuvc) tc.keys->answer("");  // work file

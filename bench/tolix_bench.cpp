@@ -56,7 +56,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // A test console in dir with the answers of a run with the defaults on PROG.BAS.
-void answerStartUp(dos::TestConsole& tc) {
+void answerStartUp(console::TestConsole& tc) {
   tc.keys->answer("");
   tc.keys->answer("PROG.BAS");
   tc.keys->answer("");
@@ -70,14 +70,14 @@ int main() {
   std::ofstream(dir + "/PROG.BAS", std::ios::binary) << program();
 
   // The steps one by one, timed apart.
-  dos::TestConsole steps(dir);
+  console::TestConsole steps(dir);
   answerStartUp(steps);
   xref::RunState run;
   xref::startUp(*steps.con, run);
   auto t0 = std::chrono::steady_clock::now();
   try {
     xref::scanSource(*steps.con, run);
-  } catch (const dos::Failure&) {  // the out-of-space menu found no answer
+  } catch (const console::Failure&) {  // the out-of-space menu found no answer
     std::printf("tolix_bench: out of space at line %ld with %zu entries\n", run.lineCount,
                 run.table.entries.size());
     return 1;
@@ -92,11 +92,11 @@ int main() {
   const double report = secondsSince(t0);
 
   // The whole run, introduction included.
-  dos::TestConsole whole(dir);
+  console::TestConsole whole(dir);
   whole.keys->answer("");  // the introduction's closing prompt
   answerStartUp(whole);
   t0 = std::chrono::steady_clock::now();
-  const int status = dos::runProgram(*whole.con, xref::runTolix);
+  const int status = console::runProgram(*whole.con, xref::runTolix);
   const double total = secondsSince(t0);
 
   std::printf("tolix_bench: %ld lines, %zu entries%s, %ld sort cycles\n", run.lineCount,

@@ -56,7 +56,7 @@ StepEntry nextStepEntry(int stepNumber) {
   return targetsOf(stepNumber).next;
 }
 
-StepEntry lastStepEntry(int stepNumber) {
+StepEntry previousStepEntry(int stepNumber) {
   return targetsOf(stepNumber).last;
 }
 
@@ -66,15 +66,15 @@ void RunState::pollHalt(int step) {
     case frame::HaltOutcome::Continue:
       return;
     case frame::HaltOutcome::PrinterOn:
-      settings.printerFlag = 1;
+      settings.printerOn = true;
       return;
     case frame::HaltOutcome::PrinterOff:
-      settings.printerFlag = 0;
+      settings.printerOn = false;
       return;
     case frame::HaltOutcome::GoNext:
       throw GoToStep{nextStepEntry(step)};
     case frame::HaltOutcome::GoBack:
-      throw GoToStep{lastStepEntry(step)};
+      throw GoToStep{previousStepEntry(step)};
     case frame::HaltOutcome::Stop:
       break;
   }
@@ -94,7 +94,7 @@ void runSteps(RunState& st, StepEntry entry, const std::function<void(StepEntry)
   st.con.closeAll();  // end of run: every file closed, the work file stays on disk
 }
 
-void runAnalyser(dos::Console& con) {
+void runAnalyser(console::Console& con) {
   RunState st(con);
   programStart(st);
   runSteps(st, StepEntry::Restart);

@@ -1,27 +1,26 @@
-// Duplicate check and all-records listing: later copies of a record text are reported beside
-// their first occurrence and marked; then every record is listed disk block by disk block.
+// The duplicate check: later copies of a record text are reported beside their first
+// occurrence and marked (the all-records listing shows the marks: records_listing.cpp).
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "catalog/edition.h"
 #include "catalog/run.h"
 
 namespace catalog {
 
 namespace {
 
-const char* const kLegend = "* Duplicated on previous disk ";
-
-// The disk label of record k: the text of its disk header record (a template cuts it to 10).
+// The disk label of record k (a template cuts it to 10).
 std::string diskLabel(RunState& st, int k) {
-  return std::string(recordText(st.con, st.store, st.store.headerLink[k]));
+  return catalog::diskLabel(st.con, st.store, k);
 }
 
 // True when n is a multiple of the lines per page (rounded to a whole number); a page length
 // below 1 gives no page breaks.
 bool atPageEnd(const RunState& st, long n) {
-  const long lines = dos::wholeNumber(st.settings.linesPerPage);
+  const long lines = console::wholeNumber(st.settings.linesPerPage);
   return lines >= 1 && n % lines == 0;
 }
 
@@ -41,7 +40,7 @@ void reportDuplicate(RunState& st, std::string_view a, int i, int j, long& print
       .printUsing("\\        \\Rec:###", {labelJ, double(store.entryNumber[j])})
       .nl();
   store.entryNumber[j] = static_cast<int16_t>(-store.entryNumber[j]);
-  if (st.settings.printerFlag < 1) return;
+  if (!st.settings.printerOn) return;
   st.con.lpt()
       .print(a)
       .printUsing(" \\        \\Rec:#### =", {labelI, double(store.entryNumber[i])})
@@ -51,71 +50,6 @@ void reportDuplicate(RunState& st, std::string_view a, int i, int j, long& print
   if (atPageEnd(st, printed)) formFeed(st);
 }
 
-// Counters of the printer copy of the all-records listing.
-struct ListingCounters {
-  long pageLines = 0;     // records passed since the last printer page break
-  long blocks = 0;        // disk header records printed so far
-  long blocksOnPage = 0;  // disk blocks begun on the current printer page
-};
-
-// The file count of summary disk d, 0 for a disk the summary has no row for.
-float fileCountOf(const RunState& st, long d) {
-  const auto& counts = st.disks.fileCount;
-  return d >= 1 && d < static_cast<long>(counts.size()) ? counts[d] : 0.0f;
-}
-
-// Begins a disk block on the printer: an empty line; a page break when the records passed since
-// the last break plus the file count of the block counted by blocks would overrun the page less
-// 4 lines per block already on it; then the line of 60 "=".
-void printBlockStart(RunState& st, ListingCounters& c) {
-  st.con.lpt().nl();
-  ++c.blocks;
-  const float lines = st.settings.linesPerPage;
-  if (static_cast<float>(c.pageLines) + fileCountOf(st, c.blocks) >
-      lines - 4.0f * static_cast<float>(c.blocksOnPage)) {
-    formFeed(st);
-    c.pageLines = 0;
-    c.blocksOnPage = 0;
-  }
-  st.con.lpt().print(std::string(60, '=')).nl();
-  ++c.blocksOnPage;
-}
-
-// The text a of record k with its entry number e on channel out: a header record's line is
-// followed by an empty line, any other carries the disk label, the entry number and " *" when
-// marked.
-void printListed(RunState& st, dos::Channel& out, std::string_view a, int k, int16_t e,
-                 const char* tmpl) {
-  out.print(a);
-  if (e == 0) {
-    out.nl().nl();
-    return;
-  }
-  out.printUsing(tmpl, {diskLabel(st, k), double(e)});
-  if (e < 0) out.print(" *");
-  out.nl();
-}
-
-// One record of the all-records listing on the screen and, printer flag 1 or more, the printer.
-void listRecord(RunState& st, ListingCounters& c, int k) {
-  ++c.pageLines;
-  const std::string a(recordText(st.con, st.store, k));
-  const int16_t e = st.store.entryNumber[k];
-  if (e == 0) st.con.scr().nl().nl().print(std::string(60, '=')).nl();
-  printListed(st, st.con.scr(), a, k, e, " \\        \\ Rec:###");
-  if (st.settings.printerFlag < 1) return;
-  if (e == 0) printBlockStart(st, c);
-  printListed(st, st.con.lpt(), a, k, e, edition().listingPrinterRecord);
-}
-
-// The legend that closes the listing; the printer copy ends with a page break.
-void printLegend(RunState& st) {
-  st.con.scr().print(std::string(30, '=')).nl().print(kLegend).nl();
-  if (st.settings.printerFlag < 1) return;
-  st.con.lpt().print(std::string(40, '=')).nl().print(kLegend).nl();
-  formFeed(st);
-}
-
 }  // namespace
 
 // The duplicate check (when asked for): every record against every later one; each later copy
@@ -123,8 +57,8 @@ void printLegend(RunState& st) {
 // Equal texts are found through a chain from each record to the next later one of the same
 // text, so the pairs come in the order of a comparison with every later record.
 StepEntry duplicateCheck(RunState& st) {
-  if (st.settings.duplicatesAnswer != "Y") return StepEntry::AllRecordsListing;
-  if (st.settings.printerFlag > 0) formFeed(st);
+  if (!isYes(st.settings.duplicatesAnswer)) return StepEntry::AllRecordsListing;
+  if (st.settings.printerOn) formFeed(st);
   long printed = 0;
   RecordStore& store = st.store;
   const int n = recordCount(store);
@@ -147,22 +81,6 @@ StepEntry duplicateCheck(RunState& st) {
     st.pollHalt(kHaltDuplicateCheck);
   }
   return StepEntry::AllRecordsListing;
-}
-
-// The all-records listing (when asked for): every record in record-number order with its disk
-// label and entry number, printer page breaks by each disk's file count, and the legend. Polls
-// once per record (step 2).
-StepEntry allRecordsListing(RunState& st) {
-  if (st.settings.listingAnswer != "Y") return StepEntry::SortEntry;
-  if (st.settings.printerFlag > 0) formFeed(st);
-  ListingCounters c;
-  const int n = recordCount(st.store);
-  for (int k = 1; k <= n; ++k) {
-    listRecord(st, c, k);
-    st.pollHalt(kHaltAllRecordsListing);
-  }
-  printLegend(st);
-  return StepEntry::SortEntry;
 }
 
 }  // namespace catalog

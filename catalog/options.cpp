@@ -30,15 +30,15 @@ constexpr std::string_view kSameFileRefusal = "Work file must not be the input f
 constexpr std::string_view kPrinterFileRefusal = "Work file must not be the printer file";
 
 // True when the two DOS names lead to one host file, existing or about to be created.
-bool namesSameFile(const dos::Console& con, const std::string& a, const std::string& b) {
-  const dos::HostNames& names = con.options().names;
+bool namesSameFile(const console::Console& con, const std::string& a, const std::string& b) {
+  const console::HostNames& names = con.options().names;
   return con.sameFile(a, b) || names.hostPath(a) == names.hostPath(b);
 }
 
 // KATUVC's file-name questions on the banner of 54-colon rows (rows 1 to 5), in black on light
 // grey. A work file name that names the input file is refused and asked for again.
 void askFileNamesWorkFile(RunState& st) {
-  dos::Console& con = st.con;
+  console::Console& con = st.con;
   for (int row = 1; row <= 5; ++row) {
     con.locate(row, 1);
     con.scr().print(std::string(54, ':')).nl();
@@ -62,7 +62,7 @@ void askFileNamesWorkFile(RunState& st) {
 
 // KATUVB's file-name question on the banner of four diamond rows (rows 2 to 5 from column 4).
 void askFileNamesMemory(RunState& st) {
-  dos::Console& con = st.con;
+  console::Console& con = st.con;
   for (int row = 2; row <= 5; ++row) {
     con.locate(row, 4);
     con.scr().print(std::string(46, '\x04')).nl();
@@ -76,14 +76,14 @@ void askFileNamesMemory(RunState& st) {
 
 // Reads a page length of 1 or more; a Return keeps the current one, anything else that is not
 // such a number (0, a negative, letters, an overflow) is refused and the question asked again.
-float askPageLength(dos::Console& con, float current) {
+float askPageLength(console::Console& con, float current) {
   for (;;) {
     std::string answer = con.input(kPageLengthQuestion, true);
     if (answer.empty()) return current;
     try {
-      float value = dos::numberFromText(answer);
+      float value = console::numberFromText(answer);
       if (value >= 1) return value;
-    } catch (const dos::Failure&) {
+    } catch (const console::Failure&) {
       // a number beyond single precision: refused like any other bad length
     }
   }
@@ -91,16 +91,16 @@ float askPageLength(dos::Console& con, float current) {
 
 // The printer question; "Y" shows and may change the page length and turns the printer on.
 void askPrinter(RunState& st) {
-  dos::Console& con = st.con;
-  if (con.input(kPrinterQuestion, true) != "Y") return;
+  console::Console& con = st.con;
+  if (!isYes(con.input(kPrinterQuestion, true))) return;
   con.scr().print(kPageLengthShown).print(st.settings.linesPerPage).nl();
   st.settings.linesPerPage = askPageLength(con, st.settings.linesPerPage);
-  st.settings.printerFlag = 1;
+  st.settings.printerOn = true;
 }
 
 // The four step questions, each answer kept as typed.
 void askSteps(RunState& st) {
-  dos::Console& con = st.con;
+  console::Console& con = st.con;
   st.settings.combinationsAnswer = con.input(kCombinationsQuestion, true);
   st.settings.duplicatesAnswer = con.input(kDuplicatesQuestion, true);
   st.settings.listingAnswer = con.input(kListingQuestion, true);
@@ -111,7 +111,7 @@ void askSteps(RunState& st) {
 // before anything is written.
 void refusePrinterOnInput(const RunState& st) {
   if (!st.con.isPrinterFile(st.settings.inputName)) return;
-  throw dos::Failure(
+  throw console::Failure(
       "Printer file must not be the input file",
       "DOS_LPT1=" + st.con.options().printerTarget + " is the listing " + st.settings.inputName);
 }
@@ -121,7 +121,7 @@ void refusePrinterOnInput(const RunState& st) {
 void setRunConstants(RunState& st) {
   st.settings.linesPerPage = 60;
   st.settings.shrinkFactor = 0.95f;
-  st.settings.printerFlag = 0;
+  st.settings.printerOn = false;
   initStore(st.store);
 }
 
@@ -131,7 +131,7 @@ void programStart(RunState& st) {
 }
 
 StepEntry restart(RunState& st) {
-  dos::Console& con = st.con;
+  console::Console& con = st.con;
   con.closeAll();
   con.cls();
   st.settings.inputName = kDefaultInput;
@@ -147,7 +147,7 @@ StepEntry restart(RunState& st) {
   }
   refusePrinterOnInput(st);
   createStore(con, st.store, st.settings.workName);  // the work file first (KATUVC)
-  con.open(1, st.settings.inputName, dos::FileMode::Input);
+  con.open(1, st.settings.inputName, console::FileMode::Input);
   askPrinter(st);
   askSteps(st);
   return StepEntry::ReadListing;

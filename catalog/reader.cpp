@@ -7,15 +7,13 @@
 
 #include "catalog/run.h"
 #include "console/format.h"
+#include "dostext/listing_rules.h"
 
 namespace catalog {
 
 namespace {
 
 constexpr int kInputFile = 1;
-constexpr int kDiskLines = 512;  // lines read for one disk at most
-constexpr std::string_view kVolumeLine = "Volume in drive ";
-constexpr std::string_view kSummaryLine = "File(s)";
 
 // Counters of one pass over the listing.
 struct Pass {
@@ -28,7 +26,7 @@ struct Pass {
 // The disk tag: the disk number right-aligned in three places, and when the volume line has
 // "is" at position 17 or later, " Volume " and the line's tail from the drive letter on.
 std::string diskTag(int disk, std::string_view volumeLine) {
-  std::string tag = dos::numberText(static_cast<float>(disk));
+  std::string tag = console::numberText(static_cast<float>(disk));
   if (tag.size() < 3) tag.insert(0, 3 - tag.size(), ' ');
   size_t is = volumeLine.find("is");
   size_t position = is == std::string_view::npos ? 0 : is + 1;
@@ -48,7 +46,7 @@ bool storeFull(const RunState& st) {
 StepEntry capacityStop(RunState& st) {
   st.con.scr().print("More core required than 64K. Use KATUVC with RAM DISK").nl();
   std::string answer = st.con.input("************           Do you want to continue (Y/N) ", true);
-  return answer == "Y" ? StepEntry::DiskSummary : StepEntry::EndOfRun;
+  return isYes(answer) ? StepEntry::DiskSummary : StepEntry::EndOfRun;
 }
 
 // Puts the listing at its first line and the store in its loading state. A second pass (R at
@@ -60,7 +58,7 @@ void rewindFiles(RunState& st) {
   // listing removed meanwhile is still read); a re-entry reads it again from its start.
   if (reentry || !st.con.files().isOpen(kInputFile)) {
     if (st.con.files().isOpen(kInputFile)) st.con.close(kInputFile);
-    st.con.open(kInputFile, st.settings.inputName, dos::FileMode::Input);
+    st.con.open(kInputFile, st.settings.inputName, console::FileMode::Input);
   }
   if (reentry) createStore(st.con, st.store, st.settings.workName);
   st.store.count = 0;
@@ -68,7 +66,7 @@ void rewindFiles(RunState& st) {
 
 // The blinking notice and the two heading rows, drawn when a disk opens.
 void showDiskHeadings(RunState& st) {
-  dos::Console& con = st.con;
+  console::Console& con = st.con;
   con.color(st.scheme.background + 16, st.scheme.text);
   con.locate(21, 55);
   con.scr().print(" HIT ANY KEY TO HALT ").nl();
@@ -90,7 +88,7 @@ void showRecordCount(RunState& st) {
 // band -1, taken as band 3 so the line stays on the screen.
 void showInBand(RunState& st, const Pass& p, const std::string& line) {
   float halfStep = p.outerStep / 2.0f;
-  long band = dos::wholeNumber(halfStep - 1) % 4;
+  long band = console::wholeNumber(halfStep - 1) % 4;
   if (band < 0) band += 4;
   st.con.locate(3 + recordCount(st.store) % 4 + 5 * static_cast<int>(band), 1);
   st.con.scr().printUsing("#### ", {halfStep, static_cast<float>(p.entries)});
@@ -105,7 +103,7 @@ bool openDisk(RunState& st, Pass& p, const std::string& volumeLine) {
   p.header = recordCount(st.store) + 1;
   appendRecord(st.con, st.store, text, static_cast<int16_t>(p.header), 0);
   p.entries = 0;
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < dostext::kItemsAfterVolume; ++i) {
     if (st.con.eof(kInputFile)) return false;
     st.con.readItem(kInputFile);
   }
@@ -116,20 +114,18 @@ bool openDisk(RunState& st, Pass& p, const std::string& volumeLine) {
 // Stores one entry line of the open disk after the zero fill (so "File(s)" starts in column 5)
 // and the padding to 40 characters. True when it was the summary line, which closes the disk.
 bool keepEntry(RunState& st, Pass& p, std::string line) {
-  size_t found = line.find(kSummaryLine);
-  int position = found == std::string::npos ? 0 : static_cast<int>(found) + 1;
-  if (position >= 1 && position <= 4) line.insert(0, 5 - position, '0');
-  if (line.size() < 40) line.resize(40, ' ');
+  const bool summary = dostext::summaryMarkColumn(line) > 0;
+  line = dostext::keptLine(std::move(line));
   ++p.entries;
-  int entry = p.entries + (position > 0 ? kSummaryMark : 0);
+  int entry = p.entries + (summary ? kSummaryMark : 0);
   appendRecord(st.con, st.store, line, static_cast<int16_t>(p.header), static_cast<int16_t>(entry));
-  return position > 0;
+  return summary;
 }
 
 // The lines of one open disk, at most 512. Returns a transfer when the input ends or the
 // store is full; nothing when the disk closed.
 std::optional<StepEntry> readDiskLines(RunState& st, Pass& p) {
-  for (int lineCounter = 1; lineCounter <= kDiskLines; ++lineCounter) {
+  for (int lineCounter = 1; lineCounter <= dostext::kDiskLines; ++lineCounter) {
     if (st.con.eof(kInputFile)) return StepEntry::DiskSummary;
     showRecordCount(st);
     if (storeFull(st)) return capacityStop(st);
@@ -149,7 +145,7 @@ StepEntry readDisks(RunState& st, Pass& p) {
     if (storeFull(st)) return capacityStop(st);
     st.pollHalt(kHaltReadAndCombine);
     std::string line = st.con.readItem(kInputFile);
-    if (line.find(kVolumeLine) == std::string::npos) continue;
+    if (line.find(dostext::kVolumeMark) == std::string::npos) continue;
     if (!openDisk(st, p, line)) return StepEntry::DiskSummary;
     if (std::optional<StepEntry> transfer = readDiskLines(st, p)) return *transfer;
   }
@@ -159,7 +155,7 @@ StepEntry readDisks(RunState& st, Pass& p) {
 }  // namespace
 
 StepEntry readListing(RunState& st) {
-  if (st.settings.sortAnswer == "Y") selectSortKey(st);
+  if (isYes(st.settings.sortAnswer)) selectSortKey(st);
   rewindFiles(st);
   Pass pass;
   st.con.color(st.scheme.text, st.scheme.shade);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/edition.h"
 #include "catalog/store.h"
 #include "console/console.h"
 #include "frame/frame.h"
@@ -33,7 +34,7 @@ constexpr int kHaltReadAndCombine = 5;     // the reader and the disk combinatio
 
 // Where G and R lead from a step number 1-5.
 StepEntry nextStepEntry(int stepNumber);
-StepEntry lastStepEntry(int stepNumber);
+StepEntry previousStepEntry(int stepNumber);
 
 // Thrown by RunState::pollHalt for G and R; the step driver catches it and starts the entry
 // from its beginning.
@@ -41,17 +42,22 @@ struct GoToStep {
   StepEntry entry;
 };
 
+// True when a yes/no answer means yes: exactly the upper-case "Y".
+inline bool isYes(const std::string& answer) {
+  return answer == "Y";
+}
+
 // Run settings: file names, paging, printer flag and the four step answers.
 struct RunSettings {
   std::string inputName = "LIST.TEM";      // listing file to read
   std::string workName = "C:RAMLIST.TEM";  // KATUVC work file
   float linesPerPage = 60;                 // printer page length, kept across restarts
   float shrinkFactor = 0.95f;              // sort gap factor start
-  int printerFlag = 0;                     // 1 = output also printed
-  std::string combinationsAnswer;          // "Y" = run the combinations report
-  std::string duplicatesAnswer;            // "Y" = run the duplicate check
-  std::string listingAnswer;               // "Y" = run the all-records listing
-  std::string sortAnswer;                  // "Y" = select a key, sort, sorted listing
+  bool printerOn = false;                  // output also printed
+  std::string combinationsAnswer;          // as typed; isYes: run the combinations report
+  std::string duplicatesAnswer;            // as typed; isYes: run the duplicate check
+  std::string listingAnswer;               // as typed; isYes: run the all-records listing
+  std::string sortAnswer;                  // as typed; isYes: key, sort and sorted listing
 };
 
 // The four results of the sort key selection.
@@ -72,7 +78,7 @@ struct DiskTables {
 };
 
 struct RunState {
-  dos::Console& con;           // the console of this run
+  console::Console& con;       // the console of this run
   frame::ColourScheme scheme;  // colours chosen by the introduction
   RunSettings settings;        // dialogue answers and constants
   SortFields fields;           // sort key selection
@@ -80,7 +86,7 @@ struct RunState {
   DiskTables disks;            // disk summary results
   int stepNumber = 0;          // step number stored before a halt menu opens
 
-  explicit RunState(dos::Console& console) : con(console) {}
+  explicit RunState(console::Console& runConsole) : con(runConsole) {}
   // Polls the keyboard; a waiting key opens the halt menu for step: PO and P set the printer
   // flag, G and R throw GoToStep, a stop ends the program with all files closed.
   void pollHalt(int step);
@@ -94,13 +100,13 @@ void selectSortKey(RunState& st);           // column ruler and field questions 
 StepEntry readListing(RunState& st);        // reads the listing into the store (reader.cpp)
 StepEntry diskSummary(RunState& st);        // table and combinations (summary.cpp)
 StepEntry duplicateCheck(RunState& st);     // duplicates (duplicates.cpp)
-StepEntry allRecordsListing(RunState& st);  // listing of all records (duplicates.cpp)
+StepEntry allRecordsListing(RunState& st);  // listing of all records (records_listing.cpp)
 StepEntry sortEntry(RunState& st);          // the chosen sort (sorts.cpp)
 StepEntry sortedListing(RunState& st);      // listing in sorted order (sorts.cpp)
 
 // Runs a whole analyser run on con: program start, then the step entries in order, following
 // every go-to-step of the halt menu, until the end of run.
-void runAnalyser(dos::Console& con);
+void runAnalyser(console::Console& con);
 
 // Runs the step entries from entry on an already started run (tests start mid-run). When
 // given, onEntry is told of every entry as it starts, and of EndOfRun before the files close.

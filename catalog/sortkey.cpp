@@ -33,7 +33,7 @@ float fieldStop(float start, float stop) {
 }  // namespace
 
 void selectSortKey(RunState& st) {
-  dos::Console& con = st.con;
+  console::Console& con = st.con;
   for (std::string_view line : kRuler) con.scr().print(line).nl();
   std::string start1 = con.input("Field #1 starts in column ", true);
   std::string stop1, start2, stop2;
@@ -44,10 +44,10 @@ void selectSortKey(RunState& st) {
     if (!start2.empty()) stop2 = con.input("Field #2 stops  in column ", true);
   }
   SortFields& f = st.fields;
-  f.start1 = dos::numberFromText(start1);
-  f.start2 = dos::numberFromText(start2);
-  f.stop1 = fieldStop(f.start1, dos::numberFromText(stop1));
-  f.stop2 = fieldStop(f.start2, dos::numberFromText(stop2));
+  f.start1 = console::numberFromText(start1);
+  f.start2 = console::numberFromText(start2);
+  f.stop1 = fieldStop(f.start1, console::numberFromText(stop1));
+  f.stop2 = fieldStop(f.start2, console::numberFromText(stop2));
 }
 
 }  // namespace catalog

@@ -131,8 +131,8 @@ void backwardPass(Sorter& so) {
 
 // The progress line: LO, HI and the swap count with the time, on rows 1 to 4 by the passes.
 void progressLine(Sorter& so) {
-  dos::Console& con = so.st.con;
-  const long c = dos::wholeNumber(so.passes / 2.0f);
+  console::Console& con = so.st.con;
+  const long c = console::wholeNumber(so.passes / 2.0f);
   con.locate(static_cast<int>(c % 4) + 1, 55);
   con.scr()
       .printUsing("#### ", {double(so.lo), double(so.hi), double(so.swaps)})
@@ -181,10 +181,10 @@ void runSort(RunState& st, SortKind kind) {
   Sorter so{st,
             kind,
             recordCount(st.store),
-            dos::wholeNumber(fl.start1),
-            dos::wholeNumber(fl.stop1 - fl.start1 + 1),
-            dos::wholeNumber(fl.start2),
-            dos::wholeNumber(fl.stop2 - fl.start2 + 1),
+            console::wholeNumber(fl.start1),
+            console::wholeNumber(fl.stop1 - fl.start1 + 1),
+            console::wholeNumber(fl.start2),
+            console::wholeNumber(fl.stop2 - fl.start2 + 1),
             0,
             0,
             0,
@@ -208,7 +208,7 @@ void runSort(RunState& st, SortKind kind) {
 int placementCode(const RunState& st, std::string_view t) {
   if (t.empty()) return 0;
   if (st.fields.start1 > 1) {
-    const long s = dos::wholeNumber(st.fields.start1);
+    const long s = console::wholeNumber(st.fields.start1);
     if (static_cast<long>(t.size()) > s) return static_cast<unsigned char>(t[t.size() - s]);
   }
   return static_cast<unsigned char>(t[0]);
@@ -223,17 +223,18 @@ void prePlace(RunState& st) {
   for (int i = 1; i <= n; ++i) {
     const float c = static_cast<float>(placementCode(st, recordText(st.con, store, i)));
     const float fi = static_cast<float>(i);
-    long t = dos::wholeNumber(fn * c / 100.0f + 100.0f * fi / fn + 1.0f);
-    while (t > n) t = dos::wholeNumber((static_cast<float>(t) - 1.0f) * 0.9f + 1.0f);
+    long t = console::wholeNumber(fn * c / 100.0f + 100.0f * fi / fn + 1.0f);
+    while (t > n) t = console::wholeNumber((static_cast<float>(t) - 1.0f) * 0.9f + 1.0f);
     std::swap(store.sortIndex[t], store.sortIndex[i]);
   }
 }
 
 // The line of position p (record i, entry number e) on channel out, with the disk label in the
 // template tmpl.
-void printSortedLine(RunState& st, dos::Channel& out, int p, int i, int16_t e, const char* tmpl) {
+void printSortedLine(RunState& st, console::Channel& out, int p, int i, int16_t e,
+                     const char* tmpl) {
   const std::string text(recordText(st.con, st.store, i));
-  const std::string label(recordText(st.con, st.store, st.store.headerLink[i]));
+  const std::string label = diskLabel(st.con, st.store, i);
   out.printUsing("#### ", {double(p), double(i)})
       .print(text)
       .printUsing(tmpl, {label, double(e)})
@@ -245,7 +246,7 @@ void printSortedLine(RunState& st, dos::Channel& out, int p, int i, int16_t e, c
 // The sort entry: when sorting was asked for, resets the sort index to record-number order,
 // pre-places over 200 records and runs the chosen sort; then the sorted listing follows.
 StepEntry sortEntry(RunState& st) {
-  if (st.settings.sortAnswer != "Y") return StepEntry::EndOfRun;
+  if (!isYes(st.settings.sortAnswer)) return StepEntry::EndOfRun;
   st.con.color(0, 7);
   const int n = recordCount(st.store);
   for (int p = 1; p <= n; ++p) st.store.sortIndex[p] = static_cast<int16_t>(p);
@@ -266,14 +267,14 @@ StepEntry sortEntry(RunState& st) {
 StepEntry sortedListing(RunState& st) {
   st.con.color(7, 0);
   const int n = recordCount(st.store);
-  const long lines = dos::wholeNumber(st.settings.linesPerPage);
+  const long lines = console::wholeNumber(st.settings.linesPerPage);
   const char* const lptTemplate = edition().sortedPrinterRecord;
   for (int p = 1; p <= n; ++p) {
     const int i = st.store.sortIndex[p];
     st.pollHalt(kHaltSortedListing);
     const int16_t e = st.store.entryNumber[i];
     if (e == 0) continue;
-    const bool printer = st.settings.printerFlag > 0;
+    const bool printer = st.settings.printerOn;
     if (printer && lines >= 1 && p % lines == 0) st.con.lpt().formFeed();
     printSortedLine(st, st.con.scr(), p, i, e, "\\        \\ Rec:###");
     if (printer) printSortedLine(st, st.con.lpt(), p, i, e, lptTemplate);

@@ -1,6 +1,8 @@
 // The record store's tables, shared by both editions; the texts go to the edition's storage.
 #include "catalog/store.h"
 
+#include "catalog/edition.h"
+
 namespace catalog {
 
 void initStore(RecordStore& store) {
@@ -12,14 +14,14 @@ void initStore(RecordStore& store) {
   initTexts(store);
 }
 
-void createStore(dos::Console& con, RecordStore& store, const std::string& workName) {
+void createStore(console::Console& con, RecordStore& store, const std::string& workName) {
   createTexts(con, store, workName);
   store.count = 0;
 }
 
-int appendRecord(dos::Console& con, RecordStore& store, std::string_view text, int16_t headerLink,
-                 int16_t entryNumber) {
-  if (store.count >= store.capacity) throw dos::Failure("Subscript out of range");
+int appendRecord(console::Console& con, RecordStore& store, std::string_view text,
+                 int16_t headerLink, int16_t entryNumber) {
+  if (store.count >= store.capacity) throw console::Failure("Subscript out of range");
   int k = ++store.count;
   store.headerLink[k] = headerLink;
   store.entryNumber[k] = entryNumber;
@@ -27,8 +29,12 @@ int appendRecord(dos::Console& con, RecordStore& store, std::string_view text, i
   return k;
 }
 
-void openForLookup(dos::Console& con, RecordStore& store, const std::string& workName) {
+void openForLookup(console::Console& con, RecordStore& store, const std::string& workName) {
   openTextsForLookup(con, store, workName);
+}
+
+std::string diskLabel(console::Console& con, RecordStore& store, int k) {
+  return std::string(recordText(con, store, store.headerLink[k]));
 }
 
 }  // namespace catalog

@@ -6,19 +6,6 @@
 
 namespace catalog {
 
-const Edition kEdition = Edition::Katuvb;
-
-const EditionDescription& edition() {
-  static const EditionDescription description = {
-      1000,
-      frame::Program::Katuvb,
-      " \\        \\ Rec:####",
-      "\\        \\ Rec:####",
-      FileDialogue::InputOnly,
-  };
-  return description;
-}
-
 struct TextStorage {
   std::vector<std::string> texts;  // the texts as built (slot 0 empty)
 };
@@ -32,19 +19,19 @@ void initTexts(RecordStore& store) {
   store.texts->texts.assign(store.capacity + 1, std::string());
 }
 
-void createTexts(dos::Console&, RecordStore&, const std::string&) {}
+void createTexts(console::Console&, RecordStore&, const std::string&) {}
 
-void appendText(dos::Console&, RecordStore& store, int k, std::string_view text) {
+void appendText(console::Console&, RecordStore& store, int k, std::string_view text) {
   store.texts->texts[k] = text;
 }
 
-void openTextsForLookup(dos::Console&, RecordStore&, const std::string&) {}
+void openTextsForLookup(console::Console&, RecordStore&, const std::string&) {}
 
 bool openedForLookup(const RecordStore&) {
   return false;
 }
 
-std::string_view recordText(dos::Console&, RecordStore& store, int k) {
+std::string_view recordText(console::Console&, RecordStore& store, int k) {
   return store.texts->texts[k];
 }
 

@@ -7,19 +7,6 @@
 
 namespace catalog {
 
-const Edition kEdition = Edition::Katuvc;
-
-const EditionDescription& edition() {
-  static const EditionDescription description = {
-      3300,
-      frame::Program::Katuvc,
-      " \\        \\ Rec:###",
-      "\\        \\ Rec:###",
-      FileDialogue::InputAndWorkFile,
-  };
-  return description;
-}
-
 namespace {
 
 constexpr int kTextWidth = 40;     // characters of text in a work file record
@@ -41,22 +28,22 @@ void initTexts(RecordStore& store) {
   store.texts->lookup = false;
 }
 
-void createTexts(dos::Console& con, RecordStore& store, const std::string& workName) {
+void createTexts(console::Console& con, RecordStore& store, const std::string& workName) {
   if (con.files().isOpen(kWorkFile)) con.close(kWorkFile);
-  con.open(kWorkFile, workName, dos::FileMode::Output);
+  con.open(kWorkFile, workName, console::FileMode::Output);
   store.texts->lookup = false;
 }
 
-void appendText(dos::Console& con, RecordStore&, int, std::string_view text) {
+void appendText(console::Console& con, RecordStore&, int, std::string_view text) {
   // The text through the 40-character field template: cut or padded with blanks to 40.
   std::string field(text.substr(0, kTextWidth));
   field.resize(kTextWidth, ' ');
   con.file(kWorkFile).print(field).nl();
 }
 
-void openTextsForLookup(dos::Console& con, RecordStore& store, const std::string& workName) {
+void openTextsForLookup(console::Console& con, RecordStore& store, const std::string& workName) {
   con.closeAll();
-  con.open(kWorkFile, workName, dos::FileMode::Random, kRecordLength);
+  con.open(kWorkFile, workName, console::FileMode::Random, kRecordLength);
   store.texts->lookup = true;
 }
 
@@ -64,7 +51,7 @@ bool openedForLookup(const RecordStore& store) {
   return store.texts->lookup;
 }
 
-std::string_view recordText(dos::Console& con, RecordStore&, int k) {
+std::string_view recordText(console::Console& con, RecordStore&, int k) {
   return con.getRecord(kWorkFile, k).substr(0, kTextWidth);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalog/run.h"
+#include "dostext/listing_rules.h"
 
 namespace catalog {
 
@@ -39,7 +40,7 @@ void reserveDisk(DiskTables& disks, int d) {
 // Prints line on the screen and, when the printer flag is above 0, on the printer.
 void printBoth(RunState& st, const std::string& line) {
   st.con.scr().print(line).nl();
-  if (st.settings.printerFlag > 0) st.con.lpt().print(line).nl();
+  if (st.settings.printerOn) st.con.lpt().print(line).nl();
 }
 
 // Clears the screen in the shade of the colour scheme and prints the black bar and the heading.
@@ -59,16 +60,15 @@ void closeDisk(RunState& st, SummaryPass& pass, std::string_view text) {
   reserveDisk(disks, d);
   disks.usedBytes[d] = pass.usedAccumulator;
   pass.usedAccumulator = 0;
-  disks.fileCount[d] = dos::numberFromText(text);
+  disks.fileCount[d] = console::numberFromText(text);
   pass.totalFiles += disks.fileCount[d];
-  const std::string_view last27 = text.size() > 27 ? text.substr(text.size() - 27) : text;
-  disks.freeBytes[d] = dos::numberFromTextExact(last27);
+  disks.freeBytes[d] = console::numberFromTextExact(dostext::freeColumns(text));
   pass.totalFree += disks.freeBytes[d];
   pass.totalUsed += disks.usedBytes[d];
   printBoth(
-      st, dos::formatUsing(kRowTemplate, std::vector<dos::UsingItem>{double(d), disks.freeBytes[d],
-                                                                     disks.usedBytes[d],
-                                                                     double(disks.fileCount[d])}));
+      st, console::formatUsing(kRowTemplate, std::vector<console::UsingItem>{
+                                                 double(d), disks.freeBytes[d], disks.usedBytes[d],
+                                                 double(disks.fileCount[d])}));
 }
 
 // Goes once through records 1 to N: file lines add their size column (14 to 21) to the disk
@@ -80,8 +80,7 @@ void tallyDisks(RunState& st, SummaryPass& pass) {
   for (int k = 1; k <= n; ++k) {
     const std::string_view text = recordText(st.con, store, k);
     if (!isSummaryLine(store.entryNumber[k])) {
-      const std::string_view size = text.size() >= 14 ? text.substr(13, 8) : std::string_view();
-      pass.usedAccumulator += dos::numberFromTextExact(size);
+      pass.usedAccumulator += console::numberFromTextExact(dostext::sizeColumns(text));
       continue;
     }
     closeDisk(st, pass, text);
@@ -94,11 +93,13 @@ std::vector<std::string> totalLines(const RunState& st, const SummaryPass& pass)
   const double avgFree = d > 0 ? pass.totalFree / d : 0;
   const double avgUsed = d > 0 ? pass.totalUsed / d : 0;
   const float avgFiles = d > 0 ? pass.totalFiles / static_cast<float>(d) : 0.0f;
-  return {kUnderline,
-          "Totals   " + dos::formatUsing(kRowTemplate,
-                                         std::vector<dos::UsingItem>{pass.totalFree, pass.totalUsed,
-                                                                     double(pass.totalFiles)}),
-          "Averages " + dos::formatUsing(kRowTemplate, std::vector<dos::UsingItem>{
+  return {
+      kUnderline,
+      "Totals   " +
+          console::formatUsing(kRowTemplate,
+                               std::vector<console::UsingItem>{pass.totalFree, pass.totalUsed,
+                                                               double(pass.totalFiles)}),
+      "Averages " + console::formatUsing(kRowTemplate, std::vector<console::UsingItem>{
                                                            avgFree, avgUsed, double(avgFiles)})};
 }
 
@@ -106,7 +107,7 @@ std::vector<std::string> totalLines(const RunState& st, const SummaryPass& pass)
 void printTotals(RunState& st, const SummaryPass& pass) {
   const std::vector<std::string> lines = totalLines(st, pass);
   for (const std::string& line : lines) st.con.scr().print(line).nl();
-  if (st.settings.printerFlag != 0) {
+  if (st.settings.printerOn) {
     for (const std::string& line : lines) st.con.lpt().print(line).nl();
   }
 }
@@ -119,7 +120,7 @@ void printPair(RunState& st, int j, int k) {
       .printUsing("Disk ## has ###### bytes free ", {double(j), disks.freeBytes[j]})
       .printUsing("can fit Disk ## using ###### bytes  ", {double(k), disks.usedBytes[k]})
       .nl();
-  if (st.settings.printerFlag < 1) return;
+  if (!st.settings.printerOn) return;
   st.con.lpt()
       .printUsing("Disk ### has ###### bytes free ", {double(j), disks.freeBytes[j]})
       .printUsing("can fit Disk ### using ###### bytes  ", {double(k), disks.usedBytes[k]})
@@ -129,7 +130,7 @@ void printPair(RunState& st, int j, int k) {
 // The combinations report: every pair j < k where the files of k fit into the free space of j,
 // in order of j and then k, on a new printer page; polls the keyboard at every pair (step 5).
 void combinations(RunState& st) {
-  if (st.settings.printerFlag > 0) st.con.lpt().formFeed();
+  if (st.settings.printerOn) st.con.lpt().formFeed();
   const int d = st.disks.count;
   for (int j = 1; j <= d; ++j) {
     for (int k = j + 1; k <= d; ++k) {
@@ -149,7 +150,7 @@ StepEntry diskSummary(RunState& st) {
   SummaryPass pass;
   tallyDisks(st, pass);
   printTotals(st, pass);
-  if (st.settings.combinationsAnswer == "Y") combinations(st);
+  if (isYes(st.settings.combinationsAnswer)) combinations(st);
   return StepEntry::DuplicateCheck;
 }
 

@@ -10,14 +10,14 @@ namespace {
 
 // The run state of HUEPICK.
 struct HueRun {
-  Triple current;   // the triple the screen is cleared in and the question names
-  Triple next;      // the triple of the following screen, shown in the preview box
-  long screen = 1;  // screens shown, counting from 1
+  ScreenColours current;  // the triple the screen is cleared in and the question names
+  ScreenColours next;     // the triple of the following screen, shown in the preview box
+  long screen = 1;        // screens shown, counting from 1
 };
 
 // Seeds the random generator from the clock: the seconds are added up until the sum is
 // divisible by 3 (a frozen clock at second 0 gives 0 at once).
-void seedFromClock(dos::Console& con) {
+void seedFromClock(console::Console& con) {
   long seedSum = 0;
   do {
     std::string time = con.timeString();
@@ -33,13 +33,13 @@ int nextBorder(int b) {
 
 // The triple after the current one: the pair swapped with the next border on odd screens, a
 // fresh pick with the same border on even screens.
-Triple nextTriple(dos::Console& con, const HueRun& run) {
+ScreenColours nextColours(console::Console& con, const HueRun& run) {
   if (run.screen % 2 == 1) return {run.current.bg, run.current.fg, nextBorder(run.current.border)};
   return pickColours(con, run.current.border);
 }
 
 // Row 5: the question about the current triple, " (Y/N) " blinking.
-void showQuestion(dos::Console& con, const Triple& t) {
+void showQuestion(console::Console& con, const ScreenColours& t) {
   con.locate(5, 5);
   con.scr().print("IS COLOR ").print(t.fg).print(t.bg).print(t.border).print(" OK");
   con.color(t.fg + 16);
@@ -48,7 +48,7 @@ void showQuestion(dos::Console& con, const Triple& t) {
 
 // The preview box at rows 2-10, columns 46-69: blocks in the next border colour around an
 // inner panel in the next colours with the date and the next triple's numbers.
-void showPreview(dos::Console& con, const HueRun& run) {
+void showPreview(console::Console& con, const HueRun& run) {
   con.color(run.next.border, run.current.border);
   for (int row = 2; row <= 10; ++row) {
     con.locate(row, 46);
@@ -71,7 +71,7 @@ void showPreview(dos::Console& con, const HueRun& run) {
 
 // Shows the time in the preview box until a key comes; the key (two characters for an
 // extended key) is the answer.
-std::string waitAnswer(dos::Console& con) {
+std::string waitAnswer(console::Console& con) {
   for (;;) {
     con.locate(5, 50);
     con.scr().print("Time :  " + con.timeString()).nl();
@@ -82,16 +82,16 @@ std::string waitAnswer(dos::Console& con) {
 
 // Screen k: cleared in the colours in force, the question, the next triple and its preview;
 // returns the answer key.
-std::string showScreen(dos::Console& con, HueRun& run) {
+std::string showScreen(console::Console& con, HueRun& run) {
   con.cls();
   showQuestion(con, run.current);
-  run.next = nextTriple(con, run);
+  run.next = nextColours(con, run);
   showPreview(con, run);
   return waitAnswer(con);
 }
 
 // Leaves the accepted triple set on a cleared screen, for the command prompt.
-void accept(dos::Console& con, const Triple& t) {
+void accept(console::Console& con, const ScreenColours& t) {
   con.keepColoursOnExit();
   con.color(t.fg, t.bg, t.border);
   con.cls();
@@ -99,8 +99,8 @@ void accept(dos::Console& con, const Triple& t) {
 
 }  // namespace
 
-Triple pickColours(dos::Console& con, int border) {
-  Triple t{0, 0, border};
+ScreenColours pickColours(console::Console& con, int border) {
+  ScreenColours t{0, 0, border};
   do {
     t.fg = static_cast<int>(con.rnd() * 15.9f);
     t.bg = static_cast<int>(con.rnd() * 14.0f);
@@ -108,7 +108,7 @@ Triple pickColours(dos::Console& con, int border) {
   return t;
 }
 
-void runHuepick(dos::Console& con) {
+void runHuepick(console::Console& con) {
   HueRun run;
   seedFromClock(con);
   run.current = pickColours(con, 1);
@@ -118,7 +118,7 @@ void runHuepick(dos::Console& con) {
       accept(con, run.current);
       return;
     }
-    const Triple& n = run.next;
+    const ScreenColours& n = run.next;
     con.color(n.fg, n.bg, n.border);
     run.current = run.next;
   }

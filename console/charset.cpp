@@ -6,23 +6,19 @@
 
 #include <cstring>
 
+#include "console/cp437.h"
 #include "console/keys.h"
+#include "host/utf8.h"
 
-namespace dos {
+namespace console {
 
 namespace {
 
 // The Unicode character of a UTF-8 text of one character, or 0.
 char32_t decodeUtf8(const std::string& s) {
   if (s.empty()) return 0;
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  if (b(0) < 0x80) return b(0);
-  if (s.size() == 2) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-  if (s.size() == 3) return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-  if (s.size() == 4) {
-    return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-  }
-  return 0;
+  const host::Utf8Decoded d = host::decodeUtf8(s);
+  return d.found == host::Utf8Found::Character && d.length == s.size() ? d.code : 0;
 }
 
 // text converted by cd; "" when it cannot be converted whole.
@@ -87,4 +83,4 @@ TerminalCharset charsetOfLocale() {
   return charsetNamed(name);
 }
 
-}  // namespace dos
+}  // namespace console

@@ -7,7 +7,7 @@
 
 #include "console/render.h"
 
-namespace dos {
+namespace console {
 
 struct TerminalCharset {
   std::string name = "UTF-8";    // the locale's character set (nl_langinfo(CODESET))
@@ -23,4 +23,4 @@ TerminalCharset charsetOfLocale();
 // The same for a named character set ("ISO-8859-1"); UTF-8 when iconv does not know it.
 TerminalCharset charsetNamed(const std::string& name);
 
-}  // namespace dos
+}  // namespace console

@@ -7,8 +7,9 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "host/escape.h"
 
-namespace dos {
+namespace console {
 
 namespace {
 
@@ -80,11 +81,12 @@ int answerCommandLine(int argc, char** argv, const ProgramInfo& info, std::FILE*
   if (arg == "--version") return answer(info.name + " " + SUITE_VERSION + "\n", info, out, err);
   if (arg == "--" && argc == 2) return -1;
   if (arg == "--")
-    return wrongArgument("unexpected argument '" + shownText(argv[2]) + "'", info, err);
+    return wrongArgument("unexpected argument '" + host::escapedForTerminal(argv[2]) + "'", info,
+                         err);
   if (arg.size() > 1 && arg[0] == '-') {
-    return wrongArgument("unknown option '" + shownText(arg) + "'", info, err);
+    return wrongArgument("unknown option '" + host::escapedForTerminal(arg) + "'", info, err);
   }
-  return wrongArgument("unexpected argument '" + shownText(arg) + "'", info, err);
+  return wrongArgument("unexpected argument '" + host::escapedForTerminal(arg) + "'", info, err);
 }
 
-}  // namespace dos
+}  // namespace console

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace dos {
+namespace console {
 
 struct ProgramInfo {
   std::string name;            // "katuvc"
@@ -24,4 +24,4 @@ std::string usageText(const ProgramInfo& info);
 int answerCommandLine(int argc, char** argv, const ProgramInfo& info, std::FILE* out = stdout,
                       std::FILE* err = stderr);
 
-}  // namespace dos
+}  // namespace console

@@ -2,25 +2,21 @@
 // numbers, delay ticks, and the end of a program.
 #include "console/console.h"
 
-#include <poll.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
 
-#include "console/io.h"
 #include "console/keys.h"
+#include "host/io.h"
 
-namespace dos {
+namespace console {
 
 namespace {
 
-constexpr int kZoneWidth = 14;
 constexpr auto kFrame = std::chrono::milliseconds(20);
 const char* const kIllegal = "Illegal function call";
 
@@ -71,166 +67,22 @@ class FileChannel : public Channel {
 // The answer of a string input: trimmed, up to the first comma; a quoted answer keeps its
 // blanks and commas.
 std::string stringAnswer(std::string_view typed) {
-  std::string_view s = io::trimmed(typed);
+  std::string_view s = host::trimmed(typed);
   if (!s.empty() && s.front() == '"') {
     s.remove_prefix(1);
     size_t close = s.find('"');
     return std::string(close == std::string_view::npos ? s : s.substr(0, close));
   }
   size_t comma = s.find(',');
-  if (comma != std::string_view::npos) s = io::trimmed(s.substr(0, comma));
+  if (comma != std::string_view::npos) s = host::trimmed(s.substr(0, comma));
   return std::string(s);
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Channel items
-// ---------------------------------------------------------------------------------------------
-
-Channel& Channel::print(std::string_view s) {
-  emit(s);
-  return *this;
-}
-
-Channel& Channel::print(float v) {
-  emit(numericItem(v));
-  return *this;
-}
-
-Channel& Channel::zone() {
-  int col = column();
-  int next = ((col - 1) / kZoneWidth + 1) * kZoneWidth + 1;
-  if (width() > 0 && next > width()) {
-    lineEnd();
-  } else {
-    emit(std::string(next - col, ' '));
-  }
-  return *this;
-}
-
-Channel& Channel::nl() {
-  lineEnd();
-  return *this;
-}
-
-Channel& Channel::formFeed() {
-  emit("\f");
-  lineEnd();
-  return *this;
-}
-
-Channel& Channel::printUsing(std::string_view tmpl, std::initializer_list<UsingItem> items) {
-  emit(formatUsing(tmpl, std::span<const UsingItem>(items.begin(), items.size())));
-  return *this;
-}
-
-Channel& Channel::printUsing(std::string_view tmpl, const std::vector<UsingItem>& items) {
-  emit(formatUsing(tmpl, std::span<const UsingItem>(items.data(), items.size())));
-  return *this;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Options
-// ---------------------------------------------------------------------------------------------
-
-namespace {
-
-// The length of a delay tick from the text of DOS_TICK_MS; nullopt unless 0-10000.
-std::optional<int> tickFromText(const char* text) {
-  char* end = nullptr;
-  errno = 0;
-  const long ms = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || errno != 0 || ms < 0 || ms > 10000) return std::nullopt;
-  return static_cast<int>(ms);
-}
-
-}  // namespace
-
-ConsoleOptions ConsoleOptions::fromEnvironment(const std::string& programName,
-                                               std::FILE* warnings) {
-  ConsoleOptions o;
-  if (const char* v = std::getenv("DOS_LPT1"); v && *v) o.printerTarget = v;
-  for (int d = 0; d < 26; ++d) {
-    std::string var = std::string("DOS_DRIVE_") + static_cast<char>('A' + d);
-    if (const char* v = std::getenv(var.c_str()); v && *v) o.names.drives[d] = v;
-  }
-  if (const char* v = std::getenv("DOS_TICK_MS"); v && *v) {
-    if (std::optional<int> ms = tickFromText(v)) {
-      o.tickMs = *ms;
-    } else {
-      std::fprintf(warnings,
-                   "%s: DOS_TICK_MS=%s is not a number of milliseconds 0-10000; using %d\n",
-                   programName.c_str(), shownText(v).c_str(), o.tickMs);
-    }
-  }
-  if (const char* v = std::getenv("DOS_CLOCK"); v && *v) {
-    o.frozenClock = parseClock(v);
-    if (!o.frozenClock) {
-      std::fprintf(warnings,
-                   "%s: DOS_CLOCK=%s is not a date and time YYYY-MM-DD HH:MM:SS; using the "
-                   "system clock\n",
-                   programName.c_str(), shownText(v).c_str());
-    }
-  }
-  if (const char* v = std::getenv("DOS_LPT1_TIMEOUT"); v && *v) {
-    char* end = nullptr;
-    const long s = std::strtol(v, &end, 10);
-    if (end && *end == '\0' && s >= 1 && s <= 86400) {
-      o.printerTimeoutMs = static_cast<int>(s * 1000);
-    } else {
-      std::fprintf(warnings,
-                   "%s: DOS_LPT1_TIMEOUT=%s is not a number of seconds 1-86400; using %d\n",
-                   programName.c_str(), shownText(v).c_str(), o.printerTimeoutMs / 1000);
-    }
-  }
-  return o;
-}
-
-std::string shownText(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 15];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
-std::optional<std::chrono::system_clock::time_point> parseClock(const std::string& text) {
-  std::tm tm{};
-  int y, mo, d, h, mi, s;
-  char tail;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6)
-    return std::nullopt;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || y < 1900)
-    return std::nullopt;
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  tm.tm_isdst = -1;
-  std::time_t t = std::mktime(&tm);
-  if (t == static_cast<std::time_t>(-1)) return std::nullopt;
-  return std::chrono::system_clock::from_time_t(t);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Console: screen
 // ---------------------------------------------------------------------------------------------
-
-bool Backend::waitWritable(int fd, int timeoutMs) {
-  pollfd p{fd, POLLOUT, 0};
-  return ::poll(&p, 1, timeoutMs) > 0;
-}
 
 Console::Console(std::unique_ptr<Backend> backend, ConsoleOptions options)
     : backend_(std::move(backend)), options_(std::move(options)) {
@@ -606,4 +458,4 @@ int runProgram(Console& con, const std::function<void(Console&)>& body) {
   return status;
 }
 
-}  // namespace dos
+}  // namespace console

@@ -1,147 +1,30 @@
 // The console of one program run: the 25 x 80 screen, keyboard, printer, numbered files, clock,
 // random numbers and delay ticks. Program logic reaches the terminal only through this.
 //
-// Failures that end the program are thrown as dos::Failure (the message the screen shows);
-// a requested end is thrown as dos::ProgramEnd. runProgram() is the one place that catches
+// Failures that end the program are thrown as console::Failure (the message the screen shows);
+// a requested end is thrown as console::ProgramEnd. runProgram() is the one place that catches
 // them, closes the files and turns them into an exit status.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/backend.h"
+#include "console/channel.h"
 #include "console/failure.h"
 #include "console/files.h"
 #include "console/format.h"
+#include "console/options.h"
+#include "console/screen.h"
 
-namespace dos {
-
-// ---------------------------------------------------------------------------------------------
-// Screen
-// ---------------------------------------------------------------------------------------------
-
-constexpr int kRows = 25;
-constexpr int kCols = 80;
-
-// One character cell: a code-page-437 byte, its foreground (0-31, 16 added = blink) and the
-// background it shows (0-7; a background of 8-15 is stored as that number minus 8).
-struct Cell {
-  uint8_t ch = ' ';
-  uint8_t fg = 7;
-  uint8_t bg = 0;
-  bool operator==(const Cell&) const = default;
-};
-
-// The virtual screen: cells, cursor and the colours in force.
-struct Screen {
-  std::array<Cell, kRows * kCols> cells{};  // row-major, row 1 column 1 first
-  int row = 1;                              // cursor row, 1-25
-  int col = 1;                              // cursor column, 1-80; 81 = wrap pending
-  int fg = 7;                               // current foreground 0-31
-  int bg = 0;                               // current background 0-15
-  int border = 0;                           // border colour 0-15
-  bool cursorVisible = true;                // cursor shown (while waiting for input)
-
-  Cell& at(int r, int c) { return cells[(r - 1) * kCols + (c - 1)]; }
-  const Cell& at(int r, int c) const { return cells[(r - 1) * kCols + (c - 1)]; }
-};
-
-// ---------------------------------------------------------------------------------------------
-// Backend: the device behind the screen and keyboard (the terminal, or the test double)
-// ---------------------------------------------------------------------------------------------
-
-class Backend {
- public:
-  virtual ~Backend() = default;
-  // Shows the screen as it now stands (a backend sends only what changed).
-  virtual void present(const Screen& screen) = 0;
-  // One key without blocking: "" when none is waiting, else one character, or two (code 0 and
-  // the scan code) for an extended key. Counts one poll.
-  virtual std::string pollKey() = 0;
-  // Waits up to timeoutMs (negative: without limit) for a key; "" on timeout.
-  // Throws Failure("Input past end") when the keyboard input has ended.
-  virtual std::string waitKey(int timeoutMs) = 0;
-  // Sleeps, staying responsive to the terminal (resize, signals, Ctrl+C).
-  virtual void sleepMs(int ms) = 0;
-  // Waits until fd can be written or timeoutMs pass (true: writable), staying responsive to
-  // the terminal like sleepMs.
-  virtual bool waitWritable(int fd, int timeoutMs);
-  // Puts the terminal back as it was (idempotent); keepColours leaves the colours in force.
-  virtual void restore(bool keepColours) { (void)keepColours; }
-};
-
-// ---------------------------------------------------------------------------------------------
-// Settings of the host mapping (environment, all optional)
-// ---------------------------------------------------------------------------------------------
-
-struct ConsoleOptions {
-  HostNames names;                         // drive letters and the current folder
-  std::string printerTarget = "LPT1.PRN";  // file appended to, or "|command"
-  std::string* printerCapture = nullptr;   // when set, printer bytes go here (tests)
-  int tickMs = 5;                          // length of one delay tick
-  int printerTimeoutMs = 30000;            // how long a printer may stop taking output
-  std::optional<std::chrono::system_clock::time_point> frozenClock;  // DOS_CLOCK
-
-  // Reads DOS_LPT1, DOS_DRIVE_A..Z, DOS_TICK_MS and DOS_CLOCK. A DOS_TICK_MS or DOS_CLOCK
-  // that cannot be read keeps the default, with one warning line on warnings that starts with
-  // programName ("katuvc: DOS_TICK_MS=abc is not ...; using 5").
-  static ConsoleOptions fromEnvironment(const std::string& programName,
-                                        std::FILE* warnings = stderr);
-};
-
-// Parses "YYYY-MM-DD HH:MM:SS" as local time; nullopt when malformed.
-std::optional<std::chrono::system_clock::time_point> parseClock(const std::string& text);
-
-// Text from outside (an argument, a variable's value) as shown in a message on standard
-// error: control bytes and DEL as \xNN, so the text cannot drive the terminal.
-std::string shownText(std::string_view text);
-
-// ---------------------------------------------------------------------------------------------
-// Output channels: the screen, the printer, an open file
-// ---------------------------------------------------------------------------------------------
-
-class Console;
-
-// Where one print statement goes. Items: print(string), print(number); separators: none (just
-// the next call), zone(), nl().
-class Channel {
- public:
-  virtual ~Channel() = default;
-  Channel& print(std::string_view s);  // string item
-  Channel& print(const char* s) { return print(std::string_view(s)); }
-  Channel& print(const std::string& s) { return print(std::string_view(s)); }
-  Channel& print(float v);  // numeric item: leading blank or minus, trailing blank
-  Channel& print(double v) { return print(static_cast<float>(v)); }
-  Channel& print(int v) { return print(static_cast<float>(v)); }
-  Channel& print(long v) { return print(static_cast<float>(v)); }
-  Channel& zone();      // to the next 14-column print zone
-  Channel& nl();        // line end
-  Channel& formFeed();  // a page break: a line holding only code 12
-  // Formatted printing (see formatUsing), no line end.
-  Channel& printUsing(std::string_view tmpl, std::initializer_list<UsingItem> items);
-  Channel& printUsing(std::string_view tmpl, const std::vector<UsingItem>& items);
-  // 1-based column where the next character goes.
-  virtual int column() const = 0;
-
- protected:
-  virtual void emit(std::string_view bytes) = 0;  // characters, no line end
-  virtual void lineEnd() = 0;
-  virtual int width() const { return 0; }  // 0: no line width
-};
-
-// ---------------------------------------------------------------------------------------------
-// The console
-// ---------------------------------------------------------------------------------------------
+namespace console {
 
 class Console {
  public:
@@ -254,4 +137,4 @@ class Console {
 // closed and the screen flushed in every case.
 int runProgram(Console& con, const std::function<void(Console&)>& body);
 
-}  // namespace dos
+}  // namespace console

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace dos {
+namespace console {
 
 // A failure that ends the program with its standard message ("File not found", "Disk full"),
 // shown on the screen as it stands. detail says, for standard error, which file, host path or
@@ -21,4 +21,4 @@ struct ProgramEnd {
   int status = 0;
 };
 
-}  // namespace dos
+}  // namespace console

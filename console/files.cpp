@@ -16,24 +16,20 @@
 #include <vector>
 
 #include "console/failure.h"
-#include "console/io.h"
-#include "console/signals.h"
+#include "dostext/reader.h"
+#include "host/io.h"
+#include "host/replace.h"
 
-namespace dos {
+namespace console {
 
 namespace {
 
-constexpr int kMaxFiles = 15;             // file numbers 1-15
-constexpr size_t kMaxLine = 255;          // longest line a read takes
-constexpr char kEndOfFile = 26;           // byte that ends a text file
+constexpr int kMaxFiles = 15;  // file numbers 1-15
+constexpr char kEndOfFile = dostext::kEndOfFile;
 constexpr long kMaxRecord = 16777215;     // highest record number
 constexpr size_t kFlushAt = 1 << 16;      // output written at a line end past this many bytes
 constexpr size_t kFlushAlways = 1 << 20;  // and even inside a line past this many
 constexpr size_t kReadChunk = 1 << 16;    // input read this many bytes at a time
-
-// How the lines of an input file end: not known yet, at CR (the file holds a CR), or at LF
-// (the file holds no CR at all).
-enum class LineEnds { Unknown, Cr, Lf };
 
 // One open file (FileTable::File is this; the helpers below take it by this name).
 struct OpenFile {
@@ -45,16 +41,15 @@ struct OpenFile {
   size_t windowPos = 0;
   off_t fileOffset = 0;  // file offset of the end of the window
   bool atFileEnd = false;
-  LineEnds lineEnds = LineEnds::Unknown;
+  dostext::ReadState read;  // how its lines end, as the text reader found
   // sequential output
   std::string buffer;  // bytes not yet written
   int column = 1;      // 1-based print column
   int width = 0;       // device width (printer only), 0 = none
   std::string host;    // host path (for messages)
-  // replacing output: the temporary file written, and the file it replaces when closed
-  std::string tempPath;
-  std::string finalPath;
-  int tempSlot = -1;
+  // replacing output: the temporary file written (fd is its descriptor), which takes the
+  // place of the old file when closed
+  std::unique_ptr<host::ReplacingFile> replacing;
   // random access
   std::string data;  // the whole file
   size_t recordLength = 128;
@@ -92,7 +87,7 @@ Failure readFailure(int err, const Where& where) {
 }
 
 // What kind of file st describes, for messages ("a named pipe").
-const char* kindOf(const struct stat& st) {
+const char* kindName(const struct stat& st) {
   if (S_ISDIR(st.st_mode)) return "a folder";
   if (S_ISFIFO(st.st_mode)) return "a named pipe";
   if (S_ISSOCK(st.st_mode)) return "a socket";
@@ -117,25 +112,8 @@ void writeFile(int fd, std::string_view bytes, const std::string& where) {
 void dropEndOfFileMark(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
-  std::string chunk(kReadChunk, '\0');
-  for (off_t at = 0; at < st.st_size;) {
-    const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), at);
-    if (n <= 0) return;
-    const void* mark = std::memchr(chunk.data(), kEndOfFile, static_cast<size_t>(n));
-    if (mark != nullptr) {
-      const off_t cut = at + (static_cast<const char*>(mark) - chunk.data());
-      if (::ftruncate(fd, cut) != 0) throw Failure("Device I/O Error");
-      return;
-    }
-    at += n;
-  }
-}
-
-// The mode a new file gets: 0666 less the user's mask.
-mode_t newFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+  const off_t cut = host::findByte(fd, 0, kEndOfFile);
+  if (cut >= 0 && ::ftruncate(fd, cut) != 0) throw Failure("Device I/O Error");
 }
 
 }  // namespace
@@ -185,7 +163,7 @@ void openInput(OpenFile& f, const std::string& path, const Where& where) {
   if (f.fd < 0) throw readFailure(errno, where);
   struct stat st {};
   if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const std::string kind = ::fstat(f.fd, &st) == 0 ? kindOf(st) : "unreadable";
+    const std::string kind = ::fstat(f.fd, &st) == 0 ? kindName(st) : "unreadable";
     ::close(f.fd);
     f.fd = -1;
     throw Failure("Bad file name", path + " is " + kind + ", not a file that can be read");
@@ -197,11 +175,11 @@ void openInput(OpenFile& f, const std::string& path, const Where& where) {
 // Opens path to write: a regular file or a character device; a named pipe, a socket or a
 // folder is refused. Append first cuts the file at its end-of-file byte.
 int openWritable(const std::string& path, int flags, const Where& where) {
-  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  const int fd = host::openOutputFile(path, flags);
   if (fd < 0) throw createFailure(errno, where);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))) {
-    const std::string kind = ::fstat(fd, &st) == 0 ? kindOf(st) : "unreadable";
+    const std::string kind = ::fstat(fd, &st) == 0 ? kindName(st) : "unreadable";
     ::close(fd);
     throw Failure("Bad file name", path + " is " + kind + ", not a file that can be written");
   }
@@ -224,7 +202,8 @@ void openOutput(OpenFile& f, const std::string& path, bool append, const Where& 
   }
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
-    throw Failure("Bad file name", path + " is " + kindOf(st) + ", not a file that can be written");
+    throw Failure("Bad file name",
+                  path + " is " + kindName(st) + ", not a file that can be written");
   }
   f.fd = openWritable(path, O_CREAT | O_WRONLY | O_TRUNC, where);
 }
@@ -232,13 +211,8 @@ void openOutput(OpenFile& f, const std::string& path, bool append, const Where& 
 // Opens the replacing output for path: a temporary file beside it (or the link's target) that
 // takes its place when closed. A character device is written directly.
 void openReplace(OpenFile& f, const std::string& path, const Where& where) {
-  std::string target = path;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
+  const std::string target = host::outputTarget(path);
   struct stat st {};
-  mode_t mode = newFileMode();
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISCHR(st.st_mode)) {
       f.fd = openWritable(target, O_WRONLY, where);
@@ -246,22 +220,13 @@ void openReplace(OpenFile& f, const std::string& path, const Where& where) {
     }
     if (!S_ISREG(st.st_mode)) {
       throw Failure("Bad file name",
-                    path + " is " + kindOf(st) + ", not a file that can be written");
+                    path + " is " + kindName(st) + ", not a file that can be written");
     }
-    mode = st.st_mode & 07777;
   }
-  const size_t slash = target.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = (slash == std::string::npos ? "" : dir) + "." + base + ".XXXXXX";
-  f.fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (f.fd < 0) throw createFailure(errno, where);
-  f.tempSlot = signals::rememberTempFile(temp);
-  f.tempPath = temp;
-  f.finalPath = target;
-  if (::fchmod(f.fd, mode) != 0) {
-    // a mode that cannot be given stays the temporary file's own
-  }
+  auto replacing = std::make_unique<host::ReplacingFile>();
+  if (!replacing->open(path)) throw createFailure(errno, where);
+  f.fd = replacing->fd();
+  f.replacing = std::move(replacing);
 }
 
 // Opens path for random access with the record length, creating it when missing. A regular
@@ -271,7 +236,7 @@ void openRandom(OpenFile& f, const std::string& path, int recordLength, const Wh
   if (recordLength < 1 || recordLength > 32767) throw Failure("Illegal function call");
   f.recordLength = static_cast<size_t>(recordLength);
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ENOENT) fd = host::openOutputFile(path, O_RDONLY | O_CREAT);
   if (fd < 0) throw createFailure(errno, where);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -279,7 +244,7 @@ void openRandom(OpenFile& f, const std::string& path, int recordLength, const Wh
     throw Failure("Bad file name", path + " is not a regular file");
   }
   f.data.reserve(static_cast<size_t>(st.st_size));
-  if (!io::readRest(fd, f.data)) {
+  if (!host::readRest(fd, f.data)) {
     const int err = errno;
     ::close(fd);
     throw readFailure(err, where);
@@ -321,7 +286,7 @@ void FileTable::open(int n, std::string_view name, FileMode mode, int recordLeng
       break;
     case FileMode::Replace:
       openReplace(*f, path, where);
-      if (f->tempPath.empty()) remember(f->fd, "output file");
+      if (!f->replacing) remember(f->fd, "output file");
       break;
     case FileMode::Random:
       openRandom(*f, path, recordLength, where);
@@ -350,10 +315,7 @@ bool have(OpenFile& f, size_t ahead) {
     }
     const size_t old = f.window.size();
     f.window.resize(old + kReadChunk);
-    ssize_t n;
-    do {
-      n = ::read(f.fd, f.window.data() + old, kReadChunk);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = host::readSome(f.fd, f.window.data() + old, kReadChunk);
     f.window.resize(old + (n > 0 ? static_cast<size_t>(n) : 0));
     if (n < 0) throw Failure("Device I/O Error", f.host + " (" + std::strerror(errno) + ")");
     if (n == 0) f.atFileEnd = true;
@@ -362,104 +324,31 @@ bool have(OpenFile& f, size_t ahead) {
   return true;
 }
 
-// The byte ahead of the read position (0: the next one), or -1 past the end of the file.
-int peek(OpenFile& f, size_t ahead = 0) {
-  if (!have(f, ahead)) return -1;
-  return static_cast<unsigned char>(f.window[f.windowPos + ahead]);
-}
-
-void advance(OpenFile& f, size_t count = 1) {
-  f.windowPos += count;
-}
-
-// True when the rest of the file, from the end of the window on, holds a CR.
-bool restHoldsCr(const OpenFile& f) {
-  if (f.window.find('\r', f.windowPos) != std::string::npos) return true;
-  if (f.fd < 0) return false;  // read from a text: the window is all of it
-  std::string chunk(kReadChunk, '\0');
-  for (off_t at = f.fileOffset;;) {
-    const ssize_t n = ::pread(f.fd, chunk.data(), chunk.size(), at);
-    if (n <= 0) return false;
-    if (std::memchr(chunk.data(), '\r', static_cast<size_t>(n)) != nullptr) return true;
-    at += n;
+// The window of an input file as the text reader walks it (see dostext/reader.h).
+struct WindowBytes {
+  OpenFile& f;
+  // The byte ahead of the read position (0: the next one), or -1 past the end of the file.
+  int peek(size_t ahead = 0) {
+    if (!have(f, ahead)) return -1;
+    return static_cast<unsigned char>(f.window[f.windowPos + ahead]);
   }
-}
+  void advance(size_t count = 1) { f.windowPos += count; }
+  void skipZeros() {
+    const size_t next = f.window.find_first_not_of('\0', f.windowPos);
+    f.windowPos = next == std::string::npos ? f.window.size() : next;
+  }
+  // True when the rest of the file, from the read position on, holds a CR.
+  bool restHoldsCr() const {
+    if (f.window.find('\r', f.windowPos) != std::string::npos) return true;
+    if (f.fd < 0) return false;  // read from a text: the window is all of it
+    return host::findByte(f.fd, f.fileOffset, '\r') >= 0;
+  }
+};
 
 // True when no data remains: nothing but the end, or the end-of-file byte next.
 bool atEnd(OpenFile& f) {
-  const int c = peek(f);
-  return c < 0 || c == kEndOfFile;
-}
-
-// True when a line end starts at the read position: CR in a file that holds one, LF in a file
-// that holds none. Which kind the file has is settled at its first CR or LF.
-bool atLineEnd(OpenFile& f) {
-  const int c = peek(f);
-  if (c == '\r') {
-    if (f.lineEnds == LineEnds::Unknown) f.lineEnds = LineEnds::Cr;
-    return f.lineEnds == LineEnds::Cr;
-  }
-  if (c != '\n') return false;
-  if (f.lineEnds == LineEnds::Unknown) {
-    f.lineEnds = restHoldsCr(f) ? LineEnds::Cr : LineEnds::Lf;
-  }
-  return f.lineEnds == LineEnds::Lf;
-}
-
-// Takes the line end at the read position: LF alone, or CR with a LF right after it.
-void takeLineEnd(OpenFile& f) {
-  const bool cr = peek(f) == '\r';
-  advance(f);
-  if (cr && peek(f) == '\n') advance(f);
-}
-
-// Reads characters up to a line end (taken), the end of the data, the limit of 255
-// characters, or, when stopAtComma, a comma (left in place). NUL bytes are dropped. A line
-// end right after 255 characters belongs to the line.
-std::string readUpTo(OpenFile& f, bool stopAtComma) {
-  std::string out;
-  while (!atEnd(f)) {
-    if (atLineEnd(f)) {
-      takeLineEnd(f);
-      break;
-    }
-    const char c = static_cast<char>(peek(f));
-    if (stopAtComma && c == ',') break;
-    if (c == '\0') {  // NUL bytes are dropped, a whole run of them at once
-      const size_t next = f.window.find_first_not_of('\0', f.windowPos);
-      f.windowPos = next == std::string::npos ? f.window.size() : next;
-      continue;
-    }
-    advance(f);
-    out += c;
-    if (out.size() == kMaxLine) {
-      if (atLineEnd(f)) takeLineEnd(f);
-      break;
-    }
-  }
-  return out;
-}
-
-// Takes the comma that ended an item.
-void takeComma(OpenFile& f) {
-  if (peek(f) == ',') advance(f);
-}
-
-// Reads a quoted item from just after its opening quote to the closing quote, then skips the
-// rest of the item up to its comma or line end. Like a line, a quoted item takes at most 255
-// characters; what follows them is read as the next item.
-std::string readQuoted(OpenFile& f) {
-  std::string out;
-  while (!atEnd(f) && !atLineEnd(f) && peek(f) != '"') {
-    if (out.size() == kMaxLine) return out;
-    const int c = peek(f);
-    if (c != '\0') out += static_cast<char>(c);
-    advance(f);
-  }
-  if (!atEnd(f) && peek(f) == '"') advance(f);
-  readUpTo(f, true);
-  takeComma(f);
-  return out;
+  WindowBytes bytes{f};
+  return dostext::atEnd(bytes);
 }
 
 // Requires an input file with data left: Failure("Bad file mode") for another mode,
@@ -480,13 +369,14 @@ bool FileTable::eof(int n) {
 std::string FileTable::readLine(int n) {
   File& f = get(n);
   requireData(f);
-  return readUpTo(f, false);
+  WindowBytes bytes{f};
+  return dostext::readLine(bytes, f.read);
 }
 
 int FileTable::peekByte(int n) {
   File& f = get(n);
   if (f.mode != FileMode::Input) throw Failure("Bad file mode");
-  return peek(f);
+  return WindowBytes{f}.peek();
 }
 
 std::string FileTable::takeBytes(int n, size_t count) {
@@ -495,7 +385,7 @@ std::string FileTable::takeBytes(int n, size_t count) {
   if (count > 0) have(f, count - 1);
   const size_t taken = std::min(count, f.window.size() - f.windowPos);
   std::string bytes = f.window.substr(f.windowPos, taken);
-  advance(f, taken);
+  f.windowPos += taken;
   return bytes;
 }
 
@@ -507,20 +397,14 @@ void FileTable::readFromText(int n, std::string text) {
   f.window = std::move(text);
   f.windowPos = 0;
   f.atFileEnd = true;
-  f.lineEnds = LineEnds::Unknown;
+  f.read = dostext::ReadState{};
 }
 
 std::string FileTable::readItem(int n) {
   File& f = get(n);
   requireData(f);
-  while (peek(f) == ' ') advance(f);
-  if (peek(f) == '"') {
-    advance(f);
-    return readQuoted(f);
-  }
-  std::string item = readUpTo(f, true);
-  takeComma(f);
-  return item;
+  WindowBytes bytes{f};
+  return dostext::readItem(bytes, f.read);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -597,41 +481,24 @@ std::string_view FileTable::getRecord(int n, long record) {
 
 namespace {
 
-// Drops a replacing file's temporary file.
+// Drops a replacing file's temporary file; the old file stays as it was.
 void dropTemp(OpenFile& f) {
-  if (f.tempPath.empty()) return;
-  ::unlink(f.tempPath.c_str());
-  signals::forgetTempFile(f.tempSlot);
-  f.tempPath.clear();
+  if (!f.replacing) return;
+  f.replacing->abandon();
+  f.replacing.reset();
+  f.fd = -1;
 }
 
 // Puts a replacing file's temporary file in the place of the old one, on the disk for good.
 void commitTemp(OpenFile& f) {
-  if (::fsync(f.fd) != 0 && errno != EINVAL) {
-    const int err = errno;
-    ::close(f.fd);
-    f.fd = -1;
-    dropTemp(f);
-    throw err == ENOSPC ? Failure("Disk full", f.host) : Failure("Device I/O Error", f.host);
-  }
-  const int rc = ::close(f.fd);
+  const host::ReplaceStep failed = f.replacing->commit();
+  const int err = errno;
+  f.replacing.reset();
   f.fd = -1;
-  if (rc != 0 || ::rename(f.tempPath.c_str(), f.finalPath.c_str()) != 0) {
-    const int err = errno;
-    dropTemp(f);
-    throw err == ENOSPC
-        ? Failure("Disk full", f.host)
-        : Failure("Path/File access error", f.host + " (" + std::strerror(err) + ")");
-  }
-  signals::forgetTempFile(f.tempSlot);
-  f.tempPath.clear();
-  const size_t slash = f.finalPath.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : f.finalPath.substr(0, slash + 1);
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
+  if (failed == host::ReplaceStep::None) return;
+  if (err == ENOSPC) throw Failure("Disk full", f.host);
+  if (failed == host::ReplaceStep::Sync) throw Failure("Device I/O Error", f.host);
+  throw Failure("Path/File access error", f.host + " (" + std::strerror(err) + ")");
 }
 
 }  // namespace
@@ -648,12 +515,15 @@ void FileTable::close(int n) {
     f->buffer += kEndOfFile;
     flushFile(*f);
   } catch (...) {
-    ::close(f->fd);
-    f->fd = -1;
-    dropTemp(*f);
+    if (f->replacing) {
+      dropTemp(*f);
+    } else {
+      ::close(f->fd);
+      f->fd = -1;
+    }
     throw;
   }
-  if (!f->tempPath.empty()) {
+  if (f->replacing) {
     commitTemp(*f);
     return;
   }
@@ -677,9 +547,7 @@ void FileTable::abandonAll() {
   for (int n = 1; n <= kMaxFiles; ++n) {
     if (!files_[n]) continue;
     File& f = *files_[n];
-    if (!f.tempPath.empty()) {
-      ::close(f.fd);
-      f.fd = -1;
+    if (f.replacing) {
       dropTemp(f);
       files_[n].reset();
       continue;
@@ -697,4 +565,4 @@ void FileTable::setDeviceWidth(std::string_view device, int width) {
   if (isPrinterName(device)) printerWidth_ = width == 255 ? 0 : width;
 }
 
-}  // namespace dos
+}  // namespace console

@@ -1,6 +1,7 @@
 // The numbered files of a run: sequential input read as a stream, buffered sequential output,
 // output that replaces its file whole when closed, random files with a record length, and
-// "LPT1:" as a file name for the printer. Failures throw dos::Failure with the standard message.
+// "LPT1:" as a file name for the printer. Failures throw console::Failure with the standard
+// message.
 #pragma once
 
 #include <sys/types.h>
@@ -15,7 +16,7 @@
 #include "console/hostnames.h"
 #include "console/printer.h"
 
-namespace dos {
+namespace console {
 
 // Output: replaces the file at once. Replace: replaces it only when the file is closed at a
 // normal end (written beside it and renamed over it); an abandoned one leaves it as it was.
@@ -88,4 +89,4 @@ class FileTable {
   std::vector<Opened> opened_;  // every host file this run opened
 };
 
-}  // namespace dos
+}  // namespace console

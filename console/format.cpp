@@ -14,7 +14,7 @@
 
 #include "console/console.h"
 
-namespace dos {
+namespace console {
 
 // ---------------------------------------------------------------------------------------------
 // Whole numbers
@@ -334,4 +334,4 @@ std::string formatUsing(std::string_view tmpl, std::span<const UsingItem> items)
   return out;
 }
 
-}  // namespace dos
+}  // namespace console

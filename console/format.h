@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-namespace dos {
+namespace console {
 
 // The whole number nearest to v, halves going away from zero (2.5 -> 3, -2.5 -> -3).
 long wholeNumber(double v);
@@ -49,4 +49,4 @@ using UsingItem = std::variant<double, std::string>;
 // a field, Failure("Type mismatch") for an item of the wrong kind.
 std::string formatUsing(std::string_view tmpl, std::span<const UsingItem> items);
 
-}  // namespace dos
+}  // namespace console

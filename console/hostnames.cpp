@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-namespace dos {
+namespace console {
 
 namespace {
 
@@ -148,4 +148,4 @@ bool sameHostFile(const std::string& a, const std::string& b) {
   return resolvedPath(a) == resolvedPath(b);
 }
 
-}  // namespace dos
+}  // namespace console

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace dos {
+namespace console {
 
 // How DOS names map to host paths: "X:" means the folder drives[X] (empty: currentDir),
 // backslashes are path separators; an existing file is found case-insensitively.
@@ -31,4 +31,4 @@ bool sameHostFile(const std::string& a, const std::string& b);
 // True when name is the printer device "LPT1:" (any case).
 bool isPrinterName(std::string_view name);
 
-}  // namespace dos
+}  // namespace console

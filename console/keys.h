@@ -1,4 +1,4 @@
-// The key decoder of the terminal backend and the code-page-437 glyph table.
+// The key decoder of the terminal backend.
 //
 // KeyDecoder turns the bytes a terminal sends into the keys a PC keyboard gives: one character
 // for an ordinary key, two (code 0 and the PC scan code) for an extended key. It is fed bytes
@@ -12,19 +12,9 @@
 #include <string>
 #include <string_view>
 
-namespace dos {
+#include "console/cp437.h"
 
-// ---------------------------------------------------------------------------------------------
-// Code page 437
-// ---------------------------------------------------------------------------------------------
-
-// The UTF-8 text a terminal shows for the cp437 byte ch. Control codes 1-31 and 127 show their
-// PC glyphs; 0, 32 and 255 show a blank. Never a control byte.
-std::string_view cp437Glyph(uint8_t ch);
-
-// The cp437 byte 128-255 showing Unicode character cp, or -1 when none does (ASCII and the
-// control-code glyphs are not looked up: typed text never becomes a control code).
-int cp437FromUnicode(char32_t cp);
+namespace console {
 
 // ---------------------------------------------------------------------------------------------
 // Keys
@@ -154,4 +144,4 @@ class KeyDecoder {
   std::deque<std::string> keys_;  // decoded keys, oldest first
 };
 
-}  // namespace dos
+}  // namespace console

@@ -5,22 +5,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 
 #include "console/failure.h"
 #include "console/signals.h"
+#include "host/io.h"
 
-extern char** environ;
-
-namespace dos {
+namespace console {
 
 namespace {
 
@@ -33,30 +30,15 @@ long nowMs() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// A temporary file, already unlinked, for a command's output; -1 when none can be made.
-int anonymousFile() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir = tmp != nullptr && *tmp ? tmp : "/tmp";
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string path = dir + "/katuv-printer-XXXXXX";
-  fd = ::mkstemp(path.data());
-  if (fd >= 0) ::unlink(path.c_str());
-  return fd;
-}
-
-// The bytes of an anonymous file from its start (at most kNoteMax), trailing line ends cut.
-std::string contentOf(int fd) {
-  std::string text(kNoteMax, '\0');
-  const ssize_t n = fd >= 0 ? ::pread(fd, text.data(), text.size(), 0) : -1;
-  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+// A command's output as a note: trailing line ends cut.
+std::string noteText(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
 
-// True when a command's wait status (-1: not reaped) is anything but a plain exit with 0.
-bool commandFailed(int status) {
-  return status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+// True when a command ended in anything but a plain exit with 0 (or was not reaped).
+bool commandFailed(const host::Ending& ending) {
+  return !ending.succeeded();
 }
 
 void closeFd(int& fd) {
@@ -161,7 +143,7 @@ void Printer::reachFile() {
                     "DOS_LPT1=" + target_ + " is the " + what);
     }
   }
-  fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
+  fd_ = host::openOutputFile(target_, O_WRONLY | O_CREAT | O_APPEND);
   if (fd_ < 0) {
     throw Failure("Device Unavailable",
                   "printer file DOS_LPT1=" + target_ + ": " + std::strerror(errno));
@@ -169,7 +151,7 @@ void Printer::reachFile() {
 }
 
 // Starts the command with /bin/sh: its standard input a pipe from the printer, its standard
-// output and standard error kept in temporary files.
+// output and standard error kept.
 void Printer::reachCommand() {
   const std::string command = target_.substr(1);
   // A command that stops reading must fail our write, not end the program: without a handler
@@ -178,47 +160,23 @@ void Printer::reachCommand() {
   if (sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_DFL) {
     signal(SIGPIPE, SIG_IGN);
   }
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-    throw Failure("Device Unavailable", "printer command '" + command + "': no pipe");
+  host::Command sh;
+  sh.argv = {"/bin/sh", "-c", command};
+  sh.in = host::Stream::Pipe;
+  sh.out = host::Stream::Capture;
+  sh.err = host::Stream::Capture;
+  if (!child_.start(sh)) {
+    throw Failure("Device Unavailable", "printer command '" + command + "' cannot be started: " +
+                                            std::strerror(child_.startError()));
   }
-  outFd_ = anonymousFile();
-  errFd_ = anonymousFile();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
-  if (outFd_ >= 0) posix_spawn_file_actions_adddup2(&actions, outFd_, 1);
-  if (errFd_ >= 0) posix_spawn_file_actions_adddup2(&actions, errFd_, 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-  std::string shell = "/bin/sh", dashC = "-c", body = command;
-  char* argv[] = {shell.data(), dashC.data(), body.data(), nullptr};
-  pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  ::close(pipeFds[0]);
-  if (rc != 0) {
-    ::close(pipeFds[1]);
-    closeFd(outFd_);
-    closeFd(errFd_);
-    throw Failure("Device Unavailable",
-                  "printer command '" + command + "' cannot be started: " + std::strerror(rc));
-  }
-  child_ = pid;
-  fd_ = pipeFds[1];
+  fd_ = child_.input();
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
 }
 
 // Writes bytes to the printer. When the device is not ready, waits with the keyboard served;
 // a device that takes nothing for the time limit (or, without mayWait, at once) fails.
 void Printer::send(std::string_view bytes, bool mayWait) {
-  signals::PipeWriteScope pipeWrites;
+  PipeWriteScope pipeWrites;
   long idleSince = nowMs();
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
@@ -231,7 +189,7 @@ void Printer::send(std::string_view bytes, bool mayWait) {
     if (n < 0 && errno == EAGAIN && mayWait) {
       const long left = timeoutMs_ - (nowMs() - idleSince);
       if (left <= 0) {
-        if (child_ > 0) ::kill(child_, SIGTERM);  // it will not read any more: no waiting for it
+        child_.terminate();  // it will not read any more: no waiting for it
         fail("stopped taking output for " + std::to_string(timeoutMs_ / 1000) + " s");
       }
       const int wait = static_cast<int>(left < 1000 ? left : 1000);
@@ -253,9 +211,8 @@ void Printer::send(std::string_view bytes, bool mayWait) {
 void Printer::fail(const std::string& why) {
   queued_.clear();
   std::string detail;
-  if (child_ > 0) {
-    const int status = finishCommand(true);
-    collectCommandOutput(status);
+  if (child_.running()) {
+    collectCommandOutput(finishCommand(true));
     detail = "printer command '" + target_.substr(1) + "': " + why;
   } else {
     closeFd(fd_);
@@ -264,33 +221,23 @@ void Printer::fail(const std::string& why) {
   throw Failure("Device I/O Error", detail);
 }
 
-// Closes the command's input and reaps it (waiting, or only when it has already ended).
-// Returns its wait status, -1 when it was not reaped.
-int Printer::finishCommand(bool wait) {
-  closeFd(fd_);
-  int status = -1;
-  if (child_ > 0) {
-    pid_t got;
-    do {
-      got = ::waitpid(child_, &status, wait ? 0 : WNOHANG);
-    } while (got < 0 && errno == EINTR);
-    if (got != child_) status = -1;
-    child_ = -1;
-  }
-  return status;
+// Closes the command's input and reaps it (waiting, or only when it has already ended), with
+// what it wrote (as much as a note keeps).
+host::Ending Printer::finishCommand(bool wait) {
+  fd_ = -1;  // the command's input, closed by finish
+  return child_.finish(wait, kNoteMax);
 }
 
 // Notes what the command wrote: all of it when it failed, with its exit status; otherwise
 // only what it wrote to standard error.
-void Printer::collectCommandOutput(int status) {
+void Printer::collectCommandOutput(const host::Ending& ending) {
   const std::string command = target_.substr(1);
-  const std::string out = contentOf(outFd_);
-  const std::string err = contentOf(errFd_);
-  closeFd(outFd_);
-  closeFd(errFd_);
-  if (commandFailed(status)) {
+  const std::string out = noteText(ending.out);
+  const std::string err = noteText(ending.err);
+  if (commandFailed(ending)) {
+    const int status = ending.waitStatus;
     std::string how =
-        status == -1                 ? "did not finish"
+        !ending.reaped               ? "did not finish"
         : WIFSIGNALED(status)        ? "was killed by signal " + std::to_string(WTERMSIG(status))
         : WEXITSTATUS(status) == 127 ? "could not be started (not found)"
                                      : "exited with status " + std::to_string(WEXITSTATUS(status));
@@ -303,10 +250,10 @@ void Printer::collectCommandOutput(int status) {
 void Printer::close() {
   flush();
   column_ = 1;
-  if (child_ > 0) {
-    const int status = finishCommand(true);
-    collectCommandOutput(status);
-    if (commandFailed(status)) {
+  if (child_.running()) {
+    const host::Ending ending = finishCommand(true);
+    collectCommandOutput(ending);
+    if (commandFailed(ending)) {
       throw Failure("Device I/O Error", "printer command '" + target_.substr(1) + "' failed");
     }
     return;
@@ -328,13 +275,11 @@ void Printer::abandon() {
     }
   }
   queued_.clear();
-  if (child_ > 0) {
-    const int status = finishCommand(false);
-    if (status != -1) collectCommandOutput(status);
+  if (child_.running()) {
+    const host::Ending ending = finishCommand(false);
+    if (ending.reaped) collectCommandOutput(ending);
   }
   closeFd(fd_);
-  closeFd(outFd_);
-  closeFd(errFd_);
 }
 
 std::vector<std::string> Printer::takeNotes() {
@@ -343,4 +288,4 @@ std::vector<std::string> Printer::takeNotes() {
   return notes;
 }
 
-}  // namespace dos
+}  // namespace console

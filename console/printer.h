@@ -15,7 +15,9 @@
 #include <string_view>
 #include <vector>
 
-namespace dos {
+#include "host/subprocess.h"
+
+namespace console {
 
 class Printer {
  public:
@@ -60,18 +62,16 @@ class Printer {
   void reachCommand();
   void send(std::string_view bytes, bool mayWait);
   void fail(const std::string& why);
-  int finishCommand(bool wait);
-  void collectCommandOutput(int status);
+  host::Ending finishCommand(bool wait);
+  void collectCommandOutput(const host::Ending& ending);
 
   std::string target_;
   std::string* capture_;
   Hooks hooks_;
   int timeoutMs_;
-  std::string queued_;  // gathered bytes not yet sent
-  int fd_ = -1;         // the file, or the command's input
-  pid_t child_ = -1;    // the command
-  int outFd_ = -1;      // where the command's standard output goes (a temporary file)
-  int errFd_ = -1;      // where its standard error goes
+  std::string queued_;      // gathered bytes not yet sent
+  int fd_ = -1;             // the file, or the command's input (owned by child_)
+  host::Subprocess child_;  // the command
   int column_ = 1;
   int width_ = 0;
   bool pageEnd_ = false;  // the line being printed holds a form feed
@@ -86,4 +86,4 @@ int columnAfter(int column, unsigned char c);
 // CR LF goes before each character that would pass the width. Updates column.
 std::string wrapToWidth(std::string_view text, int& column, int width);
 
-}  // namespace dos
+}  // namespace console

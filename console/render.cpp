@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "console/keys.h"
+#include "console/cp437.h"
 
-namespace dos {
+namespace console {
 
 namespace {
 
@@ -184,4 +184,4 @@ std::string plainScreen(const Screen& screen, const RenderTarget& target) {
   return out;
 }
 
-}  // namespace dos
+}  // namespace console

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/screen.h"
 
-namespace dos {
+namespace console {
 
 // The fixed sequences, for the renderer and the terminal's restore.
 inline constexpr std::string_view kSgrReset = "\x1b[0m";
@@ -71,4 +71,4 @@ std::string renderTooSmall(const RenderTarget& target);
 // left out, each row ended by a line feed.
 std::string plainScreen(const Screen& screen, const RenderTarget& target);
 
-}  // namespace dos
+}  // namespace console

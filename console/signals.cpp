@@ -10,15 +10,14 @@
 #include <cstring>
 #include <vector>
 
-#include "console/io.h"
+#include "host/cleanup.h"
+#include "host/io.h"
 
-namespace dos::signals {
+namespace console {
 
 namespace {
 
 constexpr size_t kRestoreMax = 192;  // bytes that put the display back
-constexpr int kTempSlots = 8;        // temporary files removed by a handler
-constexpr size_t kPathMax = 4096;    // longest such path
 
 // The terminal a handler restores. The restore bytes are double-buffered.
 struct TerminalState {
@@ -30,14 +29,7 @@ struct TerminalState {
   volatile sig_atomic_t which = 0;    // the buffer in use
 };
 
-// A temporary file a handler removes.
-struct TempSlot {
-  volatile sig_atomic_t used = 0;
-  char path[kPathMax]{};
-};
-
 TerminalState gTerminal;
-TempSlot gTemps[kTempSlots];
 volatile sig_atomic_t gWakeFd = -1;
 volatile sig_atomic_t gPipeWrites = 0;  // writes of ours to a pipe under way
 
@@ -60,16 +52,9 @@ void restoreTerminal() {
   if (!gTerminal.pending) return;
   gTerminal.pending = 0;
   const int w = gTerminal.which;
-  io::writeAll(STDOUT_FILENO,
-               std::string_view(gTerminal.bytes[w], static_cast<size_t>(gTerminal.length[w])));
+  host::writeAll(STDOUT_FILENO,
+                 std::string_view(gTerminal.bytes[w], static_cast<size_t>(gTerminal.length[w])));
   if (gTerminal.ttyFd >= 0) tcsetattr(gTerminal.ttyFd, TCSANOW, &gTerminal.saved);
-}
-
-void removeTempFiles() {
-  for (TempSlot& slot : gTemps) {
-    if (slot.used) ::unlink(slot.path);
-    slot.used = 0;
-  }
 }
 
 // A terminating signal: restore, remove the temporary files, then die of the signal with its
@@ -81,7 +66,7 @@ void onTerminating(int sig) {
     return;
   }
   restoreTerminal();
-  removeTempFiles();
+  host::removeTemporaries();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -106,15 +91,15 @@ void onStop(int) {
   raise(SIGTSTP);
   installStop();
   gTerminal.pending = wasPending;
-  wake('c');
+  wakeMainLoop('c');
   errno = savedErrno;
 }
 
 void onContinue(int) {
-  wake('c');
+  wakeMainLoop('c');
 }
 void onResize(int) {
-  wake('w');
+  wakeMainLoop('w');
 }
 
 // Installs handler for sig unless the signal was ignored when found; remembers the old one.
@@ -140,7 +125,7 @@ void installStop() {
 
 }  // namespace
 
-void install(int wakeFd) {
+void installSignalHandlers(int wakeFd) {
   gWakeFd = wakeFd;
   if (gInstalled) return;
   gInstalled = true;
@@ -152,7 +137,7 @@ void install(int wakeFd) {
   installOne(SIGWINCH, onResize, SA_RESTART);
 }
 
-void uninstall() {
+void uninstallSignalHandlers() {
   if (!gInstalled) return;
   gInstalled = false;
   for (auto it = gSaved.rbegin(); it != gSaved.rend(); ++it) sigaction(it->sig, &it->old, nullptr);
@@ -160,7 +145,7 @@ void uninstall() {
   gWakeFd = -1;
 }
 
-void setTerminal(int ttyFd, const termios& saved) {
+void setSignalTerminal(int ttyFd, const termios& saved) {
   gTerminal.ttyFd = -1;
   gTerminal.saved = saved;
   gTerminal.ttyFd = ttyFd;
@@ -182,29 +167,13 @@ void restoreTerminalNow() {
   restoreTerminal();
 }
 
-void wake(char reason) {
+void wakeMainLoop(char reason) {
   const int fd = gWakeFd;
   if (fd < 0) return;
   const int savedErrno = errno;
   const ssize_t n = ::write(fd, &reason, 1);
   (void)n;
   errno = savedErrno;
-}
-
-int rememberTempFile(const std::string& path) {
-  if (path.size() >= kPathMax) return -1;
-  for (int i = 0; i < kTempSlots; ++i) {
-    TempSlot& slot = gTemps[i];
-    if (slot.used) continue;
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
-    slot.used = 1;
-    return i;
-  }
-  return -1;
-}
-
-void forgetTempFile(int slot) {
-  if (slot >= 0 && slot < kTempSlots) gTemps[slot].used = 0;
 }
 
 PipeWriteScope::PipeWriteScope() {
@@ -219,4 +188,4 @@ const int* terminatingSignals(int& count) {
   return kTerminating;
 }
 
-}  // namespace dos::signals
+}  // namespace console

@@ -1,10 +1,7 @@
-// The terminal backend: raw mode, keys, window size and the end of a run on the terminal; and
-// terminalMain, the entry point of every full-screen program. What is drawn comes from the
-// renderer (render.h); what a signal must undo is kept by signals.h.
+// The terminal backend: raw mode, keys, window size and the end of a run on the terminal. What
+// is drawn comes from the renderer (render.h); what a signal must undo is kept by signals.h.
 //
 // No alternate screen: what the program showed stays in the window when it ends.
-#include "console/terminal.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,13 +19,15 @@
 #include <string>
 
 #include "console/charset.h"
-#include "console/io.h"
+#include "console/failure.h"
 #include "console/keys.h"
 #include "console/render.h"
 #include "console/signals.h"
+#include "console/terminal_backend.h"
 #include "console/terminfo.h"
+#include "host/io.h"
 
-namespace dos {
+namespace console {
 
 namespace {
 
@@ -42,7 +40,7 @@ long nowMs() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-using io::writeAll;
+using host::writeAll;
 
 // The colour mode: NO_COLOR (unless the program ignores it), then COLORTERM truecolor or
 // 24bit, else the colour count terminfo gives (16 or more, 8, none).
@@ -70,61 +68,7 @@ long escDelayMs() {
 // The backend
 // ---------------------------------------------------------------------------------------------
 
-// The backend on stdin and stdout. When stdin is a terminal it runs in raw mode and is polled
-// for keys; otherwise its bytes are typed answers, read only when the program waits for a key
-// or an answer. When stdout is a terminal the screen is drawn on it by diff; otherwise nothing
-// is drawn while the program runs and the last screen is written as plain text at its end.
-class TerminalBackend : public Backend {
- public:
-  TerminalBackend(const ProgramInfo& info, const TermInfo& term, TerminalCharset charset);
-  ~TerminalBackend() override { restore(false); }
-
-  void present(const Screen& screen) override;
-  std::string pollKey() override;
-  std::string waitKey(int timeoutMs) override;
-  void sleepMs(int ms) override;
-  bool waitWritable(int fd, int timeoutMs) override;
-  void restore(bool keepColours) override;
-
-  bool inTty() const { return inTty_; }
-  // The key-code dump: bytes in hex and the keys decoded, until q is pressed twice.
-  int runKeyDump();
-
- private:
-  void enterRawMode();
-  void readWindowSize();
-  RenderTarget target() const { return {mode_, winRows_, winCols_, glyphs_}; }
-  void render();
-  void prepareRestoreBytes();
-  std::string restoreBytes(bool below) const;
-  bool waitFor(int fd, short events, int timeoutMs);
-  void readInput(int timeoutMs);
-  void takeInput();
-  void serviceWakeups();
-  std::string nextKey();
-  void suspend();
-
-  ColourMode mode_;                 // how colours are sent
-  TerminalCharset charset_;         // the terminal's character set
-  const GlyphTable* glyphs_;        // nullptr: UTF-8
-  bool inTty_;                      // stdin is a terminal (raw mode, Ctrl+Z suspends, polls)
-  bool outTty_;                     // stdout is a terminal (the screen is drawn)
-  int wakePipe_[2] = {-1, -1};      // self-pipe of the signal handlers
-  KeyDecoder decoder_;              // bytes to keys
-  std::deque<std::string> keys_;    // keys decoded and not yet taken
-  bool inputEnded_ = false;         // stdin reached its end
-  long lastAsked_ = -1000;          // when a poll last asked the terminal
-  std::string* rawSeen_ = nullptr;  // when set, every byte read is copied here (key dump)
-  int winRows_ = kRows;             // window size
-  int winCols_ = kCols;
-  Screen last_;               // the screen the program last presented
-  bool haveLast_ = false;     // present() was called
-  Screen shown_;              // what the window shows now
-  bool shownValid_ = false;   // false: the next render redraws everything
-  bool noticeShown_ = false;  // the "window too small" notice is up
-  bool restored_ = false;     // restore() ran
-  termios saved_{};           // the termios found at start
-};
+}  // namespace
 
 TerminalBackend::TerminalBackend(const ProgramInfo& info, const TermInfo& term,
                                  TerminalCharset charset)
@@ -137,14 +81,14 @@ TerminalBackend::TerminalBackend(const ProgramInfo& info, const TermInfo& term,
   if (!charset_.utf8) decoder_.setByteMap(&charset_.typed);
   if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe_[0] = wakePipe_[1] = -1;
   if (inTty_ && tcgetattr(STDIN_FILENO, &saved_) == 0) {
-    signals::setTerminal(STDIN_FILENO, saved_);
+    setSignalTerminal(STDIN_FILENO, saved_);
   } else {
     inTty_ = false;
   }
   readWindowSize();
   prepareRestoreBytes();
-  signals::setRestorePending(true);
-  signals::install(wakePipe_[1]);
+  setRestorePending(true);
+  installSignalHandlers(wakePipe_[1]);
   if (inTty_) enterRawMode();
 }
 
@@ -177,7 +121,7 @@ void TerminalBackend::readWindowSize() {
 // Prepares what a signal handler writes: attributes reset, auto-wrap on, cursor shown and,
 // once a screen was drawn, on the line below it.
 void TerminalBackend::prepareRestoreBytes() {
-  signals::setRestoreBytes(outTty_ ? restoreBytes(haveLast_) : "");
+  setRestoreBytes(outTty_ ? restoreBytes(haveLast_) : "");
 }
 
 // Attributes reset, auto-wrap on, cursor shown and, with below, the cursor on the line below
@@ -362,9 +306,9 @@ bool TerminalBackend::waitWritable(int fd, int timeoutMs) {
 void TerminalBackend::restore(bool keepColours) {
   if (restored_) return;
   restored_ = true;
-  signals::setRestorePending(false);
+  setRestorePending(false);
   if (inTty_) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
-  signals::uninstall();
+  uninstallSignalHandlers();
   std::string out;
   if (outTty_) {
     if (keepColours && haveLast_) {
@@ -387,148 +331,16 @@ void TerminalBackend::restore(bool keepColours) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Key-code dump
-// ---------------------------------------------------------------------------------------------
-
-// Hex bytes "1b 5b 41".
-std::string hexBytes(const std::string& bytes) {
-  std::string out;
-  char buf[4];
-  for (unsigned char b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02x ", b);
-    out += buf;
-  }
-  return out;
+bool TerminalBackend::readForDump(std::string& bytes, std::vector<std::string>& keys) {
+  if (inputEnded_) return false;
+  rawSeen_ = &bytes;
+  const long wait = decoder_.holding() ? decoder_.msUntilExpiry(nowMs()) : 1000;
+  readInput(static_cast<int>(wait));
+  decoder_.expire(nowMs());
+  rawSeen_ = nullptr;
+  while (decoder_.hasKey()) keys_.push_back(decoder_.take());
+  for (; !keys_.empty(); keys_.pop_front()) keys.push_back(std::move(keys_.front()));
+  return true;
 }
 
-int TerminalBackend::runKeyDump() {
-  std::string seen;
-  rawSeen_ = &seen;
-  writeAll(STDOUT_FILENO,
-           "Key-code dump: press keys to see the bytes the terminal sends and the keys they\r\n"
-           "give. Press q twice to end.\r\n");
-  int qs = 0;
-  while (!inputEnded_) {
-    const long wait = decoder_.holding() ? decoder_.msUntilExpiry(nowMs()) : 1000;
-    readInput(static_cast<int>(wait));
-    decoder_.expire(nowMs());
-    while (decoder_.hasKey()) keys_.push_back(decoder_.take());
-    if (!seen.empty()) writeAll(STDOUT_FILENO, "bytes: " + hexBytes(seen) + "\r\n");
-    seen.clear();
-    while (!keys_.empty()) {
-      const std::string key = std::move(keys_.front());
-      keys_.pop_front();
-      writeAll(STDOUT_FILENO, "  key: " + keyName(key) + "\r\n");
-      qs = key == "q" ? qs + 1 : 0;
-      if (qs == 2) return 0;
-    }
-  }
-  return 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// terminalMain
-// ---------------------------------------------------------------------------------------------
-
-// Standard descriptors closed at start are opened on /dev/null, so that no descriptor of the
-// program takes their place (a closed standard input then simply has no keys).
-void openClosedStandardFds() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) {
-      dup2(opened, fd);
-      ::close(opened);
-    }
-  }
-}
-
-// The failure that ended the run, and what a printer command wrote, on standard error.
-void reportOnStderr(const ProgramInfo& info, Console& con) {
-  const Failure& failure = con.endFailure();
-  std::string text;
-  if (*failure.what() != '\0') {
-    text = info.name + ": " + failure.what();
-    if (!failure.detail.empty()) text += ": " + shownText(failure.detail);
-    text += "\n";
-  }
-  for (const std::string& note : con.takePrinterNotes()) {
-    size_t start = 0;
-    while (start <= note.size()) {
-      const size_t end = std::min(note.find('\n', start), note.size());
-      text += info.name + ": " + shownText(note.substr(start, end - start)) + "\n";
-      start = end + 1;
-    }
-  }
-  if (!text.empty()) writeAll(STDERR_FILENO, text);
-}
-
-// After Ctrl+C, ends the program by SIGINT as a Ctrl+C with the terminal's signals on would
-// have: the whole foreground process group gets it, so a calling shell loop stops too. A
-// SIGINT ignored at start leaves the plain exit status 130.
-void endByInterrupt() {
-  struct sigaction old {};
-  sigaction(SIGINT, nullptr, &old);
-  if (old.sa_handler == SIG_IGN) return;
-  signal(SIGINT, SIG_DFL);
-  const pid_t group = tcgetpgrp(STDIN_FILENO);
-  if (group > 0 && group == getpgrp()) {
-    kill(-group, SIGINT);
-  } else {
-    raise(SIGINT);
-  }
-}
-
-// Runs body on a console on the terminal; the terminal is restored before the status returns.
-int runOnTerminal(const ProgramInfo& info, const TermInfo& term,
-                  const std::function<void(Console&)>& body) {
-  ConsoleOptions options = ConsoleOptions::fromEnvironment(info.name);
-  auto backend = std::make_unique<TerminalBackend>(info, term, charsetOfLocale());
-  TerminalBackend* terminal = backend.get();
-  const bool interactive = terminal->inTty();
-  Console con(std::move(backend), std::move(options));
-  const int status = runProgram(con, body);
-  if (status == 1 && interactive) tcflush(STDIN_FILENO, TCIFLUSH);  // answers typed ahead
-  terminal->restore(con.keepsColours());
-  reportOnStderr(info, con);
-  if (status == 130 && interactive) endByInterrupt();
-  return status;
-}
-
-}  // namespace
-
-int terminalMain(int argc, char** argv, const ProgramInfo& info,
-                 const std::function<void(Console&)>& body) {
-  openClosedStandardFds();
-  if (int status = answerCommandLine(argc, argv, info); status >= 0) return status;
-  std::setlocale(LC_CTYPE, "");
-  try {
-    const TermInfo term = readTermInfo(STDOUT_FILENO);
-    if (isatty(STDOUT_FILENO) && !term.addressable) {
-      const char* name = std::getenv("TERM");
-      std::fprintf(stderr,
-                   "%s: the terminal (TERM=%s) cannot move the cursor; run it in a terminal "
-                   "such as xterm, or with output to a file\n",
-                   info.name.c_str(), name ? name : "");
-      return 1;
-    }
-    if (isatty(STDOUT_FILENO) && term.lookedUp && !term.known) {
-      const char* name = std::getenv("TERM");
-      std::fprintf(stderr,
-                   "%s: warning: TERM=%s is not in the terminfo database; using xterm "
-                   "sequences\n",
-                   info.name.c_str(), name ? name : "");
-    }
-    const char* dump = std::getenv("DOS_KEYDUMP");
-    if (dump && std::string(dump) == "1") {
-      return TerminalBackend(info, term, charsetOfLocale()).runKeyDump();
-    }
-    return runOnTerminal(info, term, body);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", info.name.c_str(), e.what());
-    return 1;
-  }
-}
-
-}  // namespace dos
+}  // namespace console

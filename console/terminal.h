@@ -9,7 +9,7 @@
 #include "console/command_line.h"
 #include "console/console.h"
 
-namespace dos {
+namespace console {
 
 // main() of a full-screen program: answers its command line (answerCommandLine), builds the
 // console from the environment on the terminal, runs body through runProgram, restores the
@@ -17,4 +17,4 @@ namespace dos {
 int terminalMain(int argc, char** argv, const ProgramInfo& info,
                  const std::function<void(Console&)>& body);
 
-}  // namespace dos
+}  // namespace console

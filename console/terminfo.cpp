@@ -9,7 +9,7 @@
 #include <term.h>
 #endif
 
-namespace dos {
+namespace console {
 
 TermInfo readTermInfo(int fd) {
   TermInfo info;
@@ -34,4 +34,4 @@ TermInfo readTermInfo(int fd) {
   return info;
 }
 
-}  // namespace dos
+}  // namespace console

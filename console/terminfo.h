@@ -1,7 +1,7 @@
 // What the terminfo database says of the terminal named by TERM.
 #pragma once
 
-namespace dos {
+namespace console {
 
 struct TermInfo {
   bool lookedUp = false;    // terminfo support is built in and TERM was looked up
@@ -14,4 +14,4 @@ struct TermInfo {
 // without an entry, known stays false and the rest is the xterm-compatible default.
 TermInfo readTermInfo(int fd);
 
-}  // namespace dos
+}  // namespace console

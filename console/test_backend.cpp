@@ -1,7 +1,7 @@
 // The test double of the terminal: scripted keys with poll gates, nothing shown.
 #include "console/test_backend.h"
 
-namespace dos {
+namespace console {
 
 namespace {
 constexpr long kWaitsOnly = std::numeric_limits<long>::max();
@@ -44,4 +44,4 @@ TestConsole::TestConsole(const std::string& dir, const std::string& clock) {
   con = std::make_unique<Console>(std::move(backend), std::move(options));
 }
 
-}  // namespace dos
+}  // namespace console

@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 
-namespace dos {
+namespace console {
 
 class TestBackend : public Backend {
  public:
@@ -53,4 +53,4 @@ struct TestConsole {
   std::unique_ptr<Console> con;
 };
 
-}  // namespace dos
+}  // namespace console

@@ -10,7 +10,7 @@
 namespace frame {
 
 // Prints text at row, column of the screen and ends the line.
-inline void printAt(dos::Console& con, int row, int col, const std::string& text) {
+inline void printAt(console::Console& con, int row, int col, const std::string& text) {
   con.locate(row, col);
   con.scr().print(text).nl();
 }
@@ -30,7 +30,7 @@ const std::array<std::string, 30>& helpText(Program program);
 // Shows the paged introduction: seeds the random generator from the clock seconds, draws the
 // colour scheme, pages the help text with slow-down on keys, and ends at the closing prompt
 // (in TOLIX also at Shift+F1). Leaves colours (15, 0) with the border at the screen shade.
-ColourScheme showIntroduction(dos::Console& con, Program program);
+ColourScheme showIntroduction(console::Console& con, Program program);
 
 // What the answer at a halt menu asks for. GoNext and GoBack are the analysers' G and R
 // (TOLIX's G, the sort section, is its GoNext); Stop is any answer the menu does not know.
@@ -38,18 +38,18 @@ enum class HaltOutcome { Continue, Stop, PrinterOn, PrinterOff, GoNext, GoBack }
 
 // The analysers' halt menu: PO, P, C, G and R; anything else is Stop. Leaves colours (15, 0)
 // and the cursor at row 18, column 1.
-HaltOutcome haltMenu(dos::Console& con);
+HaltOutcome haltMenu(console::Console& con);
 
 // TOLIX's halt menu: C is Continue, G is GoNext, anything else is Stop. Leaves colours and
 // cursor as haltMenu does.
-HaltOutcome tolixHaltMenu(dos::Console& con);
+HaltOutcome tolixHaltMenu(console::Console& con);
 
 // Polls the keyboard once; when a key is waiting (it is consumed) opens menu and returns its
 // outcome, otherwise Continue.
-HaltOutcome pollHalt(dos::Console& con, HaltOutcome (*menu)(dos::Console&));
+HaltOutcome pollHalt(console::Console& con, HaltOutcome (*menu)(console::Console&));
 
 // Ends the program as a stop answer asks: all files closed, no message (throws
-// dos::ProgramEnd{0}).
-[[noreturn]] void stopProgram(dos::Console& con);
+// console::ProgramEnd{0}).
+[[noreturn]] void stopProgram(console::Console& con);
 
 }  // namespace frame

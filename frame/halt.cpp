@@ -37,7 +37,7 @@ const std::vector<PanelLine> kTolixPanel = {
 
 // Draws the menu with the given panel lines, asks for the answer at row 16 and leaves the
 // cursor at row 18, column 1 in colours (15, 0). Returns the answer.
-std::string askHalt(dos::Console& con, const std::vector<PanelLine>& panel) {
+std::string askHalt(console::Console& con, const std::vector<PanelLine>& panel) {
   con.color(1, 6);
   for (int i = 1; i <= 13; ++i) printAt(con, i + 4, 18, std::string(58, '*'));
   con.color(15, 0);
@@ -53,7 +53,7 @@ std::string askHalt(dos::Console& con, const std::vector<PanelLine>& panel) {
 
 }  // namespace
 
-HaltOutcome haltMenu(dos::Console& con) {
+HaltOutcome haltMenu(console::Console& con) {
   const std::string answer = askHalt(con, kAnalyserPanel);
   if (answer == "PO") return HaltOutcome::PrinterOff;
   if (answer == "P") return HaltOutcome::PrinterOn;
@@ -63,21 +63,21 @@ HaltOutcome haltMenu(dos::Console& con) {
   return HaltOutcome::Stop;
 }
 
-HaltOutcome tolixHaltMenu(dos::Console& con) {
+HaltOutcome tolixHaltMenu(console::Console& con) {
   const std::string answer = askHalt(con, kTolixPanel);
   if (answer == "C") return HaltOutcome::Continue;
   if (answer == "G") return HaltOutcome::GoNext;
   return HaltOutcome::Stop;
 }
 
-HaltOutcome pollHalt(dos::Console& con, HaltOutcome (*menu)(dos::Console&)) {
+HaltOutcome pollHalt(console::Console& con, HaltOutcome (*menu)(console::Console&)) {
   if (con.inkey().empty()) return HaltOutcome::Continue;
   return menu(con);
 }
 
-void stopProgram(dos::Console& con) {
+void stopProgram(console::Console& con) {
   con.closeAll();
-  throw dos::ProgramEnd{0};
+  throw console::ProgramEnd{0};
 }
 
 }  // namespace frame

@@ -18,7 +18,7 @@ constexpr int kLinesPerPage = 5;
 
 // The state of one introduction while it pages the help text.
 struct Intro {
-  dos::Console& con;
+  console::Console& con;
   Program program;
   const std::array<std::string, 30>& text;
   float pause = kFirstPause;  // pause count; each wait lasts its whole part in ticks
@@ -35,7 +35,7 @@ long ticksOf(float pause) {
 
 // Seeds the random generator from the clock seconds, draws the screen shade and the screen
 // background, clears the screen in them and leaves colours (15, 0).
-ColourScheme chooseColourScheme(dos::Console& con) {
+ColourScheme chooseColourScheme(console::Console& con) {
   std::string time = con.timeString();
   con.randomize(std::stol(time.substr(time.size() - 2)));
   ColourScheme scheme;
@@ -48,7 +48,7 @@ ColourScheme chooseColourScheme(dos::Console& con) {
 }
 
 // Draws the 64-column frame of the help window at rows 3-9, columns 5-68.
-void drawFrame(dos::Console& con) {
+void drawFrame(console::Console& con) {
   printAt(con, 3, 5, "/" + std::string(62, '=') + "\\");
   for (int row = 4; row <= 8; ++row) printAt(con, row, 5, "|" + std::string(62, ' ') + "|");
   printAt(con, 9, 5, "\\" + std::string(62, '=') + "/");
@@ -56,7 +56,7 @@ void drawFrame(dos::Console& con) {
 
 // Draws the blinking notice box at rows 18-20, columns 50-78, and sets the foreground back
 // to 15.
-void drawNotice(dos::Console& con) {
+void drawNotice(console::Console& con) {
   con.color(23);
   printAt(con, 18, 50, std::string(29, ' '));
   printAt(con, 19, 50, " Hit any key to SLOW message ");
@@ -83,7 +83,7 @@ void showPageLines(Intro& intro) {
 // character is its scan code.
 bool endsIntroduction(const Intro& intro, const std::string& key) {
   return intro.program == Program::Tolix && key.size() >= 2 &&
-         static_cast<unsigned char>(key.back()) == dos::scan::kShiftF1;
+         static_cast<unsigned char>(key.back()) == console::scan::kShiftF1;
 }
 
 // Watches the keyboard for the pause count's ticks, one poll per tick. A key (with all keys
@@ -119,7 +119,7 @@ Watch showPage(Intro& intro) {
 
 }  // namespace
 
-ColourScheme showIntroduction(dos::Console& con, Program program) {
+ColourScheme showIntroduction(console::Console& con, Program program) {
   ColourScheme scheme = chooseColourScheme(con);
   drawFrame(con);
   drawNotice(con);

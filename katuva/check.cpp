@@ -1,90 +1,40 @@
 // katuva --check: reads a listing file the way the analysers' reader does (line ends, the byte
 // that ends a text file, items cut at commas, quotes and 255 characters, disks of at most 512
 // lines closed by their summary line) and reports, disk by disk, what they would misread.
+#include "katuva/check.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
-#include "katuva/katuva.h"
+#include "dostext/listing_rules.h"
+#include "dostext/reader.h"
+#include "host/escape.h"
+#include "katuva/error.h"
+#include "katuva/output.h"
 
 namespace katuva {
 
 namespace {
 
-constexpr char kEndOfFile = 26;
-constexpr std::size_t kMaxLine = 255;
-constexpr std::size_t kDiskLines = 512;
-const std::string kVolume = "Volume in drive ";
-const std::string kSummary = "File(s)";
+using dostext::kEndOfFile;
+using dostext::kMaxLine;
 
 // The listing as the reader walks it, item by item, with the line each item starts on.
 struct Cursor {
-  const std::string& data;
-  bool lfLines;          // no CR in the file: lines end at LF
-  std::size_t pos = 0;   // next byte
-  std::size_t line = 1;  // line of the next byte
+  dostext::TextBytes bytes;  // the whole file and the read position
+  dostext::ReadState state;  // its line ends (CR when it holds one) and the line of the next byte
 };
 
-bool atEnd(const Cursor& c) {
-  return c.pos >= c.data.size() || c.data[c.pos] == kEndOfFile;
+bool atEnd(Cursor& c) {
+  return dostext::atEnd(c.bytes);
 }
 
-bool atLineEnd(const Cursor& c) {
-  return c.pos < c.data.size() && c.data[c.pos] == (c.lfLines ? '\n' : '\r');
-}
-
-void takeLineEnd(Cursor& c) {
-  bool cr = c.data[c.pos] == '\r';
-  ++c.pos;
-  if (cr && c.pos < c.data.size() && c.data[c.pos] == '\n') ++c.pos;
-  ++c.line;
-}
-
-// Characters up to a line end (taken), the end, 255 characters or (stopAtComma) a comma.
-std::string readUpTo(Cursor& c, bool stopAtComma) {
-  std::string out;
-  while (!atEnd(c)) {
-    if (atLineEnd(c)) {
-      takeLineEnd(c);
-      break;
-    }
-    char ch = c.data[c.pos];
-    if (stopAtComma && ch == ',') break;
-    ++c.pos;
-    if (ch == '\0') continue;
-    out += ch;
-    if (out.size() == kMaxLine) {
-      if (atLineEnd(c)) takeLineEnd(c);
-      break;
-    }
-  }
-  return out;
-}
-
-void takeComma(Cursor& c) {
-  if (c.pos < c.data.size() && c.data[c.pos] == ',') ++c.pos;
-}
-
-// One item as the reader's read-item service takes it: blanks skipped, then a quoted item or
-// the text up to a comma or the line end.
+// One item as the reader's read-item service takes it.
 std::string readItem(Cursor& c) {
-  while (c.pos < c.data.size() && c.data[c.pos] == ' ') ++c.pos;
-  if (c.pos < c.data.size() && c.data[c.pos] == '"') {
-    ++c.pos;
-    std::string out;
-    while (!atEnd(c) && !atLineEnd(c) && c.data[c.pos] != '"') {
-      if (out.size() == kMaxLine) return out;
-      if (c.data[c.pos] != '\0') out += c.data[c.pos];
-      ++c.pos;
-    }
-    if (!atEnd(c) && c.data[c.pos] == '"') ++c.pos;
-    readUpTo(c, true);
-    takeComma(c);
-    return out;
-  }
-  std::string item = readUpTo(c, true);
-  takeComma(c);
-  return item;
+  return dostext::readItem(c.bytes, c.state);
 }
 
 // The number a text begins with (blanks skipped) as the analysers read it, in digits without
@@ -110,14 +60,15 @@ std::string digitRun(const std::string& text, std::size_t at, std::size_t& first
 // A file size that starts before column 14 or goes on past column 21, where the summary reads it.
 void checkSize(const std::string& item, std::size_t line, std::vector<CheckFinding>& out,
                int disk) {
-  for (std::size_t at = 13; at <= 20 && at < item.size(); ++at) {
+  const std::size_t from = dostext::kSizeColumn - 1, to = from + dostext::kSizeWidth;
+  for (std::size_t at = from; at < to && at < item.size(); ++at) {
     if (!std::isdigit(static_cast<unsigned char>(item[at]))) continue;
     std::size_t first = 0;
     std::string run = digitRun(item, at, first);
-    if (first < 13 || first + run.size() > 21) {
+    if (first < from || first + run.size() > to) {
       out.push_back({disk, line,
                      "the size " + run + " stands outside columns 14-21; the analysers read " +
-                         leadingNumber(item.substr(13, 8))});
+                         leadingNumber(std::string(dostext::sizeColumns(item)))});
     }
     return;
   }
@@ -126,17 +77,17 @@ void checkSize(const std::string& item, std::size_t line, std::vector<CheckFindi
 // The free bytes of a summary line as KATUVC (40 characters kept) and KATUVB (the whole line)
 // read them: the last 27 characters.
 void checkSummary(std::string item, std::size_t line, std::vector<CheckFinding>& out, int disk) {
-  std::size_t found = item.find(kSummary);
-  if (found < 4) item.insert(0, 4 - found, '0');
-  if (item.size() < 40) item.resize(40, ' ');
+  item = dostext::keptLine(std::move(item));
   std::size_t words = item.find(" bytes free");
   if (words == std::string::npos || words == 0) return;
   std::size_t end = words;
   if (!std::isdigit(static_cast<unsigned char>(item[end - 1]))) return;
   std::size_t first = 0;
   std::string written = digitRun(item, end - 1, first);
-  std::string c = leadingNumber(item.substr(13, 27));
-  std::string b = leadingNumber(item.substr(item.size() - 27));
+  const std::string_view kept = item;
+  std::string c =
+      leadingNumber(std::string(dostext::freeColumns(kept.substr(0, dostext::kKeptWidth))));
+  std::string b = leadingNumber(std::string(dostext::freeColumns(kept)));
   std::string value = leadingNumber(written);
   if (c != value || b != value) {
     out.push_back({disk, line,
@@ -157,9 +108,9 @@ void walkDisks(Cursor& c, std::vector<CheckFinding>& out, std::vector<std::strin
                std::vector<Span>& spans) {
   int disk = 0;
   while (!atEnd(c)) {
-    std::size_t openedOn = c.line;
+    std::size_t openedOn = c.state.line;
     std::string item = readItem(c);
-    std::size_t volumeAt = item.find(kVolume);
+    std::size_t volumeAt = item.find(dostext::kVolumeMark);
     if (volumeAt == std::string::npos) continue;
     ++disk;
     std::size_t is = item.find(" is ", volumeAt);
@@ -167,24 +118,24 @@ void walkDisks(Cursor& c, std::vector<CheckFinding>& out, std::vector<std::strin
     while (!label.empty() && label.back() == ' ') label.pop_back();
     labels.push_back(label);
     spans.push_back({openedOn, openedOn});
-    for (int i = 0; i < 2 && !atEnd(c); ++i) readItem(c);
+    for (int i = 0; i < dostext::kItemsAfterVolume && !atEnd(c); ++i) readItem(c);
     bool closed = false, merged = false;
     std::size_t lines = 0;
-    while (lines < kDiskLines) {
+    while (lines < static_cast<std::size_t>(dostext::kDiskLines)) {
       if (atEnd(c)) break;
-      std::size_t line = c.line;
+      std::size_t line = c.state.line;
       std::string entry = readItem(c);
       ++lines;
       spans.back().last = line;
       if (entry.empty()) continue;
-      if (!merged && entry.find(kVolume) != std::string::npos) {
+      if (!merged && entry.find(dostext::kVolumeMark) != std::string::npos) {
         merged = true;
         out.push_back({disk, line,
                        "no summary line before the next disk's volume line: the analysers read "
                        "both disks as one, and every later disk "
                        "number is one less"});
       }
-      if (entry.find(kSummary) != std::string::npos) {
+      if (entry.find(dostext::kSummaryMark) != std::string::npos) {
         checkSummary(entry, line, out, disk);
         closed = true;
         break;
@@ -192,7 +143,7 @@ void walkDisks(Cursor& c, std::vector<CheckFinding>& out, std::vector<std::strin
       checkSize(entry, line, out, disk);
     }
     if (closed) continue;
-    if (lines == kDiskLines) {
+    if (lines == static_cast<std::size_t>(dostext::kDiskLines)) {
       out.push_back({disk, openedOn,
                      "more than 511 entry lines: the analysers read 512 lines of a disk, so its "
                      "summary line is lost and its files are counted with the next disk"});
@@ -267,7 +218,7 @@ std::vector<CheckFinding> checkListing(const std::string& data, std::vector<std:
   std::vector<CheckFinding> all, lines;
   std::vector<std::string> found;
   std::vector<Span> spans;
-  Cursor cursor{data, lfLines};
+  Cursor cursor{{data}, {lfLines ? dostext::LineEnds::Lf : dostext::LineEnds::Cr}};
   walkDisks(cursor, all, found, spans);
   checkLines(data, lfLines, lines);
   if (labels != nullptr) *labels = found;
@@ -287,25 +238,31 @@ int checkFiles(const std::vector<std::string>& paths) {
   int status = 0;
   for (const std::string& path : paths) {
     std::string data = fileContent(path);
+    const std::string name = shownName(path);
     std::vector<std::string> labels;
     std::vector<CheckFinding> findings = checkListing(data, &labels);
     for (const CheckFinding& finding : findings) {
-      std::string where = path + ": line " + std::to_string(finding.line);
+      std::string where = name + ": line " + std::to_string(finding.line);
       if (finding.disk > 0) {
         const std::string& label = labels[static_cast<std::size_t>(finding.disk) - 1];
         where += ", disk " + std::to_string(finding.disk) +
                  (label.empty() ? " (no label)" : " (" + label + ")");
       }
-      std::cout << shownText(where + ": " + finding.what) << "\n";
+      std::cout << host::escapedForTerminal(where + ": " + finding.what) << "\n";
     }
     if (findings.empty()) {
-      std::cout << shownText(path + ": " + std::to_string(labels.size()) +
-                             (labels.size() == 1 ? " disk" : " disks") +
-                             ", read right by the analysers")
+      std::cout << host::escapedForTerminal(name + ": " + std::to_string(labels.size()) +
+                                            (labels.size() == 1 ? " disk" : " disks") +
+                                            ", read right by the analysers")
                 << "\n";
     } else {
       status = 1;
     }
+  }
+  errno = 0;
+  if (!(std::cout << std::flush)) {
+    throw Error(std::string("write error on standard output: ") +
+                std::strerror(errno ? errno : EIO));
   }
   return status;
 }

@@ -1,10 +1,25 @@
 // The command line of katuva and the run from the first SOURCE to the written listing file.
+// Wrong command lines, write errors of what it prints and the exit statuses are those of the
+// other programs of the suite.
+#include "katuva/cli.h"
+
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <new>
+#include <set>
 
-#include "katuva/katuva.h"
+#include "host/cleanup.h"
+#include "host/escape.h"
+#include "katuva/check.h"
+#include "katuva/disk.h"
+#include "katuva/error.h"
+#include "katuva/import.h"
+#include "katuva/kinds.h"
+#include "katuva/listing.h"
+#include "katuva/names.h"
+#include "katuva/output.h"
 
 #ifndef SUITE_VERSION
 #define SUITE_VERSION "0"
@@ -14,9 +29,13 @@ namespace katuva {
 
 namespace {
 
-// A wrong command line; shown with a pointer to --help and exit status 2.
-struct UsageError : Error {
-  using Error::Error;
+// Run state of one katuva call.
+struct Run {
+  Options options;                    // what the user asked for
+  std::vector<Disk> disks;            // every SOURCE read, in order
+  std::vector<std::string> warnings;  // shown on standard error before the file is written
+  std::vector<std::string> notes;     // choices made, shown on standard error likewise
+  std::set<std::string> labels;       // labels in use in the file, upper case
 };
 
 // The byte count of a --disk-size value: digits only.
@@ -25,10 +44,10 @@ std::uint64_t parseBytes(const std::string& text) {
   errno = 0;
   unsigned long long value = digits ? std::strtoull(text.c_str(), nullptr, 10) : 0;
   if (!digits || errno == ERANGE) {
-    throw UsageError("--disk-size wants a number of bytes, not '" + text + "'");
+    throw usageError("--disk-size wants a number of bytes, not '" + text + "'");
   }
   if (value > kMostFree) {
-    throw UsageError("--disk-size " + text + " is more than the " + std::to_string(kMostFree) +
+    throw usageError("--disk-size " + text + " is more than the " + std::to_string(kMostFree) +
                      " bytes the summary line can show");
   }
   return value;
@@ -40,7 +59,7 @@ std::string optionValue(const std::vector<std::string>& args, std::size_t& i,
   const std::string& arg = args[i];
   if (arg.rfind(option + "=", 0) == 0) return arg.substr(option.size() + 1);
   if (option.size() == 2 && arg.size() > 2) return arg.substr(2);
-  if (i + 1 >= args.size()) throw UsageError(option + " wants a value");
+  if (i + 1 >= args.size()) throw usageError(option + " wants a value");
   return args[++i];
 }
 
@@ -50,9 +69,36 @@ bool isOption(const std::string& arg, const std::string& option) {
   return option.size() == 2 && arg.rfind(option, 0) == 0;
 }
 
+// The modes a command line names: --help before --version before the one work mode.
+struct ModesSeen {
+  bool help = false;
+  bool version = false;
+  Mode work = Mode::List;
+  std::string workOption;  // the option that chose the work mode ("" for List)
+
+  // Notes a work mode; a second, different one contradicts the first.
+  void choose(Mode mode, const std::string& option) {
+    if (!workOption.empty() && work != mode) {
+      throw usageError(workOption + " and " + option + " cannot be given together");
+    }
+    work = mode;
+    workOption = option;
+  }
+  Mode mode() const { return help ? Mode::Help : version ? Mode::Version : work; }
+};
+
 // Writes one message line to standard error, its names made safe for the terminal.
 void say(const std::string& message) {
-  std::cerr << "katuva: " << shownText(message) << "\n";
+  std::cerr << "katuva: " << host::escapedForTerminal(message) << "\n";
+}
+
+// Writes text to standard output; Error when it cannot all be written.
+void print(const std::string& text) {
+  errno = 0;
+  if (!(std::cout << text << std::flush)) {
+    throw Error(std::string("write error on standard output: ") +
+                std::strerror(errno ? errno : EIO));
+  }
 }
 
 // Writes the warnings of every disk to standard error.
@@ -61,13 +107,22 @@ void showWarnings(const Run& run) {
   for (const std::string& warning : run.warnings) say("warning: " + warning);
 }
 
+// The warning for a --disk-size that no SOURCE uses.
+void warnUnusedDiskSize(Run& run) {
+  if (!run.options.diskSize) return;
+  for (const Disk& disk : run.disks) {
+    if (disk.fromFolder) return;
+  }
+  run.warnings.push_back("--disk-size is ignored: no SOURCE is a folder");
+}
+
 // Reads every SOURCE into the run, in order; the first failure ends the run. A disk of more
 // entries than the analysers read is split, and every label is made unique in the file.
 void readAll(Run& run) {
   run.labels = labelsInFile(run.options.outFile);
   for (const std::string& source : run.options.sources) {
-    std::vector<Disk> reads = run.options.import ? importFile(source, run.warnings)
-                                                 : readSourceDisks(source, run.options);
+    std::vector<Disk> reads = run.options.mode == Mode::Import ? importFile(source, run.warnings)
+                                                               : readSource(source, run.options);
     for (Disk& read : reads) {
       if (read.source.empty()) read.source = source;
       for (Disk& disk : splitDisk(read, run.labels)) {
@@ -78,6 +133,7 @@ void readAll(Run& run) {
       }
     }
   }
+  warnUnusedDiskSize(run);
 }
 
 // The listings of all disks read, one after another.
@@ -91,36 +147,40 @@ std::string allListings(const Run& run) {
 
 Options parseArguments(const std::vector<std::string>& args) {
   Options options;
+  ModesSeen modes;
   bool onlySources = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (onlySources || arg == "-" || arg.empty() || arg[0] != '-') {
+    if (onlySources || arg == kStandardStream || arg.empty() || arg[0] != '-') {
       options.sources.push_back(arg);
     } else if (arg == "--") {
       onlySources = true;
     } else if (arg == "--import") {
-      options.import = true;
-    } else if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
+      modes.choose(Mode::Import, arg);
     } else if (arg == "--check") {
-      options.check = true;
+      modes.choose(Mode::Check, arg);
+    } else if (arg == "--help" || arg == "-h") {
+      modes.help = true;
+    } else if (arg == "--version") {
+      modes.version = true;
     } else if (isOption(arg, "-o") || isOption(arg, "--output")) {
       options.outFile = optionValue(args, i, arg.rfind("--", 0) == 0 ? "--output" : "-o");
     } else if (isOption(arg, "--disk-size")) {
       options.diskSize = parseBytes(optionValue(args, i, "--disk-size"));
     } else {
-      throw UsageError("unknown option " + arg);
+      throw usageError("unknown option '" + arg + "'");
     }
   }
-  if (options.outFile.empty()) throw UsageError("-o wants a file name");
+  if (options.outFile.empty()) throw usageError("-o wants a file name");
+  options.mode = modes.mode();
   return options;
 }
 
 std::string helpText() {
   return "Usage: katuva [-o FILE] [--disk-size BYTES] SOURCE...\n"
+         "       katuva [-o FILE] --import CAPTURE...\n"
          "       katuva --check FILE...\n"
+         "       katuva -h | --help | --version\n"
          "Append a DIR listing of each SOURCE to FILE, for KATUVC and KATUVB to analyse;\n"
          "or check that listing files will be read right by them.\n"
          "\n"
@@ -131,7 +191,8 @@ std::string helpText() {
          "                     a TeleDisk, CopyQM, CFI, APRIDISK or ImageDisk floppy image\n"
          "  --import CAPTURE   the arguments are DIR output captured on DOS 2-6 or\n"
          "                     Windows 9x: every disk in them is appended\n"
-         "  -o, --output FILE  the listing file (default LIST.TEM, made when missing)\n"
+         "  -o, --output FILE  the listing file (default LIST.TEM, made when missing;\n"
+         "                     - for standard output)\n"
          "  --disk-size BYTES  for folders: free bytes = BYTES less the bytes under the\n"
          "                     folder (e.g. 362496 for a 360 KB floppy, 1457664 for 1.44 MB);\n"
          "                     without it, the smallest floppy (360 KB to 2.88 MB) that\n"
@@ -140,6 +201,7 @@ std::string helpText() {
          "                     each FILE (exit status 1 when anything, 0 when none)\n"
          "  -h, --help         show this help\n"
          "  --version          show the version\n"
+         "A CAPTURE or a FILE given as - is read from standard input.\n"
          "\n"
          "Every SOURCE is read before FILE is touched; on any error FILE stays as it was.\n"
          "Exit status: 0 done, 1 a SOURCE or FILE failed (or --check found something),\n"
@@ -151,20 +213,27 @@ namespace {
 // The run after the command line was taken apart: every SOURCE read, then the file written.
 int runSteps(Run& run, const std::vector<std::string>& args) {
   run.options = parseArguments(args);
-  if (run.options.help) {
-    std::cout << helpText();
-    return 0;
+  switch (run.options.mode) {
+    case Mode::Help:
+      print(helpText());
+      return 0;
+    case Mode::Version:
+      print(std::string("katuva ") + SUITE_VERSION + "\n");
+      return 0;
+    case Mode::Check:
+      if (run.options.sources.empty()) throw usageError("--check wants a listing FILE");
+      warnUnusedDiskSize(run);
+      showWarnings(run);
+      return checkFiles(run.options.sources);
+    case Mode::Import:
+      if (run.options.sources.empty()) throw usageError("--import wants a CAPTURE file");
+      break;
+    case Mode::List:
+      if (run.options.sources.empty()) throw usageError("no SOURCE given");
+      break;
   }
-  if (run.options.version) {
-    std::cout << "katuva " << SUITE_VERSION << "\n";
-    return 0;
-  }
-  if (run.options.check) {
-    if (run.options.sources.empty()) throw UsageError("--check wants a listing FILE");
-    return checkFiles(run.options.sources);
-  }
-  if (run.options.sources.empty()) throw UsageError("no SOURCE given");
   checkOutputFile(run.options.outFile);
+  host::catchEndingSignals();  // no temporary file or folder of the run outlives a signal
   readAll(run);
   showWarnings(run);
   appendToFile(run.options.outFile, allListings(run));
@@ -177,12 +246,14 @@ int katuvaMain(int argc, char** argv) {
   Run run;
   try {
     return runSteps(run, std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const UsageError& error) {
-    say(std::string(error.what()) + " (try katuva --help)");
-    return 2;
   } catch (const Error& error) {
+    if (error.kind != ErrorKind::Usage) {
+      say(error.what());
+      return 1;
+    }
     say(error.what());
-    return 1;
+    std::cerr << "Try 'katuva --help' for more information.\n";
+    return 2;
   } catch (const std::bad_alloc&) {
     say("out of memory; the listing file is left as it was");
     return 1;

@@ -3,16 +3,17 @@
 // entry lines of every era are read by their fields, numbers with or without thousands
 // separators. Byte 26 (the end mark of a file joined by COPY /B) ends a line. Every other
 // line is reported with its line number and text as it stands (escaped when it is shown).
-#include <sys/stat.h>
+#include "katuva/import.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
-#include "katuva/katuva.h"
+#include "host/io.h"
+#include "katuva/error.h"
+#include "katuva/names.h"
+#include "katuva/options.h"
+#include "katuva/output.h"
 
 namespace katuva {
 
@@ -346,15 +347,15 @@ std::vector<Disk> importCapture(const std::string& text, const std::string& file
 }
 
 std::vector<Disk> importFile(const std::string& path, std::vector<std::string>& warnings) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    throw Error(path + ": cannot be read (" + std::strerror(errno) + ")");
+  if (path == kStandardStream) return importCapture(fileContent(path), shownName(path), warnings);
+  host::WholeFile file = host::readWholeFile(path);
+  if (file.outcome == host::ReadOutcome::NotRegular) {
+    throw Error(path + ": not a file of DIR output");
   }
-  if (!S_ISREG(info.st_mode)) throw Error(path + ": not a file of DIR output");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(path + ": cannot be read (" + std::strerror(errno) + ")");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return importCapture(text, path, warnings);
+  if (file.outcome != host::ReadOutcome::Read) {
+    throw Error(path + ": cannot be read (" + std::strerror(file.error) + ")");
+  }
+  return importCapture(file.bytes, path, warnings);
 }
 
 }  // namespace katuva

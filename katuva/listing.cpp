@@ -15,9 +15,11 @@
 // digits, so that "File(s)" starts in column 5; the blanks are chosen so that in that view the free
 // bytes end in column 27, which keeps up to 13 digits wholly inside columns 14-40 and the line
 // within 40 characters.
+#include "katuva/listing.h"
+
 #include <cstdio>
 
-#include "katuva/katuva.h"
+#include "dostext/listing_rules.h"
 
 namespace katuva {
 
@@ -26,7 +28,6 @@ namespace {
 constexpr std::size_t kSizeWidth = 9;     // columns 13-21
 constexpr std::size_t kDateWidth = 10;    // columns 22-31
 constexpr std::size_t kTimeWidth = 8;     // columns 32-39
-constexpr std::size_t kReadDigits = 8;    // the analyser reads the size from columns 14-21
 constexpr std::size_t kCountWidth = 9;    // the count's field as written
 constexpr std::size_t kFreeLastCol = 27;  // last column of the free bytes in the analyser's view
 
@@ -60,10 +61,7 @@ std::string timeText(const Stamp& stamp) {
 // The line as the analyser holds it: leading blanks dropped, a short file count zero-filled.
 std::string analyserView(const std::string& line) {
   std::size_t first = line.find_first_not_of(' ');
-  std::string view = first == std::string::npos ? "" : line.substr(first);
-  std::size_t at = view.find("File(s)");
-  if (at != std::string::npos && at < 4) view = std::string(4 - at, '0') + view;
-  return view;
+  return dostext::zeroFilled(first == std::string::npos ? "" : line.substr(first));
 }
 
 // The number `text` begins with, leading blanks skipped, as the analyser reads it (0 if none).
@@ -115,7 +113,7 @@ std::string diskListing(const Disk& disk) {
 std::vector<std::string> layoutWarnings(const Disk& disk) {
   std::vector<std::string> warnings;
   for (const Entry& entry : disk.entries) {
-    if (!entry.folder && std::to_string(entry.size).size() > kReadDigits) {
+    if (!entry.folder && std::to_string(entry.size).size() > dostext::kSizeWidth) {
       warnings.push_back(disk.source + ": " + shownName(entry) + ": size " +
                          std::to_string(entry.size) +
                          " does not fit columns 14-21 the analysers read; written in full");
@@ -123,7 +121,8 @@ std::vector<std::string> layoutWarnings(const Disk& disk) {
   }
   std::string view = analyserView(summaryLine(disk.entries.size(), disk.freeBytes));
   bool freeFits =
-      view.size() <= 40 && view.size() > 13 && numericValue(view.substr(13, 27)) == disk.freeBytes;
+      view.size() <= dostext::kKeptWidth && view.size() >= dostext::kSizeColumn &&
+      numericValue(std::string(dostext::freeColumns(dostext::keptLine(view)))) == disk.freeBytes;
   if (!freeFits || numericValue(view) != disk.entries.size()) {
     warnings.push_back(disk.source + ": " + std::to_string(disk.entries.size()) + " entries and " +
                        std::to_string(disk.freeBytes) +

@@ -1,10 +1,13 @@
 // DOS 8.3 names and volume labels for host names.
+#include "katuva/names.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "console/io.h"
-#include "katuva/katuva.h"
+#include "host/io.h"
+#include "host/utf8.h"
+#include "katuva/error.h"
 
 namespace katuva {
 
@@ -19,17 +22,17 @@ bool validNameChar(unsigned char c) {
   return std::isalnum(c) || std::strchr(kNamePunctuation, c) != nullptr;
 }
 
-// The host name's characters one by one; a UTF-8 sequence counts as one character, given as 0x80.
+// The host name's characters one by one; a character beyond ASCII (a UTF-8 sequence, or bytes
+// that are no UTF-8 as far as they go together) counts as one, given as 0x80.
 std::vector<unsigned char> hostChars(const std::string& hostName) {
   std::vector<unsigned char> chars;
-  for (std::size_t i = 0; i < hostName.size(); ++i) {
-    unsigned char c = hostName[i];
-    if (c >= 0xC0) {
-      while (i + 1 < hostName.size() &&
-             (static_cast<unsigned char>(hostName[i + 1]) & 0xC0) == 0x80)
-        ++i;
-    }
+  std::string_view rest = hostName;
+  while (!rest.empty()) {
+    const host::Utf8Decoded d = host::decodeUtf8(rest);
+    const std::size_t length = d.found == host::Utf8Found::Incomplete ? rest.size() : d.length;
+    const auto c = static_cast<unsigned char>(rest[0]);
     chars.push_back(c >= 0x80 ? 0x80 : c);
+    rest.remove_prefix(length);
   }
   return chars;
 }
@@ -43,11 +46,6 @@ std::string mappedPart(const std::vector<unsigned char>& chars, std::size_t from
     out += validNameChar(c) ? static_cast<char>(std::toupper(c)) : '_';
   }
   return out;
-}
-
-// `text` without blanks at either end.
-std::string trimmed(const std::string& text) {
-  return std::string(dos::io::trimmed(text));
 }
 
 }  // namespace
@@ -126,7 +124,7 @@ std::string labelFromName(const std::string& folderName) {
       label += '_';
     }
   }
-  return trimmed(trimmed(label).substr(0, 11));
+  return std::string(host::trimmed(host::trimmed(label).substr(0, 11)));
 }
 
 std::string uniqueLabel(const std::string& label, std::set<std::string>& taken, int first) {
@@ -137,7 +135,7 @@ std::string uniqueLabel(const std::string& label, std::set<std::string>& taken, 
   if (first <= 1 && taken.insert(upper(label)).second) return label;
   for (int n = first < 2 ? 2 : first;; ++n) {
     std::string tail = "~" + std::to_string(n);
-    std::string candidate = trimmed(label.substr(0, 11 - tail.size())) + tail;
+    std::string candidate = std::string(host::trimmed(label.substr(0, 11 - tail.size()))) + tail;
     if (taken.insert(upper(candidate)).second) return candidate;
   }
 }
@@ -166,6 +164,7 @@ std::vector<Disk> splitDisk(const Disk& disk, std::set<std::string>& taken) {
   for (std::size_t from = 0; from < sorted.size(); from += kMostEntries) {
     Disk part;
     part.source = disk.source;
+    part.fromFolder = disk.fromFolder;
     part.label = parts.empty() && !disk.label.empty()
                      ? whole.label
                      : uniqueLabel(base, taken, parts.empty() ? 1 : 2);
@@ -189,7 +188,7 @@ std::vector<Disk> splitDisk(const Disk& disk, std::set<std::string>& taken) {
 std::string cleanLabel(const std::string& label) {
   std::string out;
   for (unsigned char c : label) out += (c < 0x20 || c >= 0x7F || c == ',') ? '_' : c;
-  return trimmed(out);
+  return std::string(host::trimmed(out));
 }
 
 }  // namespace katuva

@@ -4,6 +4,6 @@
 #include "console/terminal.h"
 
 int main(int argc, char** argv) {
-  return dos::terminalMain(argc, argv, {"huepick", "pick screen colours", true, false},
-                           colour::runHuepick);
+  return console::terminalMain(argc, argv, {"huepick", "pick screen colours", true, false},
+                               colour::runHuepick);
 }

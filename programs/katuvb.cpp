@@ -3,7 +3,7 @@
 #include "console/terminal.h"
 
 int main(int argc, char** argv) {
-  return dos::terminalMain(argc, argv,
-                           {"katuvb", "analyse a catalogue of disk listings (in-memory edition)"},
-                           catalog::runAnalyser);
+  return console::terminalMain(
+      argc, argv, {"katuvb", "analyse a catalogue of disk listings (in-memory edition)"},
+      catalog::runAnalyser);
 }

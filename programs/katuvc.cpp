@@ -3,7 +3,7 @@
 #include "console/terminal.h"
 
 int main(int argc, char** argv) {
-  return dos::terminalMain(argc, argv,
-                           {"katuvc", "analyse a catalogue of disk listings (work-file edition)"},
-                           catalog::runAnalyser);
+  return console::terminalMain(
+      argc, argv, {"katuvc", "analyse a catalogue of disk listings (work-file edition)"},
+      catalog::runAnalyser);
 }

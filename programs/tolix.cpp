@@ -4,6 +4,6 @@
 #include "console/terminal.h"
 
 int main(int argc, char** argv) {
-  return dos::terminalMain(argc, argv, {"tolix", "cross-reference the words of a BASIC program"},
-                           xref::runTolix);
+  return console::terminalMain(
+      argc, argv, {"tolix", "cross-reference the words of a BASIC program"}, xref::runTolix);
 }

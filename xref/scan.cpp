@@ -22,7 +22,7 @@ constexpr int kWhite = 7;
 constexpr int kBlack = 0;
 
 // Shows the blinking " HIT ANY KEY TO HALT " on row 19 and leaves black on white in force.
-void showHaltNotice(dos::Console& con) {
+void showHaltNotice(console::Console& con) {
   con.locate(19, 50);
   con.color(kBlinkWhite, kBlack);
   con.scr().print(" HIT ANY KEY TO HALT ");
@@ -30,7 +30,7 @@ void showHaltNotice(dos::Console& con) {
 }
 
 // The out-of-space report on rows 22-24, then the halt menu. Returns true for "G".
-bool outOfSpaceAsksForSort(dos::Console& con) {
+bool outOfSpaceAsksForSort(console::Console& con) {
   con.color(kBlack, kWhite);
   for (int row = 22; row <= 24; ++row) {
     con.locate(row, 38);
@@ -43,15 +43,15 @@ bool outOfSpaceAsksForSort(dos::Console& con) {
 }
 
 // The running clock at row 1, column 60.
-void showClock(dos::Console& con) {
+void showClock(console::Console& con) {
   con.locate(1, 60);
   con.scr().print(" " + con.timeString() + " ");
 }
 
 // Echoes line n in its slot: the line number and the key of every word proper, each in a
 // field of 10 characters.
-void echoLine(dos::Console& con, long n, double lineNumber, const std::vector<std::string>& keys,
-              size_t keyCount) {
+void echoLine(console::Console& con, long n, double lineNumber,
+              const std::vector<std::string>& keys, size_t keyCount) {
   const int slot = static_cast<int>(n % kSlots);
   con.locate(kSlotRows * slot + 5, 1);
   con.scr().printUsing("##### ", {lineNumber});
@@ -64,7 +64,7 @@ void echoLine(dos::Console& con, long n, double lineNumber, const std::vector<st
 }
 
 // Blanks the slot of line n + 1 and draws its two rows of underscores.
-void prepareNextSlot(dos::Console& con, long n) {
+void prepareNextSlot(console::Console& con, long n) {
   static const std::string kSlotCells =
       std::string(kBlankCells, ' ') + std::string(kUnderlineCells, '_');
   const int slot = static_cast<int>((n + 1) % kSlots);
@@ -84,7 +84,7 @@ struct ScanScratch {
 
 // Reads, echoes and records one line. Returns false when the out-of-space halt menu asked for
 // the sort.
-bool scanLine(dos::Console& con, RunState& run, ScanScratch& w) {
+bool scanLine(console::Console& con, RunState& run, ScanScratch& w) {
   const std::string line = con.readLine(kSourceFile);
   ++run.lineCount;
   const size_t wordCount = splitWordsInto(line, w.table, w.words);
@@ -105,7 +105,7 @@ bool scanLine(dos::Console& con, RunState& run, ScanScratch& w) {
 
 }  // namespace
 
-void scanSource(dos::Console& con, RunState& run) {
+void scanSource(console::Console& con, RunState& run) {
   ScanScratch scratch{classTable(run.constants), {}, {}};
   while (run.lineCount < kMaxLines) {
     showHaltNotice(con);

@@ -13,7 +13,7 @@ constexpr size_t kRoomyLength = 246;
 
 // The number text of v right-aligned in width characters, or "" when it is longer.
 std::string alignedNumber(float v, size_t width) {
-  const std::string text = dos::numberText(v);
+  const std::string text = console::numberText(v);
   if (text.size() > width) return "";
   std::string out(width - text.size(), ' ');
   return out += text;
@@ -48,8 +48,8 @@ bool inOmittedRange(float c, const ScanConstants& k) {
 // precision; 0 when even that overflows.
 double exactValue(const std::string& word) {
   try {
-    return dos::numberFromTextExact(word);
-  } catch (const dos::Failure&) {
+    return console::numberFromTextExact(word);
+  } catch (const console::Failure&) {
     return 0;
   }
 }
@@ -77,8 +77,8 @@ bool shortDigits(const std::string& word, float& value) {
 }  // namespace
 
 std::string characterOf(float value) {
-  const long code = dos::wholeNumber(value);
-  if (code < 0 || code > 255) throw dos::Failure("Illegal function call");
+  const long code = console::wholeNumber(value);
+  if (code < 0 || code > 255) throw console::Failure("Illegal function call");
   return std::string(1, static_cast<char>(code));
 }
 
@@ -139,8 +139,8 @@ std::string wordKey(const std::string& word) {
   if (!mayBeNumber(word)) return textKey(word);  // reads as no number at all
   float value = 0;
   try {
-    if (!shortDigits(word, value)) value = dos::numberFromText(word);
-  } catch (const dos::Failure&) {
+    if (!shortDigits(word, value)) value = console::numberFromText(word);
+  } catch (const console::Failure&) {
     return textKey(word);  // beyond single precision: the word stays text
   }
   if (value < 1) return textKey(word);
@@ -152,8 +152,8 @@ LineNumber lineNumberOf(const std::string& word) {
   LineNumber result;
   float value = 0;
   try {
-    if (!shortDigits(word, value)) value = dos::numberFromText(word);
-  } catch (const dos::Failure&) {
+    if (!shortDigits(word, value)) value = console::numberFromText(word);
+  } catch (const console::Failure&) {
     result.value = exactValue(word);
     const std::string tail =
         word.size() > kLineTextLength ? word.substr(word.size() - kLineTextLength) : word;
@@ -161,7 +161,7 @@ LineNumber lineNumberOf(const std::string& word) {
     return result;
   }
   result.value = value;
-  const std::string text = dos::numberText(value);
+  const std::string text = console::numberText(value);
   result.text = text.size() > kLineTextLength
                     ? text.substr(text.size() - kLineTextLength)
                     : std::string(kLineTextLength - text.size(), ' ') + text;

@@ -43,7 +43,7 @@ struct CharClass {
 };
 
 // The character whose code is value rounded to the nearest whole number, as CHR$ gives it.
-// Throws dos::Failure("Illegal function call") when that number is not 0-255.
+// Throws console::Failure("Illegal function call") when that number is not 0-255.
 std::string characterOf(float value);
 
 // Classifies code c under the constants k.

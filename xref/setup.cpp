@@ -43,35 +43,35 @@ const PairLabels kMarkLabels{
 
 // Reads one answer at the cursor with prompt: Return alone keeps value, any other answer
 // replaces it by its numeric reading. Returns true when the value was replaced.
-bool askValue(dos::Console& con, std::string_view prompt, float& value) {
+bool askValue(console::Console& con, std::string_view prompt, float& value) {
   const std::string answer = con.input(prompt);
   if (answer.empty()) return false;
-  value = dos::numberFromText(answer);
+  value = console::numberFromText(answer);
   return true;
 }
 
 // The same at (row, col) with an empty prompt.
-bool askValueAt(dos::Console& con, int row, int col, float& value) {
+bool askValueAt(console::Console& con, int row, int col, float& value) {
   con.locate(row, col);
   return askValue(con, "", value);
 }
 
 // Shows "New Char. = " and the character of value at (row, col); a value that is no character
 // code ends the run with "Illegal function call".
-void echoCharacter(dos::Console& con, int row, int col, float value) {
+void echoCharacter(console::Console& con, int row, int col, float value) {
   con.locate(row, col);
   con.scr().print("New Char. = ");
   con.scr().print(xref::characterOf(value));
 }
 
 // Shows a limit with its label and asks for a new value on the next row.
-void askLimit(dos::Console& con, const char* label, float& limit) {
+void askLimit(console::Console& con, const char* label, float& limit) {
   con.scr().print(label).print(limit).nl();
   askValue(con, "Return or input new value     : ", limit);
 }
 
 // Blanks rows 11-20 of the lists.
-void blankListRows(dos::Console& con) {
+void blankListRows(console::Console& con) {
   for (int i = 1; i <= kConstantRows; ++i) {
     con.locate(kListHeadingRow + i, 1);
     con.scr().print(std::string(kBlankedWidth, ' ')).nl();
@@ -80,7 +80,7 @@ void blankListRows(dos::Console& con) {
 
 // Row i of the omitted characters: shows the value and its character, asks for a new value.
 // Returns false when the list ends here (Return on a value of 0).
-bool omittedRow(dos::Console& con, int i, float& value) {
+bool omittedRow(console::Console& con, int i, float& value) {
   const int row = kListHeadingRow + i;
   con.locate(row, 1);
   con.scr().printUsing(kListLabel, {static_cast<double>(i)});
@@ -94,7 +94,7 @@ bool omittedRow(dos::Console& con, int i, float& value) {
 
 // Row i of a pair list: shows both values, asks for each in turn. Returns false when the list
 // ends here (Return twice on a pair of zeros).
-bool pairRow(dos::Console& con, int i, const PairLabels& labels, ValuePair& pair) {
+bool pairRow(console::Console& con, int i, const PairLabels& labels, ValuePair& pair) {
   const int row = kListHeadingRow + i;
   con.locate(row, 1);
   con.scr().printUsing(kListLabel, {static_cast<double>(i)});
@@ -109,7 +109,7 @@ bool pairRow(dos::Console& con, int i, const PairLabels& labels, ValuePair& pair
 }
 
 // The whole list of pairs under its heading, after blanking the rows of the list before.
-void askPairList(dos::Console& con, const PairLabels& labels,
+void askPairList(console::Console& con, const PairLabels& labels,
                  std::array<ValuePair, kConstantRows>& pairs) {
   blankListRows(con);
   if (*labels.heading) {
@@ -123,12 +123,12 @@ void askPairList(dos::Console& con, const PairLabels& labels,
 
 // Asks for the output name until it is not the input file (nor the printer when the printer
 // appends to the input file); Return alone takes the default.
-std::string askOutputName(dos::Console& con, const std::string& inputName,
+std::string askOutputName(console::Console& con, const std::string& inputName,
                           const std::string& defaultName) {
   for (;;) {
     const std::string answer = con.input("RETURN OR NEW NAME ");
     const std::string name = answer.empty() ? defaultName : answer;
-    const bool printerIsInput = dos::isPrinterName(name) && con.isPrinterFile(inputName);
+    const bool printerIsInput = console::isPrinterName(name) && con.isPrinterFile(inputName);
     if (!con.sameFile(inputName, name) && !printerIsInput) return name;
     con.scr().print("THAT IS THE INPUT FILE - GIVE ANOTHER OUTPUT NAME").nl();
   }
@@ -147,13 +147,13 @@ size_t folderPartLength(std::string_view name) {
 // A source saved by the BASIC in its tokenized or protected form is read as the text its LIST
 // shows, through the same line reading as a program saved as text; one that does not decode
 // is refused before the report is opened. Any other source is read as it stands.
-void readSavedForm(dos::Console& con, const std::string& inputName) {
-  dos::FileTable& files = con.files();
+void readSavedForm(console::Console& con, const std::string& inputName) {
+  console::FileTable& files = con.files();
   const int first = files.peekByte(kSourceFile);
   if (first != kTokenizedMark && first != kProtectedMark) return;
   const Listing listing = listSavedProgram(files.takeBytes(kSourceFile, kMaxSavedFile + 1));
   if (!listing.refusal.empty()) {
-    throw dos::Failure("not a BASIC program: " + listing.refusal, inputName);
+    throw console::Failure("not a BASIC program: " + listing.refusal, inputName);
   }
   std::string text;
   for (const std::string& line : listing.lines) text += line + "\r\n";
@@ -169,7 +169,7 @@ std::string defaultOutputName(std::string_view inputName) {
   return std::string(inputName.substr(0, dot + 1)) + "XRF";
 }
 
-void changeConstants(dos::Console& con, ScanConstants& k) {
+void changeConstants(console::Console& con, ScanConstants& k) {
   const std::string stars(37, '*');
   con.scr().print(stars).nl();
   con.scr().print("***   NOTE All data is in ASCII   ***").nl();
@@ -185,19 +185,19 @@ void changeConstants(dos::Console& con, ScanConstants& k) {
   askPairList(con, kMarkLabels, k.marks);
 }
 
-void openFiles(dos::Console& con, RunState& run) {
+void openFiles(console::Console& con, RunState& run) {
   run.inputName = con.input("INPUT FILE NAME   :");
-  con.open(kSourceFile, run.inputName, dos::FileMode::Input);
+  con.open(kSourceFile, run.inputName, console::FileMode::Input);
   readSavedForm(con, run.inputName);
   const std::string defaultName = defaultOutputName(run.inputName);
   con.scr().print("OUTPUT FILE NAME  :").print(defaultName).nl();
   run.outputName = askOutputName(con, run.inputName, defaultName);
-  con.open(kReportFile, run.outputName, dos::FileMode::Replace);  // whole or not at all
+  con.open(kReportFile, run.outputName, console::FileMode::Replace);  // whole or not at all
   run.reportOpen = true;
 }
 
-void writeHeader(dos::Console& con, const RunState& run) {
-  dos::Channel& out = con.file(kReportFile);
+void writeHeader(console::Console& con, const RunState& run) {
+  console::Channel& out = con.file(kReportFile);
   out.print("XREF for ").print(run.inputName).nl();
   out.print("Date     ").print(con.dateString()).nl();
   out.print("Time     ").print(con.timeString()).nl();
@@ -206,7 +206,7 @@ void writeHeader(dos::Console& con, const RunState& run) {
   out.print("____  _______      ____________________________________________________________").nl();
 }
 
-bool startUp(dos::Console& con, RunState& run) {
+bool startUp(console::Console& con, RunState& run) {
   if (tolixHalt(con, HaltOpen::OnKey) == frame::HaltOutcome::GoNext) return false;
   con.setDeviceWidth("LPT1:", kPrinterWidth);
   con.cls();

@@ -5,7 +5,7 @@
 
 namespace xref {
 
-frame::HaltOutcome tolixHalt(dos::Console& con, HaltOpen open) {
+frame::HaltOutcome tolixHalt(console::Console& con, HaltOpen open) {
   const frame::HaltOutcome outcome = open == HaltOpen::OnKey
                                          ? frame::pollHalt(con, frame::tolixHaltMenu)
                                          : frame::tolixHaltMenu(con);
@@ -13,7 +13,7 @@ frame::HaltOutcome tolixHalt(dos::Console& con, HaltOpen open) {
   return outcome;
 }
 
-void runTolix(dos::Console& con) {
+void runTolix(console::Console& con) {
   RunState run;
   frame::showIntroduction(con, frame::Program::Tolix);
   if (startUp(con, run)) scanSource(con, run);

@@ -85,4 +85,17 @@ struct Analysis : catalog_test::TestRun {
   }
 };
 
+// The sort index slots 1 to N.
+inline std::vector<int> sortOrder(const Analysis& a) {
+  const int n = catalog::recordCount(a.st.store);
+  return std::vector<int>(a.st.store.sortIndex.begin() + 1, a.st.store.sortIndex.begin() + n + 1);
+}
+
+// A run with sorting asked for and the given field choice.
+inline void askSort(Analysis& a, float start1, float stop1, float start2 = 0, float stop2 = 0) {
+  a.lookup();
+  a.st.settings.sortAnswer = "Y";
+  a.st.fields = {start1, stop1, start2, stop2};
+}
+
 }  // namespace analysis_test

@@ -33,7 +33,7 @@ TEST(DuplicateCheck, ThreeCopiesGiveTwoLinesWithTheFirst) {
   Analysis a;
   fiveNineTwenty(a);
   a.st.settings.duplicatesAnswer = "Y";
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
   EXPECT_EQ(catalog::duplicateCheck(a.st), StepEntry::AllRecordsListing);
   // The screen shows the later entry number still positive, the printer with its mark.
   EXPECT_EQ(a.row(1), kSame + " Disk #  1 Rec:  4 =Disk #  1 Rec:  8");
@@ -52,7 +52,7 @@ TEST(DuplicateCheck, FormFeedAfterEveryPageOfReportLines) {
   a.disk("Disk #  1", Lines(7, kSame));  // records 2 to 8: six later copies of record 2
   a.lookup();
   a.st.settings.duplicatesAnswer = "Y";
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
   a.st.settings.linesPerPage = 3;
   catalog::duplicateCheck(a.st);
   const Lines lines = a.printerLines();
@@ -67,7 +67,7 @@ TEST(DuplicateCheck, ReportStartsOnANewPageEvenWithoutDuplicates) {
   a.disk("Disk #  1", {fileLine("A", "COM", "1"), fileLine("B", "COM", "1")});
   a.lookup();
   a.st.settings.duplicatesAnswer = "Y";
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
   catalog::duplicateCheck(a.st);
   EXPECT_EQ(a.tc.printer, "\f\r\n");
   EXPECT_EQ(a.row(1), "");
@@ -77,7 +77,7 @@ TEST(DuplicateCheck, SkippedUnlessExactlyY) {
   Analysis a;
   fiveNineTwenty(a);
   a.st.settings.duplicatesAnswer = "y";
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
   EXPECT_EQ(catalog::duplicateCheck(a.st), StepEntry::AllRecordsListing);
   EXPECT_EQ(a.tc.printer, "");
   EXPECT_EQ(a.st.store.entryNumber[9], 8);
@@ -91,7 +91,7 @@ TEST(DuplicateCheck, PollAfterTheComparisonsOfEachRecord) {
   a.disk("Disk #  1", {x, x, y, y});
   a.lookup();
   a.st.settings.duplicatesAnswer = "Y";
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
   a.keys().pressAtPoll(2, "x");
   a.keys().answer("PO");
   catalog::duplicateCheck(a.st);
@@ -167,7 +167,7 @@ TEST(AllRecordsListing, SkippedUnlessExactlyY) {
   Analysis a;
   a.disk("Disk #  1", {fileLine("A", "COM", "1")});
   a.lookup();
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
   a.st.settings.listingAnswer = "N";
   EXPECT_EQ(catalog::allRecordsListing(a.st), StepEntry::SortEntry);
   EXPECT_EQ(a.row(1), "");
@@ -209,7 +209,7 @@ TEST(AllRecordsListing, PageBreakFromEachDisksFileCount) {
   threeBlocks(a);
   a.st.disks.count = 3;
   a.st.disks.fileCount = {0, 3, 2, 4};
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
   catalog::allRecordsListing(a.st);
   // Disk 2: 6 records passed + 2 files = 8, not above 20 - 4; disk 3: 10 + 4 = 14 is above
   // 20 - 8, so its block begins a new page.
@@ -242,7 +242,7 @@ TEST(AllRecordsListing, PrinterSwitchedOnMidListing) {
   append(expected, printedBlock(3, "C", 4));
   append(expected, {std::string(40, '='), kLegend, "\f"});
   EXPECT_EQ(a.printerLines(), expected);
-  EXPECT_EQ(a.st.settings.printerFlag, 1);
+  EXPECT_TRUE(a.st.settings.printerOn);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/test_backend.h"
-#include "tests/catalog/support.h"
+#include "tests/catalog/faults_support.h"
 
 namespace {
 
@@ -28,94 +28,15 @@ using Lines = std::vector<std::string>;
 
 const bool kB = catalog::kEdition == catalog::Edition::Katuvb;
 
+using catalog_test::bigListing;
+using catalog_test::dialogue;
+using catalog_test::kDosMessages;
+using catalog_test::run;
+using catalog_test::smallListing;
 using test_support::FaultRun;
 using test_support::ownEnd;
 
-// The introduction's prompt, the file names (KATUVB: the input name only), the printer answer
-// (and page length when "Y") and the four step answers.
-void dialogue(FaultRun& r, const std::string& input, const std::string& work,
-              const std::string& printer, const Lines& steps) {
-  r.keys->answer("");
-  r.keys->answer(input);
-  if (!kB) r.keys->answer(work);
-  r.keys->answer(printer);
-  if (printer == "Y") r.keys->answer("");
-  for (const std::string& s : steps) r.keys->answer(s);
-}
-
-int run(FaultRun& r) {
-  return r.run(catalog::runAnalyser);
-}
-
-// A small catalogue: two disks, each with two files and its summary line.
-Lines smallListing() {
-  return {"",
-          " Volume in drive A is UTILITIES",
-          " Directory of  A:\\",
-          "",
-          "COMMAND  COM    23791  12-30-85  12:00p",
-          "FORMAT   COM     9398  12-30-85  12:00p",
-          "        2 File(s)    327680 bytes free",
-          "",
-          " Volume in drive A is GAMES",
-          " Directory of  A:\\",
-          "",
-          "ROGUE    EXE    51234  12-30-85  12:00p",
-          "CHESS    EXE    12000  12-30-85  12:00p",
-          "        2 File(s)    297000 bytes free"};
-}
-
-// A listing of disks of ten files each, about `records` records in all.
-Lines bigListing(int records) {
-  Lines lines;
-  for (int d = 1; static_cast<int>(lines.size()) < records * 15 / 12; ++d) {
-    lines.push_back("");
-    lines.push_back(" Volume in drive A is DISK" + std::to_string(d));
-    lines.push_back(" Directory of  A:\\");
-    lines.push_back("");
-    for (int f = 1; f <= 10; ++f) {
-      char line[64];
-      std::snprintf(line, sizeof line, "F%03d%04d TXT    %5d  12-30-85  12:00p", d, f, d * f);
-      lines.push_back(line);
-    }
-    lines.push_back("       10 File(s)    300000 bytes free");
-  }
-  return lines;
-}
-
-const std::vector<std::string> kDosMessages = {"File not found",
-                                               "Disk full",
-                                               "Bad record number",
-                                               "Bad file number",
-                                               "Out of memory",
-                                               "Illegal function call",
-                                               "Overflow",
-                                               "Input past end",
-                                               "Device Unavailable",
-                                               "Device I/O Error",
-                                               "Subscript out of range"};
-
 // --- the work file on a full disk -------------------------------------------------------------
-
-TEST(FaultsWorkFile, FullDiskEndsWithDiskFullAndLeavesTheListingAlone) {
-  if (kB) GTEST_SKIP() << "KATUVB keeps its records in memory: no work file";
-  struct Case {
-    const char* what;
-    Lines listing;
-  };
-  // Small: the failure shows when the work file is closed for lookup; big (more than the
-  // output buffer): while the listing is being read.
-  const std::vector<Case> cases = {{"small", smallListing()}, {"big", bigListing(2500)}};
-  for (const Case& c : cases) {
-    FaultRun r;
-    writeListing(r.dir.file("LIST.TEM"), c.listing);
-    const std::string before = readBytes(r.dir.file("LIST.TEM"));
-    dialogue(r, "", "/dev/full", "N", {"Y", "Y", "Y", "N"});
-    EXPECT_EQ(run(r), 1) << c.what;
-    EXPECT_GT(r.rowOf("Disk full"), 0) << c.what << "\n" << r.screen();
-    EXPECT_EQ(readBytes(r.dir.file("LIST.TEM")), before) << c.what;
-  }
-}
 
 // --- the printer out of reach -----------------------------------------------------------------
 
@@ -298,35 +219,6 @@ TEST(FaultsVanish, ListingDeletedWhileItIsReadChangesNothing) {
   EXPECT_EQ(printout(true), kept);
 }
 
-TEST(FaultsVanish, WorkFileDeletedOrCutWhileInUseDoesNotCrash) {
-  if (kB) GTEST_SKIP() << "KATUVB keeps its records in memory: no work file";
-  struct Case {
-    const char* what;
-    bool lookup;  // false: deleted while being written; true: cut to nothing in lookup
-  };
-  for (const Case& c : {Case{"deleted while written", false}, Case{"cut in lookup", true}}) {
-    FaultRun r;
-    writeListing(r.dir.file("LIST.TEM"), smallListing());
-    const std::string work = r.dir.file("RAMLIST.TEM");
-    bool done = false;
-    r.keys->onPoll = [&](long) {
-      if (done || !std::filesystem::exists(work)) return;
-      const bool closed = std::filesystem::file_size(work) > 0;  // written out for lookup
-      if (c.lookup && closed) {
-        std::filesystem::resize_file(work, 0);
-        done = true;
-      } else if (!c.lookup && !closed) {
-        std::filesystem::remove(work);
-        done = true;
-      }
-    };
-    dialogue(r, "", "", "Y", {"Y", "Y", "Y", "N"});
-    const int status = run(r);
-    EXPECT_TRUE(done) << c.what;
-    EXPECT_EQ(ownEnd(status, r, kDosMessages), "") << c.what;
-  }
-}
-
 }  // namespace
 
 // --- outputs never touch inputs ---------------------------------------------------------------
@@ -349,29 +241,6 @@ TEST(FaultsCollision, PrinterOnTheListingEndsTheRunBeforeAnythingIsWritten) {
     EXPECT_EQ(readBytes(listing), before) << link;
     EXPECT_FALSE(std::filesystem::exists(r.dir.file("RAMLIST.TEM"))) << link;
   }
-}
-
-TEST(FaultsCollision, WorkFileNamedAsThePrinterFileIsAskedAgain) {
-  if (kB) GTEST_SKIP() << "KATUVB has no work file";
-  TempDir outside;
-  const std::string printerFile = outside.file("LPT1.PRN");
-  writeBytes(printerFile, "earlier printout\r\n");
-  FaultRun r(printerFile);
-  writeListing(r.dir.file("LIST.TEM"), smallListing());
-  r.keys->answer("");
-  r.keys->answer("");
-  r.keys->answer(printerFile);  // refused
-  r.keys->answer("");           // the default work file
-  r.keys->answer("N");
-  for (const char* a : {"N", "N", "N", "N"}) r.keys->answer(a);
-  int refusalRow = 0;
-  r.keys->onReturn = [&](int n) {
-    if (n == 4) refusalRow = r.rowOf("Work file must not be the printer file");
-  };
-  EXPECT_EQ(run(r), 0) << r.screen();
-  EXPECT_GT(refusalRow, 0);
-  EXPECT_EQ(readBytes(printerFile), "earlier printout\r\n");
-  EXPECT_EQ(readBytes(r.dir.file("RAMLIST.TEM")).size(), 8u * 42 + 1);
 }
 
 // --- files that are not regular files -----------------------------------------------------------

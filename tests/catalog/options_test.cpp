@@ -7,13 +7,16 @@
 
 #include "catalog/run.h"
 #include "console/test_backend.h"
-#include "tests/catalog/support.h"
+#include "tests/catalog/options_support.h"
 
 namespace {
 
 using catalog::Edition;
 using catalog::kEdition;
 using catalog::StepEntry;
+using catalog_test::answerDialogue;
+using catalog_test::Dialogue;
+using catalog_test::row80;
 using catalog_test::TestRun;
 
 // KATUVC asks the printer question on the row below its second file-name prompt (row 5, over
@@ -28,34 +31,13 @@ const std::string kDupQ = "Do you want to check for duplicate records     (Y/N) 
 const std::string kListQ = "Do you want to list all records of all disks   (Y/N) ? ";
 const std::string kSortQ = "Do you want to sort data by records or fields  (Y/N) ? ";
 
-// Types the answers of one dialogue: the file names (the work file name only in KATUVC), then
-// the rest as given.
-void answerDialogue(TestRun& r, const std::string& input, const std::string& work,
-                    const std::vector<std::string>& rest) {
-  r.keys().answer(input);
-  if (kEdition == Edition::Katuvc) r.keys().answer(work);
-  for (const std::string& a : rest) r.keys().answer(a);
-}
-
-// A row of the screen as 80 characters.
-std::string row80(const std::string& text) {
-  return text + std::string(80 - text.size(), ' ');
-}
-
-// The run after one dialogue on the default listing.
-struct Dialogue : ::testing::Test {
-  TestRun r;
-  void SetUp() override { r.listing({"", " Volume in drive A is X", ""}); }
-  StepEntry run() { return catalog::restart(r.st); }
-};
-
 TEST_F(Dialogue, ReturnKeepsTheDefaultNamesAndOpensTheFiles) {
   answerDialogue(r, "", "", {"N", "N", "N", "N", "N"});
   EXPECT_EQ(run(), StepEntry::ReadListing);
   EXPECT_FALSE(r.keys().keysLeft());
   EXPECT_EQ(r.st.settings.inputName, "LIST.TEM");
   EXPECT_TRUE(r.con().files().isOpen(1));
-  EXPECT_EQ(r.st.settings.printerFlag, 0);
+  EXPECT_FALSE(r.st.settings.printerOn);
   EXPECT_EQ(r.st.settings.linesPerPage, 60);
   bool workFileMade = std::filesystem::exists(r.dir.file("RAMLIST.TEM"));
   if (kEdition == Edition::Katuvc) {
@@ -111,7 +93,7 @@ TEST_F(Dialogue, PrinterAnswers) {
     catalog::restart(t.st);
     SCOPED_TRACE(c.answers[0]);
     EXPECT_FALSE(t.keys().keysLeft());
-    EXPECT_EQ(t.st.settings.printerFlag, c.flag);
+    EXPECT_EQ(t.st.settings.printerOn, c.flag != 0);
     EXPECT_EQ(t.st.settings.linesPerPage, c.linesPerPage);
     EXPECT_EQ(t.st.settings.combinationsAnswer, "A");  // the step questions follow directly
     EXPECT_EQ(t.st.settings.sortAnswer, "D");
@@ -131,7 +113,7 @@ TEST_F(Dialogue, RestartResetsTheNamesButKeepsPageLengthAndPrinter) {
     EXPECT_EQ(r.st.settings.workName, "C:RAMLIST.TEM");
   }
   EXPECT_EQ(r.st.settings.linesPerPage, 66);
-  EXPECT_EQ(r.st.settings.printerFlag, 1);
+  EXPECT_TRUE(r.st.settings.printerOn);
   EXPECT_EQ(r.st.settings.combinationsAnswer, "N");
   EXPECT_EQ(r.st.settings.sortAnswer, "N");
   // The second dialogue shows the defaults and the page length of the first.
@@ -142,7 +124,7 @@ TEST_F(Dialogue, RestartResetsTheNamesButKeepsPageLengthAndPrinter) {
 
   answerDialogue(r, "", "", {"N", "N", "N", "N", "N"});
   run();
-  EXPECT_EQ(r.st.settings.printerFlag, 1);  // N leaves the printer as it was
+  EXPECT_TRUE(r.st.settings.printerOn);  // N leaves the printer as it was
   EXPECT_EQ(r.st.settings.linesPerPage, 66);
 }
 
@@ -151,7 +133,7 @@ TEST_F(Dialogue, PageLengthOfLessThanOneIsAskedAgain) {
   run();
   EXPECT_FALSE(r.keys().keysLeft());
   EXPECT_EQ(r.st.settings.linesPerPage, 30);
-  EXPECT_EQ(r.st.settings.printerFlag, 1);
+  EXPECT_TRUE(r.st.settings.printerOn);
   EXPECT_EQ(r.st.settings.combinationsAnswer, "N");
   // Each refusal asks the same question again on the next row.
   for (int row = kPrinterRow + 2; row <= kPrinterRow + 7; ++row) {
@@ -159,59 +141,22 @@ TEST_F(Dialogue, PageLengthOfLessThanOneIsAskedAgain) {
   }
 }
 
-TEST_F(Dialogue, WorkFileNamingTheInputFileIsRefused) {
-  if (kEdition != Edition::Katuvc) GTEST_SKIP() << "KATUVB has no work file";
-  const std::string listing = catalog_test::readBytes(r.dir.file("LIST.TEM"));
-  answerDialogue(r, "", "list.tem", {"C:LIST.TEM", "", "N", "N", "N", "N", "N"});
-  run();
-  EXPECT_FALSE(r.keys().keysLeft());
-  EXPECT_EQ(r.st.settings.workName, "C:RAMLIST.TEM");
-  EXPECT_EQ(catalog_test::readBytes(r.dir.file("LIST.TEM")), listing);
-  EXPECT_EQ(r.con().rowText(4).substr(0, 36), "Input name of SORT file     list.tem");
-  // The message overwrites the last colon row from the left.
-  EXPECT_EQ(r.con().rowText(5),
-            row80("Work file must not be the input file" + std::string(18, ':')));
-  EXPECT_EQ(r.con().rowText(6).substr(0, 38), "Input name of SORT file     C:LIST.TEM");
-  EXPECT_EQ(r.con().rowText(7), row80("Work file must not be the input file"));
-  EXPECT_EQ(r.con().rowText(8).substr(0, 28), "Input name of SORT file     ");
-}
-
-TEST_F(Dialogue, WorkFileNamingAnotherInputFileIsRefused) {
-  if (kEdition != Edition::Katuvc) GTEST_SKIP() << "KATUVB has no work file";
-  catalog_test::writeListing(r.dir.file("RAMLIST.TEM"), {"", " Volume in drive A is X"});
-  answerDialogue(r, "C:RAMLIST.TEM", "", {"C:WORK.TMP", "N", "N", "N", "N", "N"});
-  run();
-  EXPECT_EQ(r.st.settings.workName, "C:WORK.TMP");
-  EXPECT_EQ(catalog_test::readBytes(r.dir.file("RAMLIST.TEM")), "\r\n Volume in drive A is X\r\n");
-}
-
 TEST_F(Dialogue, MissingInputFileEndsTheRunAfterTheWorkFileIsCreated) {
   answerDialogue(r, "NOSUCH.TEM", "", {});
   try {
     run();
     FAIL() << "restart returned";
-  } catch (const dos::Failure& f) {
+  } catch (const console::Failure& f) {
     EXPECT_STREQ(f.what(), "File not found");
   }
   EXPECT_EQ(std::filesystem::exists(r.dir.file("RAMLIST.TEM")), kEdition == Edition::Katuvc);
-}
-
-TEST_F(Dialogue, BadWorkFileNameEndsTheRunBeforeTheInputIsTried) {
-  if (kEdition != Edition::Katuvc) GTEST_SKIP() << "KATUVB has no work file";
-  answerDialogue(r, "NOSUCH.TEM", "C:NODIR\\WORK.TMP", {});
-  try {
-    run();
-    FAIL() << "restart returned";
-  } catch (const dos::Failure& f) {
-    EXPECT_STREQ(f.what(), "Path not found");  // not "File not found" of the missing input
-  }
 }
 
 // The screen of the dialogue, cell by cell for the text and by sample cells for the colours.
 TEST_F(Dialogue, ScreenOfTheDialogue) {
   answerDialogue(r, "", "", {"N", "N", "N", "N", "N"});
   run();
-  const dos::Console& con = r.con();
+  const console::Console& con = r.con();
   std::vector<std::string> rows;
   if (kEdition == Edition::Katuvc) {
     rows = {
@@ -254,13 +199,13 @@ TEST_F(Dialogue, ScreenOfTheDialogue) {
 TEST(ProgramStart, ShowsTheIntroductionThenStartsAfresh) {
   TestRun r;
   r.st.settings.linesPerPage = 1;
-  r.st.settings.printerFlag = 1;
+  r.st.settings.printerOn = true;
   r.keys().answer("");  // the closing prompt of the introduction
   catalog::programStart(r.st);
   EXPECT_FALSE(r.keys().keysLeft());
   EXPECT_NE(r.con().rowText(16).find("Hit Return  to start"), std::string::npos);
   EXPECT_EQ(r.st.settings.linesPerPage, 60);
-  EXPECT_EQ(r.st.settings.printerFlag, 0);
+  EXPECT_FALSE(r.st.settings.printerOn);
 }
 
 }  // namespace

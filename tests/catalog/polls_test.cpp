@@ -26,7 +26,7 @@ void interleaved(Analysis& a) {
   a.disk("Disk #  1", {kA, kB, kA, kC, kB, kA, kC, kD});
   a.lookup();
   a.st.settings.duplicatesAnswer = "Y";
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
 }
 
 // The printer line of the pair (first copy with entry number e, later copy with entry f).
@@ -93,7 +93,7 @@ void fourDisks(Analysis& a) {
            {fileLine("F", "DAT", used[d]), summaryLine("001", freeBytes[d])});
   }
   a.st.settings.combinationsAnswer = "Y";
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
 }
 
 // The printer lines after the page break that opens the report.
@@ -132,7 +132,7 @@ TEST(CombinationsPolls, OnePollPerPairWhetherItFitsOrNot) {
     a.disk("Disk #" + std::to_string(d), {fileLine("F", "DAT", "900"), summaryLine("001", "1")});
   }
   a.st.settings.combinationsAnswer = "Y";
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
   catalog::diskSummary(a.st);
   EXPECT_EQ(a.keys().polls(), 300);
   EXPECT_EQ(reportLines(a), Lines{});

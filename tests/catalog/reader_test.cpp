@@ -6,66 +6,20 @@
 #include <vector>
 
 #include "catalog/run.h"
-#include "tests/catalog/support.h"
+#include "tests/catalog/reader_support.h"
 
 namespace {
 
 using catalog::Edition;
 using catalog::kEdition;
 using catalog::StepEntry;
+using catalog_test::Expected;
+using catalog_test::kPad8;
+using catalog_test::kThreeDiskRecords;
+using catalog_test::kThreeDisks;
+using catalog_test::row80;
+using catalog_test::stored;
 using catalog_test::TestRun;
-
-// Three disks, each introduced by an empty line, the volume line, a directory line and an
-// empty line, with two, zero and one entry lines before the summary line.
-const std::vector<std::string> kThreeDisks = {
-    "",
-    " Volume in drive A is ACCOUNTS 86",
-    " Directory of  A:\\",
-    "",
-    "LEDGER   WKS    61440   3-10-86   5:01p",
-    "TAXES85  WKS    20480   3-02-86  10:44a",
-    "        2 File(s)    276480 bytes free",
-    "",
-    " Volume in drive A is GAMES",
-    " Directory of  A:\\",
-    "",
-    "        0 File(s)    362496 bytes free",
-    "",
-    " Volume in drive A has no label",
-    " Directory of  A:\\",
-    "",
-    "README           2304   2-20-86   4:16p",
-    "        1 File(s)    359424 bytes free",
-};
-
-// The records the three disks give, texts as built, with header link and entry number.
-struct Expected {
-  std::string text;
-  int link;
-  int entry;
-};
-const std::string kPad8(8, ' ');
-const std::vector<Expected> kThreeDiskRecords = {
-    {"Disk #  1 Volume A is ACCOUNTS 86", 1, 0},
-    {"LEDGER   WKS    61440   3-10-86   5:01p ", 1, 1},
-    {"TAXES85  WKS    20480   3-02-86  10:44a ", 1, 2},
-    {"002 File(s)    276480 bytes free" + kPad8, 1, 603},
-    {"Disk #  2 Volume drive A is GAMES", 5, 0},
-    {"000 File(s)    362496 bytes free" + kPad8, 5, 601},
-    {"Disk #  3", 7, 0},
-    {"README           2304   2-20-86   4:16p ", 7, 1},
-    {"001 File(s)    359424 bytes free" + kPad8, 7, 602},
-};
-
-// The text the edition gives back for a text as built: cut or padded to 40 in KATUVC.
-std::string stored(std::string text) {
-  if (kEdition == Edition::Katuvc) text.resize(40, ' ');
-  return text;
-}
-
-std::string row80(const std::string& text) {
-  return text + std::string(80 - text.size(), ' ');
-}
 
 std::string textOf(TestRun& r, int k) {
   if (kEdition == Edition::Katuvc && !catalog::openedForLookup(r.st.store)) {
@@ -101,7 +55,7 @@ TEST(Reader, BandDisplayOfThreeDisks) {
   TestRun r;
   r.st.scheme.shade = 3;
   r.load(kThreeDisks);
-  const dos::Console& con = r.con();
+  const console::Console& con = r.con();
   std::vector<std::string> rows(26);
   rows[1] = "Disk  Rec <--------------- DIR ----------------->";
   rows[2] = "____  ___ _______________________________________   Number of Records : 8 ";
@@ -120,19 +74,6 @@ TEST(Reader, BandDisplayOfThreeDisks) {
   // The notice blinks black on light grey.
   EXPECT_EQ(con.screen().at(21, 56).fg, 16);
   EXPECT_EQ(con.screen().at(21, 56).bg, 7);
-}
-
-TEST(Reader, WorkFileAfterLoadingByteForByte) {
-  if (kEdition != Edition::Katuvc) GTEST_SKIP() << "KATUVB keeps its texts in memory";
-  TestRun r;
-  r.load(kThreeDisks);
-  r.con().closeAll();
-  std::string expected;
-  for (const Expected& e : kThreeDiskRecords) expected += stored(e.text) + "\r\n";
-  expected += "\x1a";
-  std::string bytes = catalog_test::readBytes(r.dir.file("RAMLIST.TEM"));
-  EXPECT_EQ(bytes.size(), 9u * 42 + 1);
-  EXPECT_EQ(bytes, expected);
 }
 
 // Zero fill and padding of one kept line: the line as listed, the record text, its entry.
@@ -434,11 +375,11 @@ TEST(ReaderHalt, ContinueAndPrinterAnswersGoOnReading) {
   for (const auto& [answer, flag] : cases) {
     SCOPED_TRACE(answer);
     Halted h(3, answer);
-    h.r.st.settings.printerFlag = answer == "PO" ? 1 : 0;
+    h.r.st.settings.printerOn = answer == "PO";
     EXPECT_EQ(h.read(), StepEntry::DiskSummary);
     EXPECT_FALSE(h.r.keys().keysLeft());
     EXPECT_EQ(h.r.st.stepNumber, catalog::kHaltReadAndCombine);
-    EXPECT_EQ(h.r.st.settings.printerFlag, flag);
+    EXPECT_EQ(h.r.st.settings.printerOn, flag != 0);
     EXPECT_EQ(catalog::recordCount(h.r.st.store), 9);
     // The menu stays drawn over the bands; the reader writes on.
     EXPECT_EQ(h.r.con().rowText(7).substr(33, 26), " ||        HALT        || ");
@@ -481,7 +422,7 @@ TEST(ReaderHalt, AnyOtherAnswerStopsWithAllFilesClosed) {
     try {
       h.read();
       ADD_FAILURE() << "no stop";
-    } catch (const dos::ProgramEnd& end) {
+    } catch (const console::ProgramEnd& end) {
       EXPECT_EQ(end.status, 0);
     }
     EXPECT_FALSE(h.r.con().files().isOpen(1));

@@ -1,6 +1,7 @@
 // The sort key selection: the ruler, which questions are asked, and the four values.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,18 +16,14 @@ std::string row80(const std::string& text) {
   return text + std::string(80 - text.size(), ' ');
 }
 
-const std::vector<std::string> kRuler = {
-    "________________________________________  ",
-    "_________________Columns________________  ",
-    "         1111111111222222222233333333334  ",
-    "1234567890123456789012345678901234567890  ",
-    "========================================  ",
-    "ABCDEFGH xyz  236546  12-07-85  12:00a    <= Record",
-    "========================================  ",
-    "You can sort on two fields concatenated   ",
-    "Or return for simple sort on all columns  ",
-    "Sort on field #1                          ",
-};
+// The ten rows of the column ruler, as its golden file gives them.
+const std::vector<std::string> kRuler = [] {
+  std::vector<std::string> rows;
+  std::istringstream in(
+      catalog_test::readBytes(std::string(SOURCE_DIR) + "/tests/catalog/golden/ruler.txt"));
+  for (std::string row; std::getline(in, row);) rows.push_back(row);
+  return rows;
+}();
 
 // Typed answers (all of them are asked) and the four values they give.
 struct KeyCase {

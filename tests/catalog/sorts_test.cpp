@@ -9,32 +9,21 @@
 namespace {
 
 using analysis_test::Analysis;
+using analysis_test::askSort;
 using analysis_test::fileLine;
 using analysis_test::pad40;
+using analysis_test::sortOrder;
 using analysis_test::summaryLine;
 using catalog::StepEntry;
 using Lines = std::vector<std::string>;
 
 const bool kB = catalog::kEdition == catalog::Edition::Katuvb;
 
-// The sort index slots 1 to N.
-std::vector<int> sortOrder(const Analysis& a) {
-  const int n = catalog::recordCount(a.st.store);
-  return std::vector<int>(a.st.store.sortIndex.begin() + 1, a.st.store.sortIndex.begin() + n + 1);
-}
-
 // The screen line of position p holding record i of disk 1 with entry number e.
 std::string sortedLine(int p, int i, const std::string& text, int e) {
   return analysis_test::right(std::to_string(p), 4) + " " +
          analysis_test::right(std::to_string(i), 4) + " " + text +
          "Disk #  1  Rec:" + analysis_test::right(std::to_string(e), 3);
-}
-
-// A run with sorting asked for and the given field choice.
-void askSort(Analysis& a, float start1, float stop1, float start2 = 0, float stop2 = 0) {
-  a.lookup();
-  a.st.settings.sortAnswer = "Y";
-  a.st.fields = {start1, stop1, start2, stop2};
 }
 
 // --- full sorts of two and three records ------------------------------------------------------
@@ -160,17 +149,6 @@ TEST(TwoFieldSort, TimeThenSize) {
   EXPECT_EQ(sortOrder(a), (std::vector<int>{1, 5, 3, 4, 2}));
 }
 
-TEST(TwoFieldSort, JoinedKeysCompareAsOneText) {
-  if (!kB) GTEST_SKIP() << "KATUVC texts are all 40 characters";
-  // Field 1 is columns 40 to 42, field 2 column 1: record 2 gives "x" + "z", record 3 (41
-  // characters) "xy" + "b"; "xyb" comes before "xz".
-  Analysis a;
-  a.disk("Disk #  1", {"z" + std::string(38, '.') + "x", "b" + std::string(38, '.') + "xy"});
-  askSort(a, 40, 42, 1, 1);
-  catalog::sortEntry(a.st);
-  EXPECT_EQ(sortOrder(a), (std::vector<int>{1, 3, 2}));
-}
-
 // --- pre-placement ------------------------------------------------------------------------------
 
 // A disk of n records: the header and n - 1 lines beginning with a blank, all keys empty
@@ -237,7 +215,7 @@ TEST(SortedListing, FormFeedAtMultiplesOfThePageUnlessAHeaderStandsThere) {
   a.disk("Disk #  2", {z});
   a.lookup();
   for (int p = 1; p <= 5; ++p) a.st.store.sortIndex[p] = static_cast<int16_t>(p);
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
   a.st.settings.linesPerPage = 2;
   EXPECT_EQ(catalog::sortedListing(a.st), StepEntry::EndOfRun);
   const std::string rec = kB ? "  Rec:   " : "  Rec:  ";

@@ -25,20 +25,20 @@ struct Result {
 
 Result answerPoll(const std::string& answer, int step, int& printerFlag) {
   catalog_test::TestRun r;
-  r.con().open(1, "OUT.TXT", dos::FileMode::Output);
+  r.con().open(1, "OUT.TXT", console::FileMode::Output);
   r.keys().press("x");
   r.keys().answer(answer);
-  r.st.settings.printerFlag = printerFlag;
+  r.st.settings.printerOn = printerFlag != 0;
   Result result{Result::Continue};
   try {
     r.st.pollHalt(step);
   } catch (const catalog::GoToStep& go) {
     result = {Result::GoTo, go.entry};
-  } catch (const dos::ProgramEnd& end) {
+  } catch (const console::ProgramEnd& end) {
     result = {Result::Stop, StepEntry::Restart, end.status};
   }
   EXPECT_EQ(r.st.stepNumber, step);
-  printerFlag = r.st.settings.printerFlag;
+  printerFlag = r.st.settings.printerOn ? 1 : 0;
   result.filesOpen = r.con().files().isOpen(1);
   return result;
 }
@@ -65,8 +65,8 @@ TEST(AnalyserHalt, EveryAnswerAtEveryStepNumber) {
       EXPECT_EQ(flag, c.flagAfter);
       // G and R lead where the step table says (the entries themselves: WholeRun's jumps).
       if (c.kind == Result::GoTo) {
-        EXPECT_EQ(result.entry,
-                  c.answer == "G" ? catalog::nextStepEntry(step) : catalog::lastStepEntry(step));
+        EXPECT_EQ(result.entry, c.answer == "G" ? catalog::nextStepEntry(step)
+                                                : catalog::previousStepEntry(step));
       }
       if (c.kind == Result::Stop) {
         EXPECT_EQ(result.status, 0);
@@ -79,7 +79,7 @@ TEST(AnalyserHalt, EveryAnswerAtEveryStepNumber) {
 
 TEST(StepTable, StepNumbersOutside1To5AreRefused) {
   EXPECT_THROW(catalog::nextStepEntry(0), std::out_of_range);
-  EXPECT_THROW(catalog::lastStepEntry(6), std::out_of_range);
+  EXPECT_THROW(catalog::previousStepEntry(6), std::out_of_range);
 }
 
 }  // namespace

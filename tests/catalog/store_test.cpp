@@ -7,30 +7,17 @@
 #include <string>
 
 #include "catalog/run.h"
-#include "tests/catalog/support.h"
+#include "tests/catalog/store_support.h"
 
 namespace {
 
 using catalog::Edition;
 using catalog::kEdition;
+using catalog_test::kHeader;
+using catalog_test::kLine40;
+using catalog_test::kLong45;
+using catalog_test::Store;
 using catalog_test::TestRun;
-
-const std::string kHeader = "Disk #  1";  // disk 1 without a volume name
-const std::string kLong45 = "LONGNAME TXT    12345  12-07-85  12:00a 12345";
-const std::string kLine40 = "SHORT    TXT        9  01-01-86   1:00p ";
-
-// A store created as the option dialogue does, in the run's folder.
-struct Store : ::testing::Test {
-  TestRun r;
-  catalog::RecordStore& store = r.st.store;
-  void SetUp() override { catalog::createStore(r.con(), store, r.st.settings.workName); }
-  int append(const std::string& text, int link, int entry) {
-    return catalog::appendRecord(r.con(), store, text, static_cast<int16_t>(link),
-                                 static_cast<int16_t>(entry));
-  }
-  std::string text(int k) { return std::string(catalog::recordText(r.con(), store, k)); }
-  std::string workFile() { return catalog_test::readBytes(r.dir.file("RAMLIST.TEM")); }
-};
 
 TEST_F(Store, AppendNumbersRecordsAndFillsTheTables) {
   EXPECT_EQ(catalog::recordCount(store), 0);
@@ -62,19 +49,6 @@ TEST_F(Store, TextsReadBackCutOrPaddedByEdition) {
   EXPECT_EQ(text(3), kLine40);
 }
 
-TEST_F(Store, WorkFileHoldsFortyTwoBytesARecordAndTheEndByte) {
-  if (kEdition != Edition::Katuvc) GTEST_SKIP() << "KATUVB keeps its texts in memory";
-  append(kHeader, 1, 0);
-  append(kLong45, 1, 1);
-  append(kLine40, 1, 2);
-  catalog::openForLookup(r.con(), store, r.st.settings.workName);
-  const std::string expected = "Disk #  1" + std::string(31, ' ') + "\r\n" +
-                               "LONGNAME TXT    12345  12-07-85  12:00a \r\n" + kLine40 + "\r\n" +
-                               "\x1a";
-  EXPECT_EQ(workFile(), expected);
-  EXPECT_EQ(workFile().size(), 3u * 42 + 1);
-}
-
 TEST_F(Store, LookupViewsOfTwoRecordsAreValidTogether) {
   append(kHeader, 1, 0);
   append(kLine40, 1, 1);
@@ -87,7 +61,7 @@ TEST_F(Store, LookupViewsOfTwoRecordsAreValidTogether) {
 
 TEST_F(Store, LookupClosesTheListingInTheWorkFileEdition) {
   catalog_test::writeListing(r.dir.file("LIST.TEM"), {""});
-  r.con().open(1, "LIST.TEM", dos::FileMode::Input);
+  r.con().open(1, "LIST.TEM", console::FileMode::Input);
   append(kHeader, 1, 0);
   catalog::openForLookup(r.con(), store, r.st.settings.workName);
   EXPECT_EQ(r.con().files().isOpen(1), kEdition == Edition::Katuvb);
@@ -118,7 +92,7 @@ TEST_F(Store, HoldsRecordsUpToItsCapacity) {
   EXPECT_EQ(capacity, kEdition == Edition::Katuvc ? 3300 : 1000);
   for (int k = 1; k <= capacity; ++k) append(kLine40, 1, 1);
   EXPECT_EQ(catalog::recordCount(store), capacity);
-  EXPECT_THROW(append(kLine40, 1, 1), dos::Failure);
+  EXPECT_THROW(append(kLine40, 1, 1), console::Failure);
   catalog::openForLookup(r.con(), store, r.st.settings.workName);
   EXPECT_EQ(text(capacity), kLine40);
   if (kEdition == Edition::Katuvc) {

@@ -39,7 +39,7 @@ const Lines kThreeDiskTable = {
 TEST(DiskSummary, TableOnScreenAndPrinter) {
   Analysis a;
   threeDisks(a);
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
   EXPECT_EQ(catalog::diskSummary(a.st), StepEntry::DuplicateCheck);
   EXPECT_EQ(a.row(1), "");
   EXPECT_EQ(a.con().screen().at(1, 36).bg, 0);  // the black bar of 36 blanks
@@ -135,7 +135,7 @@ TEST(DiskSummary, NoSummaryLineAtAllGivesZeroAverages) {
 TEST(DiskSummary, MoreDisksThanTheTablesWereSizedFor) {
   Analysis a;
   for (int d = 1; d <= 310; ++d) a.disk("Disk #" + std::to_string(d), {summaryLine("001", "7")});
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
   catalog::diskSummary(a.st);
   EXPECT_EQ(a.st.disks.count, 310);
   EXPECT_EQ(a.st.disks.freeBytes[310], 7);
@@ -157,7 +157,7 @@ TEST(DiskSummary, ReopensTheStoreForLookupFirst) {
   Analysis a;
   threeDisks(a);
   catalog_test::writeListing(a.dir.file("LIST.TEM"), {""});
-  a.con().open(1, "LIST.TEM", dos::FileMode::Input);
+  a.con().open(1, "LIST.TEM", console::FileMode::Input);
   catalog::diskSummary(a.st);  // no lookup before: the step switches the store itself
   EXPECT_EQ(a.row(3), kThreeDiskTable[1]);
   if (catalog::kEdition == catalog::Edition::Katuvc) {
@@ -170,7 +170,7 @@ TEST(DiskSummary, ReopensTheStoreForLookupFirst) {
 TEST(Combinations, ScreenAndPrinterLines) {
   Analysis a;
   threeDisks(a);
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
   a.st.settings.combinationsAnswer = "Y";
   catalog::diskSummary(a.st);
   EXPECT_EQ(a.row(9), "Disk  1 has 250000 bytes free can fit Disk  2 using  30512 bytes");
@@ -215,7 +215,7 @@ TEST(Combinations, NotAskedForUnlessExactlyY) {
   for (const char* answer : {"y", "N", "", "YES"}) {
     Analysis a;
     threeDisks(a);
-    a.st.settings.printerFlag = 1;
+    a.st.settings.printerOn = true;
     a.st.settings.combinationsAnswer = answer;
     catalog::diskSummary(a.st);
     EXPECT_EQ(a.printerLines(), kThreeDiskTable) << answer;
@@ -225,7 +225,7 @@ TEST(Combinations, NotAskedForUnlessExactlyY) {
 TEST(Combinations, GDuringTheReportPrintsTheWholeSummaryAgain) {
   Analysis a;
   threeDisks(a);
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
   a.st.settings.combinationsAnswer = "Y";
   a.keys().pressAtPoll(2, "x");  // the poll of the pair (1, 3)
   a.keys().answer("G");
@@ -243,7 +243,7 @@ TEST(Combinations, GDuringTheReportPrintsTheWholeSummaryAgain) {
 TEST(Combinations, PrinterSwitchedOffInTheMenu) {
   Analysis a;
   threeDisks(a);
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
   a.st.settings.combinationsAnswer = "Y";
   a.keys().pressAtPoll(1, "x");  // before the pair (1, 2) is printed
   a.keys().answer("PO");

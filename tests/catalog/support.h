@@ -31,11 +31,11 @@ inline void writeListing(const std::string& path, const std::vector<std::string>
 // constants set as after the introduction (colour scheme 15 on 0, screen shade 0).
 struct TestRun {
   TempDir dir;
-  dos::TestConsole tc{dir.path};
+  console::TestConsole tc{dir.path};
   catalog::RunState st{*tc.con};
   TestRun() { catalog::setRunConstants(st); }
-  dos::Console& con() { return *tc.con; }
-  dos::TestBackend& keys() { return *tc.keys; }
+  console::Console& con() { return *tc.con; }
+  console::TestBackend& keys() { return *tc.keys; }
   // Writes the listing file LIST.TEM of the run's folder.
   void listing(const std::vector<std::string>& lines) { writeListing(dir.file("LIST.TEM"), lines); }
   // Writes LIST.TEM, creates the store as the option dialogue does and reads the listing.
@@ -46,5 +46,10 @@ struct TestRun {
     return catalog::readListing(st);
   }
 };
+
+// A row of the screen as 80 characters.
+inline std::string row80(const std::string& text) {
+  return text + std::string(80 - text.size(), ' ');
+}
 
 }  // namespace catalog_test

@@ -40,7 +40,7 @@ TEST(WholeRun, PrinterOutputOfEveryStepForEachSort) {
     catalog_test::TempDir dir;
     std::filesystem::copy_file(std::string(SOURCE_DIR) + "/tests/catalog/golden/LIST.TEM",
                                dir.file("LIST.TEM"));
-    dos::TestConsole tc(dir.path);
+    console::TestConsole tc(dir.path);
     tc.keys->answer("");           // the introduction's closing prompt
     tc.keys->answer("");           // input file LIST.TEM
     if (!kB) tc.keys->answer("");  // work file C:RAMLIST.TEM
@@ -119,7 +119,7 @@ TEST(HaltMenu, RAtTheListingRunsTheSummaryAgainWithTheMarks) {
   a.disk("Disk #  2", {fileLine("B", "COM", "200"), summaryLine("001", "9")});
   a.st.settings.duplicatesAnswer = "Y";
   a.st.settings.listingAnswer = "Y";
-  a.st.settings.printerFlag = 1;
+  a.st.settings.printerOn = true;
   a.keys().pressAtPoll(7, "x");  // 6 polls of the duplicate check, then record 1 of the listing
   a.keys().answer("R");
   catalog::runSteps(a.st, StepEntry::DiskSummary);

@@ -16,7 +16,7 @@
 namespace colour {
 namespace {
 
-using dos::TestConsole;
+using console::TestConsole;
 
 struct Pair {
   int f, b;
@@ -37,7 +37,7 @@ std::vector<Pair> expectedPicks(long seed, int n) {
 }
 
 // Text of len characters at row, col of the console's screen.
-std::string textAt(const dos::Console& con, int row, int col, int len) {
+std::string textAt(const console::Console& con, int row, int col, int len) {
   return con.rowText(row).substr(col - 1, len);
 }
 
@@ -61,7 +61,7 @@ std::string colourLine(int f, int b, int border) {
 // Runs HUEPICK until the scripted keys are used up; the screen then stands as the program
 // left it, waiting for the next key.
 void runUntilKeysEnd(TestConsole& tc) {
-  EXPECT_THROW(runHuepick(*tc.con), dos::Failure);
+  EXPECT_THROW(runHuepick(*tc.con), console::Failure);
 }
 
 // Presses key n times.
@@ -82,7 +82,7 @@ TEST(HuepickPick, RuleHoldsOverManyPicks) {
   for (long seed = 0; seed < 200; ++seed) {
     tc.con->randomize(seed);
     for (int i = 0; i < 50; ++i) {
-      Triple t = pickColours(*tc.con, 9);
+      ScreenColours t = pickColours(*tc.con, 9);
       int d = std::abs(t.fg - t.bg);
       ASSERT_GE(d, 1) << t.fg << "/" << t.bg;
       ASSERT_LE(d, 7) << t.fg << "/" << t.bg;
@@ -103,7 +103,7 @@ TEST(HuepickPick, SameStreamAsTheRule) {
   TestConsole tc;
   tc.con->randomize(77);
   for (const Pair& p : expectedPicks(77, 20)) {
-    Triple t = pickColours(*tc.con, 4);
+    ScreenColours t = pickColours(*tc.con, 4);
     EXPECT_EQ(t.fg, p.f);
     EXPECT_EQ(t.bg, p.b);
   }
@@ -143,7 +143,7 @@ class HuepickScreen : public ::testing::Test {
 
 TEST_F(HuepickScreen, QuestionAtRowFiveColumnFive) {
   runUntilKeysEnd(tc);
-  const dos::Console& con = *tc.con;
+  const console::Console& con = *tc.con;
   std::string q = question(first.f, first.b, 1);
   EXPECT_EQ(textAt(con, 5, 1, 4), "    ");
   EXPECT_EQ(textAt(con, 5, 5, static_cast<int>(q.size())), q);
@@ -165,21 +165,21 @@ TEST_F(HuepickScreen, ForTheExampleNumbers) {
 
 TEST_F(HuepickScreen, FirstScreenInTheStartingColours) {
   runUntilKeysEnd(tc);
-  const dos::Screen& s = tc.con->screen();
+  const console::Screen& s = tc.con->screen();
   EXPECT_EQ(s.border, 0);
-  EXPECT_EQ(s.at(20, 1), (dos::Cell{' ', 7, 0}));
-  EXPECT_EQ(s.at(25, 80), (dos::Cell{' ', 7, 0}));
-  EXPECT_EQ(s.at(1, 46), (dos::Cell{' ', 7, 0}));
-  EXPECT_EQ(s.at(2, 45), (dos::Cell{' ', 7, 0}));
-  EXPECT_EQ(s.at(2, 70), (dos::Cell{' ', 7, 0}));
-  EXPECT_EQ(s.at(11, 46), (dos::Cell{' ', 7, 0}));
+  EXPECT_EQ(s.at(20, 1), (console::Cell{' ', 7, 0}));
+  EXPECT_EQ(s.at(25, 80), (console::Cell{' ', 7, 0}));
+  EXPECT_EQ(s.at(1, 46), (console::Cell{' ', 7, 0}));
+  EXPECT_EQ(s.at(2, 45), (console::Cell{' ', 7, 0}));
+  EXPECT_EQ(s.at(2, 70), (console::Cell{' ', 7, 0}));
+  EXPECT_EQ(s.at(11, 46), (console::Cell{' ', 7, 0}));
 }
 
 TEST_F(HuepickScreen, PreviewBlocksInTheNextBorderColour) {
   runUntilKeysEnd(tc);
-  const dos::Screen& s = tc.con->screen();
+  const console::Screen& s = tc.con->screen();
   // next triple (B, F, 2): blocks of colour 2 on the current border 1
-  const dos::Cell block{219, 2, 1};
+  const console::Cell block{219, 2, 1};
   for (int row = 2; row <= 10; ++row) {
     for (int col = 46; col <= 69; ++col) {
       bool inner = row >= 3 && row <= 9 && col >= 48 && col <= 67;
@@ -192,8 +192,8 @@ TEST_F(HuepickScreen, PreviewBlocksInTheNextBorderColour) {
 
 TEST_F(HuepickScreen, PreviewPanelInTheNextColours) {
   runUntilKeysEnd(tc);
-  const dos::Console& con = *tc.con;
-  const dos::Screen& s = con.screen();
+  const console::Console& con = *tc.con;
+  const console::Screen& s = con.screen();
   uint8_t fg = first.b, bg = first.f & 7;  // the swapped pair; a background 8-15 shows less 8
   for (int row = 3; row <= 9; ++row) {
     for (int col = 48; col <= 67; ++col) {
@@ -217,12 +217,12 @@ TEST_F(HuepickScreen, PreviewPanelInTheNextColours) {
 TEST_F(HuepickScreen, LowerYOnTheFirstScreenKeepsTheFirstPickWithBorderOne) {
   tc.keys->press("y");
   runHuepick(*tc.con);
-  const dos::Screen& s = tc.con->screen();
+  const console::Screen& s = tc.con->screen();
   EXPECT_TRUE(tc.con->keepsColours());
   EXPECT_EQ(s.fg, first.f);
   EXPECT_EQ(s.bg, first.b);
   EXPECT_EQ(s.border, 1);
-  const dos::Cell blank{' ', uint8_t(first.f), uint8_t(first.b & 7)};
+  const console::Cell blank{' ', uint8_t(first.f), uint8_t(first.b & 7)};
   for (int row = 1; row <= 25; ++row) {
     for (int col = 1; col <= 80; ++col) ASSERT_EQ(s.at(row, col), blank) << row << "," << col;
   }
@@ -235,20 +235,20 @@ TEST_F(HuepickScreen, UpperYOnTheSecondScreenKeepsTheSwappedPairWithBorderTwo) {
   tc.keys->press("N");
   tc.keys->press("Y");
   runHuepick(*tc.con);
-  const dos::Screen& s = tc.con->screen();
+  const console::Screen& s = tc.con->screen();
   EXPECT_TRUE(tc.con->keepsColours());
   EXPECT_EQ(s.fg, first.b);
   EXPECT_EQ(s.bg, first.f);
   EXPECT_EQ(s.border, 2);
-  EXPECT_EQ(s.at(13, 40), (dos::Cell{' ', uint8_t(first.b), uint8_t(first.f & 7)}));
+  EXPECT_EQ(s.at(13, 40), (console::Cell{' ', uint8_t(first.b), uint8_t(first.f & 7)}));
 }
 
 TEST_F(HuepickScreen, EveryOtherKeyShowsTheNextScreen) {
   const std::string keys[] = {"n",
                               "N",
                               "\r",
-                              dos::extendedKey(dos::scan::kF1),
-                              dos::extendedKey(dos::scan::kUp),
+                              console::extendedKey(console::scan::kF1),
+                              console::extendedKey(console::scan::kUp),
                               "\x1b",
                               " ",
                               "x",
@@ -259,7 +259,7 @@ TEST_F(HuepickScreen, EveryOtherKeyShowsTheNextScreen) {
     run.keys->press(key);
     runUntilKeysEnd(run);
     EXPECT_EQ(textAt(*run.con, 5, 5, 27), question(first.b, first.f, 2).substr(0, 27))
-        << dos::keyName(key);
+        << console::keyName(key);
     EXPECT_FALSE(run.con->keepsColours());
   }
 }
@@ -267,9 +267,9 @@ TEST_F(HuepickScreen, EveryOtherKeyShowsTheNextScreen) {
 TEST_F(HuepickScreen, SecondScreenInTheTriplePreviewed) {
   tc.keys->press("n");
   runUntilKeysEnd(tc);
-  const dos::Screen& s = tc.con->screen();
+  const console::Screen& s = tc.con->screen();
   EXPECT_EQ(s.border, 2);
-  EXPECT_EQ(s.at(20, 1), (dos::Cell{' ', uint8_t(first.b), uint8_t(first.f & 7)}));
+  EXPECT_EQ(s.at(20, 1), (console::Cell{' ', uint8_t(first.b), uint8_t(first.f & 7)}));
   EXPECT_EQ(s.at(5, 5).fg, first.b);
   EXPECT_EQ(s.at(5, 32).fg, first.b + 16);  // " (Y/N) " blinks
 }
@@ -302,7 +302,7 @@ TEST_F(HuepickScreen, SwapsAlternateWithNewPicks) {
     EXPECT_EQ(textAt(*run.con, 6, 50, 15), colourLine(st.nf, st.nb, st.nborder))
         << "screen " << k + 1;
     EXPECT_EQ(run.con->screen().at(2, 46),
-              (dos::Cell{219, uint8_t(st.nborder), uint8_t(st.border & 7)}))
+              (console::Cell{219, uint8_t(st.nborder), uint8_t(st.border & 7)}))
         << "screen " << k + 1;
   }
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace dos {
+namespace console {
 namespace {
 
 const ProgramInfo kKatuvc{"katuvc", "analyse a catalogue of disk listings (work-file edition)"};
@@ -148,4 +148,4 @@ TEST(CommandLine, HuepicksUsageNamesOnlyTheVariablesItReads) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace console

@@ -8,7 +8,7 @@
 
 #include "console/test_backend.h"
 
-namespace dos {
+namespace console {
 namespace {
 
 TEST(Screen, PrintWrapsAtColumn80AndScrollsAtRow25) {
@@ -227,4 +227,4 @@ TEST(Random, ReseedRepeatsAndFractionsStayInRange) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace console

@@ -8,8 +8,9 @@
 #include <string>
 
 #include "console/console.h"
+#include "host/escape.h"
 
-namespace dos {
+namespace console {
 namespace {
 
 // One variable set for the length of a test, put back as it was afterwards.
@@ -63,7 +64,7 @@ TEST(Environment, ABadTickLengthWarnsOnceAndKeeps5) {
     ScopedVariable tick("DOS_TICK_MS", text);
     const Read r = readEnvironment();
     EXPECT_EQ(r.options.tickMs, 5) << text;
-    EXPECT_EQ(r.warnings, "katuvc: DOS_TICK_MS=" + shownText(text) +
+    EXPECT_EQ(r.warnings, "katuvc: DOS_TICK_MS=" + host::escapedForTerminal(text) +
                               " is not a number of milliseconds 0-10000; using 5\n");
   }
   ScopedVariable tick("DOS_TICK_MS", "abc");
@@ -103,9 +104,21 @@ TEST(Environment, AGoodClockIsFrozenWithoutAWord) {
   EXPECT_EQ(r.warnings, "");
 }
 
-TEST(Environment, ShownTextEscapesControlBytesAndDelOnly) {
-  EXPECT_EQ(shownText("A:\\LIST.TEM \xe9"), "A:\\LIST.TEM \xe9");
-  EXPECT_EQ(shownText(std::string("\x00\x01\n\x1f\x7f", 5)), "\\x00\\x01\\x0a\\x1f\\x7f");
+TEST(Environment, AWarningEscapesC0DelAndC1ControlsOfTheValue) {
+  ScopedVariable clock("DOS_CLOCK", nullptr);
+  // U+009B is a CSI on many terminals, in UTF-8 and as a lone byte alike
+  for (auto [text, shown] : {std::pair{"\xc2\x9b"
+                                       "2J",
+                                       "\\xc2\\x9b2J"},
+                             {"\x9b"
+                              "2J",
+                              "\\x9b2J"},
+                             {"\x01\n\x1f\x7f", "\\x01\\x0a\\x1f\\x7f"}}) {
+    ScopedVariable tick("DOS_TICK_MS", text);
+    EXPECT_EQ(readEnvironment().warnings,
+              std::string("katuvc: DOS_TICK_MS=") + shown +
+                  " is not a number of milliseconds 0-10000; using 5\n");
+  }
 }
 
 TEST(Environment, APrinterTimeLimitInSecondsOrOneWarning) {
@@ -124,4 +137,4 @@ TEST(Environment, APrinterTimeLimitInSecondsOrOneWarning) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace console

@@ -16,7 +16,7 @@
 #include "console/test_backend.h"
 #include "tests/support/support.h"
 
-namespace dos {
+namespace console {
 namespace {
 
 namespace fs = std::filesystem;
@@ -185,4 +185,4 @@ TEST(FaultsEnd, PrinterPipeNobodyReadsIsUnavailableAtOnce) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace console

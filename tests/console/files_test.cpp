@@ -15,7 +15,7 @@
 #include "console/console.h"
 #include "tests/support/support.h"
 
-namespace dos {
+namespace console {
 namespace {
 
 namespace fs = std::filesystem;
@@ -439,4 +439,4 @@ TEST(Printer, UnreachableOnlyWhenUsed) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace console

@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 
-namespace dos {
+namespace console {
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -240,4 +240,4 @@ TEST(FormatUsing, Failures) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace console

@@ -11,7 +11,7 @@
 #include "console/keys.h"
 #include "tests/support/model_terminal.h"
 
-namespace dos {
+namespace console {
 namespace {
 
 using test_support::ModelTerminal;
@@ -114,9 +114,9 @@ TEST(Render, PlainScreenKeepsRowsUpToTheirLastCharacter) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace console
 
-namespace dos {
+namespace console {
 namespace {
 
 TEST(Charset, ALocaleCharsetGetsItsOwnBytesAndAFixedReplacement) {
@@ -138,4 +138,4 @@ TEST(Charset, ALocaleCharsetGetsItsOwnBytesAndAFixedReplacement) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace console

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The command line of the four screen programs, run as a shell runs them: -h, --help and
+# The command line of the four screen programs and of katuva, run as a shell runs them: -h, --help and
 # --version on standard output, "--" alone runs the program, a wrong argument gives one line
 # and the pointer to --help with status 2, an answer that cannot be written gives status 1,
 # and a bad DOS_TICK_MS or DOS_CLOCK one warning line while the run goes on.
@@ -57,4 +57,49 @@ grep -qxF "katuvc: DOS_TICK_MS=abc is not a number of milliseconds 0-10000; usin
 grep -qxF "katuvc: DOS_CLOCK=tomorrow is not a date and time YYYY-MM-DD HH:MM:SS; using the system clock" err ||
   e2e_fail "no warning about DOS_CLOCK: $(cat err)"
 [ "$(grep -c DOS_ err)" = 2 ] || e2e_fail "more than one line per setting: $(cat err)"
+
+# A C1 control in a setting (U+009B, a CSI on many terminals) reaches standard error escaped,
+# in UTF-8 and as a lone byte alike.
+for pair in $'\xc2\x9b2J|\\xc2\\x9b2J' $'\x9b2J|\\x9b2J'; do
+  value="${pair%%|*}" shown="${pair#*|}"
+  DOS_TICK_MS="$value" "$BIN/huepick" </dev/null >out 2>err
+  grep -qxF "huepick: DOS_TICK_MS=$shown is not a number of milliseconds 0-10000; using 5" err ||
+    e2e_fail "DOS_TICK_MS=$shown: $(od -c err | head -3)"
+  ! LC_ALL=C grep -q $'\x9b' err || e2e_fail "DOS_TICK_MS=$shown: a raw byte 0x9b on standard error"
+done
+
+# katuva answers its command line as the others do.
+katuva="$BIN/katuva"
+[ -x "$katuva" ] || e2e_fail "no program $katuva"
+for args in "|no SOURCE given" "--bogus x|unknown option '--bogus'" "-o|-o wants a value" \
+  "--import|--import wants a CAPTURE file" "--check|--check wants a listing FILE" \
+  "--import --check x|--import and --check cannot be given together"; do
+  # shellcheck disable=SC2086
+  "$katuva" ${args%%|*} >out 2>err
+  status=$?
+  [ "$status" = 2 ] || e2e_fail "katuva ${args%%|*}: exit status $status, not 2"
+  [ ! -s out ] || e2e_fail "katuva ${args%%|*} wrote on stdout: $(cat out)"
+  [ "$(cat err)" = "katuva: ${args#*|}
+Try 'katuva --help' for more information." ] || e2e_fail "katuva ${args%%|*}: '$(cat err)'"
+done
+mkdir -p disk
+printf 'x' >disk/A.TXT
+"$katuva" -o - --disk-size 1000 disk >out 2>err || e2e_fail "katuva -o -: $(cat err)"
+grep -q $'^ Volume in drive A is DISK\r$' out || e2e_fail "katuva -o -: no listing on stdout"
+[ ! -e ./- ] || e2e_fail "katuva -o - made a file named -"
+"$katuva" --check - <out >check 2>err
+status=$?
+[ "$status" = 0 ] || e2e_fail "katuva --check -: status $status: $(cat check err)"
+[ "$(cat check)" = "standard input: 1 disk, read right by the analysers" ] ||
+  e2e_fail "katuva --check -: '$(cat check)'"
+"$katuva" --import - -o LIST.TEM <out >/dev/null 2>err || e2e_fail "katuva --import -: $(cat err)"
+grep -q "Volume in drive A is DISK" LIST.TEM || e2e_fail "katuva --import -: nothing imported"
+for args in "--help" "--version" "--check LIST.TEM"; do
+  # shellcheck disable=SC2086
+  "$katuva" $args >/dev/full 2>err
+  status=$?
+  [ "$status" = 1 ] || e2e_fail "katuva $args >/dev/full: exit status $status, not 1"
+  [ "$(cat err)" = "katuva: write error on standard output: No space left on device" ] ||
+    e2e_fail "katuva $args >/dev/full: '$(cat err)'"
+done
 echo "PASS [command_line]"

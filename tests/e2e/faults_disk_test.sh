@@ -59,12 +59,6 @@ start() {
     DOS_LPT1="$E2E_DIR/LPT1.PRN" "$BIN/$1"
 }
 
-# ask TEXT ANSWER: waits for TEXT, then types ANSWER and Return.
-ask() {
-  e2e_wait_for "$1"
-  [ -n "$2" ] && e2e_type "$2"
-  e2e_keys Enter
-}
 
 # expect_disk_full: "Disk full" on the screen, status 1, the terminal as it was.
 expect_disk_full() {
@@ -77,14 +71,14 @@ expect_disk_full() {
 
 # --- KATUVC: the work file C:RAMLIST.TEM on the full disk ------------------------------------
 start katuvc
-ask "Hit Return  to start" ""
-ask "Input new name or Return" ""
-ask "Input name of SORT file" ""
-ask "line printer" "N"
-ask "disk combinations" "Y"
-ask "duplicate records" "Y"
-ask "list all records" "Y"
-ask "sort data by records" "N"
+e2e_ask "Hit Return  to start" ""
+e2e_ask "Input new name or Return" ""
+e2e_ask "Input name of SORT file" ""
+e2e_ask "line printer" "N"
+e2e_ask "disk combinations" "Y"
+e2e_ask "duplicate records" "Y"
+e2e_ask "list all records" "Y"
+e2e_ask "sort data by records" "N"
 expect_disk_full
 cmp -s "$E2E_DIR/LIST.TEM" "$E2E_DIR/listing.before" || e2e_fail "the listing file was changed"
 used="$(stat -c %s "$RAMDISK/RAMLIST.TEM")"
@@ -94,10 +88,10 @@ rm -f "$RAMDISK/RAMLIST.TEM"
 
 # --- TOLIX: the report C:PROG.XRF on the full disk -------------------------------------------
 start tolix
-ask "Hit Return  to start" ""
-ask "Change constants (Y/N)?" ""
-ask "INPUT FILE NAME" "PROG.BAS"
-ask "RETURN OR NEW NAME" "C:PROG.XRF"
+e2e_ask "Hit Return  to start" ""
+e2e_ask "Change constants (Y/N)?" ""
+e2e_ask "INPUT FILE NAME" "PROG.BAS"
+e2e_ask "RETURN OR NEW NAME" "C:PROG.XRF"
 expect_disk_full
 cmp -s "$E2E_DIR/PROG.BAS" "$E2E_DIR/source.before" || e2e_fail "the source file was changed"
 e2e_stop

@@ -26,12 +26,6 @@ start() {
     "$BIN/$1"
 }
 
-# ask TEXT ANSWER: waits for TEXT, then types ANSWER and Return.
-ask() {
-  e2e_wait_for "$1"
-  [ -n "$2" ] && e2e_type "$2"
-  e2e_keys Enter
-}
 
 # expect_end STATUS WHAT: the run ends with STATUS and the terminal is as it was.
 expect_end() {
@@ -56,14 +50,10 @@ program_pid() {
 # katuvc_dialogue: the introduction and the option dialogue with the default names and every
 # step answered N.
 katuvc_dialogue() {
-  ask "Hit Return  to start" ""
-  ask "Input new name or Return" ""
-  ask "Input name of SORT file" ""
-  ask "line printer" "N"
-  ask "disk combinations" "N"
-  ask "duplicate records" "N"
-  ask "list all records" "N"
-  ask "sort data by records" "N"
+  e2e_ask "Hit Return  to start" ""
+  e2e_ask "Input new name or Return" ""
+  e2e_ask "Input name of SORT file" ""
+  e2e_analyser_all_no
 }
 
 # --- normal end and failure -----------------------------------------------------------------
@@ -72,15 +62,15 @@ katuvc_dialogue
 expect_end 0 "KATUVC normal end"
 
 start katuvc
-ask "Hit Return  to start" ""
-ask "Input new name or Return" "NOSUCH.TEM"
-ask "Input name of SORT file" ""
+e2e_ask "Hit Return  to start" ""
+e2e_ask "Input new name or Return" "NOSUCH.TEM"
+e2e_ask "Input name of SORT file" ""
 e2e_wait_for "File not found"
 expect_end 1 "KATUVC on a missing listing"
 
 # --- Ctrl+C at a prompt and in a long phase --------------------------------------------------
 start tolix
-ask "Hit Return  to start" ""
+e2e_ask "Hit Return  to start" ""
 e2e_wait_for "Change constants (Y/N)?"
 e2e_keys C-c
 expect_end 130 "TOLIX Ctrl+C at a prompt"
@@ -88,9 +78,9 @@ expect_end 130 "TOLIX Ctrl+C at a prompt"
 # in the halt menu opened during the scan by a key typed ahead: the run is broken off, so the
 # report it was writing is dropped (there was none before) and no temporary file stays
 start tolix
-ask "Hit Return  to start" ""
-ask "Change constants (Y/N)?" ""
-ask "INPUT FILE NAME" "PROG.BAS"
+e2e_ask "Hit Return  to start" ""
+e2e_ask "Change constants (Y/N)?" ""
+e2e_ask "INPUT FILE NAME" "PROG.BAS"
 e2e_wait_for "RETURN OR NEW NAME"
 e2e_type $'\rx'
 e2e_wait_for "||        HALT        ||"
@@ -108,7 +98,7 @@ expect_end 130 "KATUVB Ctrl+C in the introduction"
 for sig in TERM:143 HUP:129 SEGV:139; do
   name="${sig%%:*}" status="${sig##*:}"
   start katuvc
-  ask "Hit Return  to start" ""
+  e2e_ask "Hit Return  to start" ""
   e2e_wait_for "Input new name or Return"
   kill -s "$name" "$(program_pid katuvc)"
   expect_end "$status" "KATUVC SIG$name at a prompt"
@@ -136,23 +126,19 @@ shrink_and_grow() {
 }
 
 start katuvc
-ask "Hit Return  to start" ""
+e2e_ask "Hit Return  to start" ""
 shrink_and_grow 2 1 "Input new name or Return    "
 e2e_keys Enter
-ask "Input name of SORT file" ""
-ask "line printer" "N"
-ask "disk combinations" "N"
-ask "duplicate records" "N"
-ask "list all records" "N"
-ask "sort data by records" "N"
+e2e_ask "Input name of SORT file" ""
+e2e_analyser_all_no
 expect_end 0 "KATUVC after a resize"
 
 start tolix
-ask "Hit Return  to start" ""
+e2e_ask "Hit Return  to start" ""
 shrink_and_grow 1 1 "Change constants (Y/N)? "
 e2e_keys Enter
-ask "INPUT FILE NAME" "PROG.BAS"
-ask "RETURN OR NEW NAME" ""
+e2e_ask "INPUT FILE NAME" "PROG.BAS"
+e2e_ask "RETURN OR NEW NAME" ""
 expect_end 0 "TOLIX after a resize"
 [ "$(tail -c 1 "$E2E_DIR/PROG.XRF" | od -An -tu1 | tr -d ' ')" = 26 ] ||
   e2e_fail "TOLIX's report after a resize does not end with the byte 26"

@@ -29,12 +29,6 @@ start() {
     DOS_LPT1="$E2E_DIR/LPT1.PRN" "$BIN/$1"
 }
 
-# ask TEXT ANSWER [SECONDS]: waits for TEXT, then types ANSWER and Return.
-ask() {
-  e2e_wait_for "$1" "${3:-10}"
-  [ -n "$2" ] && e2e_type "$2"
-  e2e_keys Enter
-}
 
 # end_status [SECONDS]: waits for the end of the run, checks the terminal, prints the status.
 end_status() {
@@ -81,18 +75,14 @@ hundred_mb " Volume in drive A is BIG   COMMAND  COM    23791  12-30-85  12:00p 
   "$E2E_DIR/LIST.TEM"
 t0=$(date +%s%N)
 start katuvc
-ask "Hit Return  to start" ""
-ask "Input new name or Return" ""
-ask "Input name of SORT file" ""
-ask "line printer" "N"
-ask "disk combinations" "N"
-ask "duplicate records" "N"
-ask "list all records" "N"
-ask "sort data by records" "N"
+e2e_ask "Hit Return  to start" ""
+e2e_ask "Input new name or Return" ""
+e2e_ask "Input name of SORT file" ""
+e2e_analyser_all_no
 # the capacity message stands above the question; the answer moves on to the summary, which
 # clears it, so it is read before the answer
 e2e_wait_for "More core required than 64K. Use KATUVC with RAM DISK" 60
-ask "Do you want to continue (Y/N) ?" "Y"
+e2e_ask "Do you want to continue (Y/N) ?" "Y"
 status="$(end_status 60)"
 [ "$status" = 0 ] || e2e_fail "KATUVC on 100 MB: exit status $status"
 echo "KATUVC on 100 MB without line ends: $((($(date +%s%N) - t0) / 1000000)) ms"
@@ -105,10 +95,10 @@ rm -f "$E2E_DIR/LIST.TEM" "$E2E_DIR/RAMLIST.TEM"
 hundred_mb "AAAAAAAAAAAAAAAA" "$E2E_DIR/PROG.BAS"
 t0=$(date +%s%N)
 start tolix
-ask "Hit Return  to start" ""
-ask "Change constants (Y/N)?" ""
-ask "INPUT FILE NAME" "PROG.BAS"
-ask "RETURN OR NEW NAME" ""
+e2e_ask "Hit Return  to start" ""
+e2e_ask "Change constants (Y/N)?" ""
+e2e_ask "INPUT FILE NAME" "PROG.BAS"
+e2e_ask "RETURN OR NEW NAME" ""
 status="$(end_status 60)"
 [ "$status" = 0 ] || e2e_fail "TOLIX on 100 MB: exit status $status"
 echo "TOLIX on 100 MB without line ends: $((($(date +%s%N) - t0) / 1000000)) ms"
@@ -121,33 +111,25 @@ rm -f "$E2E_DIR/PROG.BAS" "$E2E_DIR/PROG.XRF"
 for seed in 1 2; do
   garbage "$seed" "$E2E_DIR/LIST.TEM"
   start katuvb
-  ask "Hit Return  to start" ""
-  ask "Input new name or RETURN" ""
-  ask "line printer" "N"
-  ask "disk combinations" "Y"
-  ask "duplicate records" "Y"
-  ask "list all records" "Y"
-  ask "sort data by records" "N"
-  for ((i = 0; i < 1200; i++)); do  # a minute at most: a loaded machine is slow
-    [ -e "$E2E_DIR/status" ] && break
-    if e2e_capture | grep -qF "Do you want to continue (Y/N) ?"; then e2e_type "Y"; e2e_keys Enter; break; fi
-    sleep 0.05
-  done
+  e2e_ask "Hit Return  to start" ""
+  e2e_ask "Input new name or RETURN" ""
+  e2e_ask "line printer" "N"
+  e2e_ask "disk combinations" "Y"
+  e2e_ask "duplicate records" "Y"
+  e2e_ask "list all records" "Y"
+  e2e_ask "sort data by records" "N"
+  e2e_ask_unless_ended "Do you want to continue (Y/N) ?" "Y"
   expect_own_end "$(end_status 90)" "KATUVB on garbage, seed $seed"
   e2e_stop
 
   garbage "$seed" "$E2E_DIR/PROG.BAS"
   start tolix
-  ask "Hit Return  to start" ""
-  ask "Change constants (Y/N)?" ""
-  ask "INPUT FILE NAME" "PROG.BAS"
-  ask "RETURN OR NEW NAME" ""
+  e2e_ask "Hit Return  to start" ""
+  e2e_ask "Change constants (Y/N)?" ""
+  e2e_ask "INPUT FILE NAME" "PROG.BAS"
+  e2e_ask "RETURN OR NEW NAME" ""
   # a full reference table opens the halt menu: G goes on to the sort
-  for ((i = 0; i < 1200; i++)); do  # a minute at most: a loaded machine is slow
-    [ -e "$E2E_DIR/status" ] && break
-    if e2e_capture | grep -qF "G = Go to SORT"; then e2e_type "G"; e2e_keys Enter; break; fi
-    sleep 0.05
-  done
+  e2e_ask_unless_ended "G = Go to SORT" "G"
   expect_own_end "$(end_status 90)" "TOLIX on garbage, seed $seed"
   e2e_stop
 done
@@ -157,13 +139,13 @@ rm -f "$E2E_DIR/LIST.TEM" "$E2E_DIR/PROG.BAS" "$E2E_DIR/PROG.XRF"
 # deleted after its name is typed, before Return
 cp "$SMALL_LISTING" "$E2E_DIR/LIST.TEM"
 start katuvc
-ask "Hit Return  to start" ""
+e2e_ask "Hit Return  to start" ""
 e2e_wait_for "Input new name or Return"
 e2e_type "LIST.TEM"
 e2e_wait_for "Return    LIST.TEM"
 rm "$E2E_DIR/LIST.TEM"
 e2e_keys Enter
-ask "Input name of SORT file" ""
+e2e_ask "Input name of SORT file" ""
 e2e_wait_for "File not found"
 status="$(end_status)"
 [ "$status" = 1 ] || e2e_fail "KATUVC, listing deleted before the open: exit status $status"
@@ -172,16 +154,12 @@ e2e_stop
 # deleted after the open, at the printer question
 cp "$SMALL_LISTING" "$E2E_DIR/LIST.TEM"
 start katuvc
-ask "Hit Return  to start" ""
-ask "Input new name or Return" ""
-ask "Input name of SORT file" ""
+e2e_ask "Hit Return  to start" ""
+e2e_ask "Input new name or Return" ""
+e2e_ask "Input name of SORT file" ""
 e2e_wait_for "line printer"
 rm "$E2E_DIR/LIST.TEM"
-ask "line printer" "N"
-ask "disk combinations" "N"
-ask "duplicate records" "N"
-ask "list all records" "N"
-ask "sort data by records" "N"
+e2e_analyser_all_no
 status="$(end_status)"
 case "$status" in
   0) e2e_capture | grep -qF "327680" || e2e_fail "KATUVC, listing deleted after the open: no summary" ;;
@@ -197,8 +175,8 @@ tolix_run() {
   cp "$SMALL_PROGRAM" "$E2E_DIR/PROG.BAS"
   rm -f "$E2E_DIR/PROG.XRF"
   start tolix
-  ask "Hit Return  to start" ""
-  ask "Change constants (Y/N)?" ""
+  e2e_ask "Hit Return  to start" ""
+  e2e_ask "Change constants (Y/N)?" ""
   e2e_wait_for "INPUT FILE NAME"
   e2e_type "PROG.BAS"
   e2e_wait_for ":PROG.BAS"

@@ -23,12 +23,6 @@ start() {
     DOS_LPT1="$2" "$BIN/$1"
 }
 
-# ask TEXT ANSWER: waits for TEXT, then types ANSWER and Return.
-ask() {
-  e2e_wait_for "$1"
-  [ -n "$2" ] && e2e_type "$2"
-  e2e_keys Enter
-}
 
 # expect_end STATUS MESSAGE WHAT: MESSAGE shows (unless empty), the run ends with STATUS and
 # the terminal is as it was.
@@ -50,15 +44,15 @@ for case in "/nonexistent/dir/lpt:Device Unavailable" "|false:Device I/O Error";
   # --- KATUVC: every step with the printer on ----------------------------------------------
   rm -f "$E2E_DIR/RAMLIST.TEM"
   start katuvc "$target"
-  ask "Hit Return  to start" ""
-  ask "Input new name or Return" ""
-  ask "Input name of SORT file" ""
-  ask "line printer" "Y"
-  ask "lines per page" ""
-  ask "disk combinations" "Y"
-  ask "duplicate records" "Y"
-  ask "list all records" "Y"
-  ask "sort data by records" "N"
+  e2e_ask "Hit Return  to start" ""
+  e2e_ask "Input new name or Return" ""
+  e2e_ask "Input name of SORT file" ""
+  e2e_ask "line printer" "Y"
+  e2e_ask "lines per page" ""
+  e2e_ask "disk combinations" "Y"
+  e2e_ask "duplicate records" "Y"
+  e2e_ask "list all records" "Y"
+  e2e_ask "sort data by records" "N"
   expect_end 1 "$message" "KATUVC, printer $target"
   size="$(stat -c %s "$E2E_DIR/RAMLIST.TEM")"
   [ "$size" = $((4 * 42 + 1)) ] || e2e_fail "KATUVC, printer $target: work file of $size bytes"
@@ -67,19 +61,19 @@ for case in "/nonexistent/dir/lpt:Device Unavailable" "|false:Device I/O Error";
 
   # --- TOLIX: the report to "LPT1:" ----------------------------------------------------------
   start tolix "$target"
-  ask "Hit Return  to start" ""
-  ask "Change constants (Y/N)?" ""
-  ask "INPUT FILE NAME" "PROG.BAS"
-  ask "RETURN OR NEW NAME" "LPT1:"
+  e2e_ask "Hit Return  to start" ""
+  e2e_ask "Change constants (Y/N)?" ""
+  e2e_ask "INPUT FILE NAME" "PROG.BAS"
+  e2e_ask "RETURN OR NEW NAME" "LPT1:"
   expect_end 1 "$message" "TOLIX, report to LPT1:, printer $target"
 
   # --- TOLIX: the report to a file, the printer never used ---------------------------------
   rm -f "$E2E_DIR/PROG.XRF"
   start tolix "$target"
-  ask "Hit Return  to start" ""
-  ask "Change constants (Y/N)?" ""
-  ask "INPUT FILE NAME" "PROG.BAS"
-  ask "RETURN OR NEW NAME" ""
+  e2e_ask "Hit Return  to start" ""
+  e2e_ask "Change constants (Y/N)?" ""
+  e2e_ask "INPUT FILE NAME" "PROG.BAS"
+  e2e_ask "RETURN OR NEW NAME" ""
   expect_end 0 "" "TOLIX, report to a file, printer $target"
   head -c 9 "$E2E_DIR/PROG.XRF" | grep -q "^XREF for " ||
     e2e_fail "TOLIX, printer $target: the report does not begin with its header"

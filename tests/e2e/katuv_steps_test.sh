@@ -32,29 +32,23 @@ TABLE=(
   "Averages    276523   229169        5"
 )
 
-# answer PROMPT TEXT: waits for PROMPT, types TEXT and Return.
-answer() {
-  e2e_wait_for "$1"
-  [ -n "$2" ] && e2e_type "$2"
-  e2e_keys Enter
-}
 
 # dialogue PROGRAM PRINTER STEPS: the introduction and the option dialogue, PRINTER and each
 # of the four step questions answered with STEPS.
 dialogue() {
-  answer "Hit Return  to start" ""
+  e2e_ask "Hit Return  to start" ""
   if [ "$1" = katuvc ]; then
-    answer "Input new name or Return" ""
-    answer "Input name of SORT file" ""
+    e2e_ask "Input new name or Return" ""
+    e2e_ask "Input name of SORT file" ""
   else
-    answer "Input new name or RETURN" ""
+    e2e_ask "Input new name or RETURN" ""
   fi
-  answer "list output on line printer" "$2"
-  if [ "$2" = Y ]; then answer "Input new value for lines per page" ""; fi
-  answer "check for disk combinations" "$3"
-  answer "check for duplicate records" "$3"
-  answer "list all records of all disks" "$3"
-  answer "sort data by records or fields" "$3"
+  e2e_ask "list output on line printer" "$2"
+  if [ "$2" = Y ]; then e2e_ask "Input new value for lines per page" ""; fi
+  e2e_ask "check for disk combinations" "$3"
+  e2e_ask "check for duplicate records" "$3"
+  e2e_ask "list all records of all disks" "$3"
+  e2e_ask "sort data by records or fields" "$3"
 }
 
 # expect_table_on_screen: every line of the table stands at the start of a screen row, in
@@ -109,9 +103,9 @@ for program in katuvc katuvb; do
   rm -f "$E2E_DIR/printer.$program"
   e2e_start env DOS_TICK_MS=0 DOS_LPT1="$E2E_DIR/printer.$program" "$BIN"
   dialogue "$program" Y Y
-  answer "Field #1 starts in column" "10"
-  answer "Field #1 stops  in column" "12"
-  answer "Field #2 starts in column" ""
+  e2e_ask "Field #1 starts in column" "10"
+  e2e_ask "Field #1 stops  in column" "12"
+  e2e_ask "Field #2 starts in column" ""
   status="$(e2e_wait_exit 30)"
   [ "$status" = 0 ] || e2e_fail "$program ended with status $status"
   expect_sorted_tail

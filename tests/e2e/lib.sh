@@ -9,6 +9,7 @@
 #   e2e_row 5                        # row 5 of the pane as text (80 columns, 1-based)
 #   e2e_text_at 5 5 9                # 9 characters of row 5 from column 5
 #   e2e_type "n"; e2e_keys Enter F1  # literal text; tmux key names
+#   e2e_ask "RETURN OR NEW NAME" ""  # waits for a prompt, answers it (e2e_answer: no wait)
 #   e2e_wait_exit                    # the program's exit status
 #   e2e_stty_restored                # fails unless the terminal is back as it was
 #   e2e_colours_at 5 5               # "FG BG BLINK" SGR codes of a cell ("37 40 0")
@@ -296,11 +297,43 @@ e2e_program_pid() {
   e2e_fail "no $1 process under the pane's shell $shell"
 }
 
+# e2e_answer TEXT: types TEXT (when not empty) and Return.
+e2e_answer() {
+  [ -n "$1" ] && e2e_type "$1"
+  e2e_keys Enter
+}
+
 # e2e_ask TEXT ANSWER [SECONDS]: waits for TEXT, then types ANSWER and Return.
 e2e_ask() {
   e2e_wait_for "$1" "${3:-10}"
-  [ -n "$2" ] && e2e_type "$2"
-  e2e_keys Enter
+  e2e_answer "$2"
+}
+
+# e2e_analyser_all_no: answers N to the analyser's printer question and its four step
+# questions (the run then ends after the disk summary).
+e2e_analyser_all_no() {
+  local question
+  for question in "line printer" "disk combinations" "duplicate records" "list all records" \
+    "sort data by records"; do
+    e2e_ask "$question" "N"
+  done
+}
+
+# e2e_ask_unless_ended TEXT ANSWER [SECONDS]: answers TEXT as e2e_ask does if it shows before
+# the program ends, waiting at most SECONDS (default 60: a loaded machine is slow). Returns 0
+# when it answered, 1 when the program ended first, 2 when neither happened in time (the
+# caller's check of the end decides).
+e2e_ask_unless_ended() {
+  local limit="${3:-60}" i
+  for ((i = 0; i < limit * 20; i++)); do
+    e2e_running || return 1
+    if e2e_capture | grep -qF -- "$1"; then
+      e2e_answer "$2"
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 2
 }
 
 # e2e_expect_end STATUS WHAT [SECONDS]: the run ends with STATUS, the terminal is as it was,

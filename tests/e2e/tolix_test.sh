@@ -14,8 +14,6 @@ FIXTURES="$(cd "$(dirname "$0")/../xref/fixtures" && pwd)"
 [ -x "$BIN/tolix" ] || e2e_fail "no program $BIN/tolix"
 CLOCK="1986-03-14 10:20:30"
 
-# answer TEXT: types an answer and Return.
-answer() { [ -n "$1" ] && e2e_type "$1"; e2e_keys Enter; }
 
 # start [TICK_MS]: TOLIX in the scratch folder with a fixed clock and instant delay ticks (or
 # ticks of TICK_MS, so that the introduction waits in its key watch).
@@ -27,7 +25,7 @@ start() {
 # past_introduction: waits for the closing prompt of the introduction and answers it.
 past_introduction() {
   e2e_wait_for "Hit Return  to start ?"
-  answer ""
+  e2e_answer ""
   e2e_wait_at 1 1 "Change constants (Y/N)? "
 }
 
@@ -78,12 +76,12 @@ small_report '#' >"$E2E_DIR/small_hash.expected"
 cp "$FIXTURES/PROG.BAS" "$E2E_DIR/PROG.BAS"
 start
 past_introduction
-answer "y"
+e2e_answer "y"
 e2e_wait_at 1 1 "INPUT FILE NAME   :"
-answer "PROG.BAS"
+e2e_answer "PROG.BAS"
 e2e_wait_at 3 1 "RETURN OR NEW NAME "
 e2e_expect_at 2 1 "OUTPUT FILE NAME  :PROG.XRF "
-answer ""
+e2e_answer ""
 expect_exit 0
 expect_file PROG.XRF "$FIXTURES/PROG.XRF"
 e2e_stty_restored
@@ -92,35 +90,35 @@ e2e_stop
 # --- 2. the constants dialogue: "(" marks with "#" -------------------------------------------
 start
 past_introduction
-answer "Y"
+e2e_answer "Y"
 e2e_wait_at 3 1 "***   NOTE All data is in ASCII   ***"
 e2e_expect_at 5 1 "The lower limit on characters : 33 "
 e2e_wait_at 6 1 "Return or input new value     : "
-answer ""
+e2e_answer ""
 e2e_wait_at 7 1 "The uper  limit on characters : 256 "
-answer ""
+e2e_answer ""
 e2e_wait_at 11 1 ' 1 Char. = "    Value =  34 '
 e2e_expect_at 11 30 " <= Return or input new value  "
-answer ""
+e2e_answer ""
 e2e_wait_at 12 1 " 2 Char. = /    Value =  47 "
-answer ""
+e2e_answer ""
 e2e_wait_at 13 1 " 3 Char. = "
-answer ""
+e2e_answer ""
 e2e_wait_at 11 1 " 1 Value >  38  & Value <  46 "
 e2e_expect_at 11 34 " <= Return or input new value  "
-for i in 1 2 3 4 5; do answer ""; answer ""; done
+for i in 1 2 3 4 5; do e2e_answer ""; e2e_answer ""; done
 e2e_wait_at 10 1 "These values mark a string with the 2nd (ASCII val.=chr.)if the 1st is found"
 e2e_wait_at 11 1 " 1 Value =  40  mark with  42 "
-answer ""
-answer "35"
+e2e_answer ""
+e2e_answer "35"
 e2e_wait_at 11 65 "New Char. = #"
 e2e_wait_at 12 1 " 2 Value =  0  mark with  0 "
-answer ""
-answer ""
+e2e_answer ""
+e2e_answer ""
 e2e_wait_at 1 1 "INPUT FILE NAME   :"
-answer "SMALL.BAS"
+e2e_answer "SMALL.BAS"
 e2e_wait_at 3 1 "RETURN OR NEW NAME "
-answer "HASH.XRF"
+e2e_answer "HASH.XRF"
 expect_exit 0
 expect_file HASH.XRF "$E2E_DIR/small_hash.expected"
 e2e_stop
@@ -129,15 +127,15 @@ e2e_stop
 cp "$E2E_DIR/SMALL.BAS" "$E2E_DIR/SMALL.XRF"
 start
 past_introduction
-answer ""
+e2e_answer ""
 e2e_wait_at 1 1 "INPUT FILE NAME   :"
-answer "small.xrf"
+e2e_answer "small.xrf"
 e2e_wait_at 3 1 "RETURN OR NEW NAME "
 e2e_expect_at 2 1 "OUTPUT FILE NAME  :small.XRF "
-answer ""
+e2e_answer ""
 e2e_wait_at 5 1 "RETURN OR NEW NAME "
 e2e_expect_at 4 1 "THAT IS THE INPUT FILE - GIVE ANOTHER OUTPUT NAME"
-answer "OUT.TXT"
+e2e_answer "OUT.TXT"
 expect_exit 0
 cmp -s "$E2E_DIR/SMALL.XRF" "$E2E_DIR/SMALL.BAS" || e2e_fail "the input file was changed"
 sed 's/^XREF for SMALL.BAS/XREF for small.xrf/' "$E2E_DIR/small.expected" >"$E2E_DIR/out.expected"
@@ -154,7 +152,7 @@ e2e_expect_at 12 20 " C = Continue                                         "
 e2e_expect_at 13 20 " G = Go to SORT data section                          "
 e2e_expect_at 14 20 " Hit any other key = stop                             "
 e2e_wait_at 16 20 " Input  ? "
-answer "G"
+e2e_answer "G"
 expect_exit 0
 ls "$E2E_DIR"/*.XRF >/dev/null 2>&1 && e2e_fail "a report file was written"
 e2e_stop
@@ -164,15 +162,15 @@ e2e_stop
 scan_halt() {
   start
   past_introduction
-  answer ""
+  e2e_answer ""
   e2e_wait_at 1 1 "INPUT FILE NAME   :"
-  answer "SMALL.BAS"
+  e2e_answer "SMALL.BAS"
   e2e_wait_at 3 1 "RETURN OR NEW NAME "
   e2e_keys Enter x
   e2e_wait_at 7 34 " ||        HALT        || "
   e2e_wait_at 16 20 " Input  ? "
   e2e_expect_at 19 50 " HIT ANY KEY TO HALT "
-  answer "$1"
+  e2e_answer "$1"
   expect_exit 0
 }
 
@@ -211,16 +209,16 @@ run_saved() {
   e2e_start bash -c 'DOS_TICK_MS=0 DOS_CLOCK="$1" DOS_LPT1="$2" "$0" 2>err.txt' \
     "$BIN/tolix" "$CLOCK" "$E2E_DIR/LPT1.PRN"
   past_introduction
-  answer ""
+  e2e_answer ""
   e2e_wait_at 1 1 "INPUT FILE NAME   :"
-  answer "$1"
+  e2e_answer "$1"
 }
 
 rm -f "$E2E_DIR"/*.XRF
 run_saved SMALL.TOK
 e2e_wait_at 3 1 "RETURN OR NEW NAME "
 e2e_expect_at 2 1 "OUTPUT FILE NAME  :SMALL.XRF "
-answer ""
+e2e_answer ""
 expect_exit 0
 sed 's/^XREF for SMALL.BAS/XREF for SMALL.TOK/' "$E2E_DIR/small.expected" >"$E2E_DIR/tok.expected"
 expect_file SMALL.XRF "$E2E_DIR/tok.expected"

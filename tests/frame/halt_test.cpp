@@ -53,25 +53,25 @@ std::vector<std::string> tolixPicture() {
 
 // Checks rows 5-17, columns 18-75 against the picture: asterisks blue on brown, everything
 // else bright white on black; the cells around the block untouched.
-void expectMenuDrawn(const dos::Console& con, const std::vector<std::string>& picture) {
+void expectMenuDrawn(const console::Console& con, const std::vector<std::string>& picture) {
   for (int r = 5; r <= 17; ++r) {
     ASSERT_EQ(picture[r - 5].size(), 58u);
     EXPECT_EQ(con.rowText(r).substr(17, 58), picture[r - 5]) << "row " << r;
     for (int c = 18; c <= 75; ++c) {
-      const dos::Cell& cell = con.screen().at(r, c);
+      const console::Cell& cell = con.screen().at(r, c);
       bool star = picture[r - 5][c - 18] == '*';
       EXPECT_EQ(cell.fg, star ? 1 : 15) << "row " << r << " col " << c;
       EXPECT_EQ(cell.bg, star ? 6 : 0) << "row " << r << " col " << c;
     }
-    EXPECT_EQ(con.screen().at(r, 17), dos::Cell{}) << "row " << r;
-    EXPECT_EQ(con.screen().at(r, 76), dos::Cell{}) << "row " << r;
+    EXPECT_EQ(con.screen().at(r, 17), console::Cell{}) << "row " << r;
+    EXPECT_EQ(con.screen().at(r, 76), console::Cell{}) << "row " << r;
   }
   EXPECT_EQ(con.rowText(4), blanks(80));
   EXPECT_EQ(con.rowText(18), blanks(80));
 }
 
 // The menu leaves the cursor at row 18, column 1 with colours (15, 0).
-void expectLeftAtRow18(const dos::Console& con) {
+void expectLeftAtRow18(const console::Console& con) {
   EXPECT_EQ(con.screen().row, 18);
   EXPECT_EQ(con.screen().col, 1);
   EXPECT_EQ(con.screen().fg, 15);
@@ -79,7 +79,7 @@ void expectLeftAtRow18(const dos::Console& con) {
 }
 
 TEST(HaltMenu, DrawsTheAnalyserPanelCellByCell) {
-  dos::TestConsole t;
+  console::TestConsole t;
   t.keys->answer("C");
   EXPECT_EQ(frame::haltMenu(*t.con), HaltOutcome::Continue);
   expectMenuDrawn(*t.con, analyserPicture());
@@ -89,7 +89,7 @@ TEST(HaltMenu, DrawsTheAnalyserPanelCellByCell) {
 }
 
 TEST(HaltMenu, DrawsTheTolixPanelWithRow11LeftInAsterisks) {
-  dos::TestConsole t;
+  console::TestConsole t;
   t.keys->answer("C");
   EXPECT_EQ(frame::tolixHaltMenu(*t.con), HaltOutcome::Continue);
   expectMenuDrawn(*t.con, tolixPicture());
@@ -124,10 +124,10 @@ const AnswerCase kAnswers[] = {
 TEST(HaltMenu, EveryAnswerOfBothMenus) {
   for (const AnswerCase& c : kAnswers) {
     SCOPED_TRACE("answer \"" + c.answer + "\"");
-    dos::TestConsole analyser;
+    console::TestConsole analyser;
     analyser.keys->answer(c.answer);
     EXPECT_EQ(frame::haltMenu(*analyser.con), c.analyser);
-    dos::TestConsole tolix;
+    console::TestConsole tolix;
     tolix.keys->answer(c.answer);
     EXPECT_EQ(frame::tolixHaltMenu(*tolix.con), c.tolix);
   }
@@ -137,8 +137,8 @@ TEST(HaltMenu, TheMenusLeaveTheFilesOpenWhateverTheAnswer) {
   for (const AnswerCase& c : kAnswers) {
     SCOPED_TRACE("answer \"" + c.answer + "\"");
     test_support::TempDir dir;
-    dos::TestConsole t(dir.path);
-    t.con->open(1, "OUT.TXT", dos::FileMode::Output);
+    console::TestConsole t(dir.path);
+    t.con->open(1, "OUT.TXT", console::FileMode::Output);
     t.keys->answer(c.answer);
     t.keys->answer(c.answer);
     frame::haltMenu(*t.con);
@@ -149,12 +149,12 @@ TEST(HaltMenu, TheMenusLeaveTheFilesOpenWhateverTheAnswer) {
 
 TEST(StopProgram, ClosesAllFilesAndEndsWithStatusZero) {
   test_support::TempDir dir;
-  dos::TestConsole t(dir.path);
-  t.con->open(1, "OUT.TXT", dos::FileMode::Output);
-  t.con->open(3, "MORE.TXT", dos::FileMode::Output);
+  console::TestConsole t(dir.path);
+  t.con->open(1, "OUT.TXT", console::FileMode::Output);
+  t.con->open(3, "MORE.TXT", console::FileMode::Output);
   try {
     frame::stopProgram(*t.con);
-  } catch (const dos::ProgramEnd& end) {
+  } catch (const console::ProgramEnd& end) {
     EXPECT_EQ(end.status, 0);
   }
   EXPECT_FALSE(t.con->files().isOpen(1));
@@ -162,7 +162,7 @@ TEST(StopProgram, ClosesAllFilesAndEndsWithStatusZero) {
 }
 
 TEST(PollHalt, NoKeyWaitingChangesNothing) {
-  dos::TestConsole t;
+  console::TestConsole t;
   EXPECT_EQ(frame::pollHalt(*t.con, frame::haltMenu), HaltOutcome::Continue);
   EXPECT_EQ(t.keys->polls(), 1);
   EXPECT_EQ(t.con->rowText(5), blanks(80));
@@ -171,8 +171,9 @@ TEST(PollHalt, NoKeyWaitingChangesNothing) {
 
 TEST(PollHalt, AnyKeyOpensTheMenuAndIsConsumed) {
   // The key itself plays no part: were it left over, the answer would read "xPO" and stop.
-  for (std::string key : {std::string("x"), dos::extendedKey(dos::scan::kF1), std::string("\r")}) {
-    dos::TestConsole t;
+  for (std::string key :
+       {std::string("x"), console::extendedKey(console::scan::kF1), std::string("\r")}) {
+    console::TestConsole t;
     t.keys->press(key);
     t.keys->answer("PO");
     EXPECT_EQ(frame::pollHalt(*t.con, frame::haltMenu), HaltOutcome::PrinterOff);
@@ -182,7 +183,7 @@ TEST(PollHalt, AnyKeyOpensTheMenuAndIsConsumed) {
 }
 
 TEST(PollHalt, OpensTheMenuItIsGiven) {
-  dos::TestConsole t;
+  console::TestConsole t;
   t.keys->press("k");
   t.keys->answer("R");
   EXPECT_EQ(frame::pollHalt(*t.con, frame::tolixHaltMenu), HaltOutcome::Stop);

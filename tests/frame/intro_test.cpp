@@ -18,14 +18,14 @@ namespace {
 
 using frame::Program;
 
-const std::string kShiftF1 = dos::extendedKey(dos::scan::kShiftF1);
-const std::string kF1 = dos::extendedKey(dos::scan::kF1);
+const std::string kShiftF1 = console::extendedKey(console::scan::kShiftF1);
+const std::string kF1 = console::extendedKey(console::scan::kF1);
 
 // The watch length (ticks, one poll each) after 0, 1, 2, 3 and 4 slow-downs.
 const long kTicks[] = {150, 228, 346, 526, 800};
 
 // len characters of a row from column col.
-std::string textAt(const dos::Console& con, int row, int col, int len) {
+std::string textAt(const console::Console& con, int row, int col, int len) {
   return con.rowText(row).substr(col - 1, len);
 }
 
@@ -34,27 +34,27 @@ std::string lineOfPage(Program program, int page, int i) {
   return frame::helpText(program)[(page - 1) * 5 + i];
 }
 
-void expectPageShown(const dos::Console& con, Program program, int page) {
+void expectPageShown(const console::Console& con, Program program, int page) {
   EXPECT_EQ(textAt(con, 1, 46, 23), "Page: " + std::to_string(page) + "  Time: 10:20:30");
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(textAt(con, 4 + i, 8, 58), lineOfPage(program, page, i)) << "row " << 4 + i;
   }
 }
 
-void expectClosingPrompt(const dos::Console& con) {
+void expectClosingPrompt(const console::Console& con) {
   EXPECT_EQ(textAt(con, 16, 5, 24), " Hit Return  to start ? ");
 }
 
-void expectNoClosingPrompt(const dos::Console& con) {
+void expectNoClosingPrompt(const console::Console& con) {
   EXPECT_EQ(con.rowText(16), std::string(80, ' '));
 }
 
-bool slowShown(const dos::Console& con) {
+bool slowShown(const console::Console& con) {
   return textAt(con, 14, 62, 6) == " slow ";
 }
 
 TEST(Introduction, SixQuietPagesEndAtTheClosingPrompt) {
-  dos::TestConsole t;
+  console::TestConsole t;
   t.keys->answer("");
   frame::showIntroduction(*t.con, Program::Katuvc);
   EXPECT_EQ(t.keys->polls(), 6 * 150);
@@ -67,7 +67,7 @@ TEST(Introduction, SixQuietPagesEndAtTheClosingPrompt) {
 }
 
 TEST(Introduction, AnyLineAtTheClosingPromptIsAccepted) {
-  dos::TestConsole t;
+  console::TestConsole t;
   t.keys->answer("STOP, now");
   EXPECT_NO_THROW(frame::showIntroduction(*t.con, Program::Katuvb));
   expectPageShown(*t.con, Program::Katuvb, 6);
@@ -75,10 +75,10 @@ TEST(Introduction, AnyLineAtTheClosingPromptIsAccepted) {
 }
 
 TEST(Introduction, FrameAndBlinkingNotice) {
-  dos::TestConsole t;
+  console::TestConsole t;
   t.keys->press(kShiftF1);
   frame::showIntroduction(*t.con, Program::Tolix);
-  const dos::Console& con = *t.con;
+  const console::Console& con = *t.con;
   EXPECT_EQ(textAt(con, 3, 5, 64), "/" + std::string(62, '=') + "\\");
   for (int r = 4; r <= 8; ++r) {
     EXPECT_EQ(textAt(con, r, 5, 3), "|  ") << r;
@@ -103,14 +103,14 @@ TEST(Introduction, FrameAndBlinkingNotice) {
 }
 
 TEST(Introduction, FirstPageHeaderShowsPageOneAndTheTime) {
-  dos::TestConsole t;
+  console::TestConsole t;
   t.keys->press(kShiftF1);
   frame::showIntroduction(*t.con, Program::Tolix);
   EXPECT_EQ(t.keys->polls(), 1);
   EXPECT_EQ(textAt(*t.con, 1, 46, 23), "Page: 1  Time: 10:20:30");
   expectPageShown(*t.con, Program::Tolix, 1);
 
-  dos::TestConsole late(".", "1999-12-31 23:59:07");
+  console::TestConsole late(".", "1999-12-31 23:59:07");
   late.keys->press(kShiftF1);
   frame::showIntroduction(*late.con, Program::Tolix);
   EXPECT_EQ(textAt(*late.con, 1, 46, 23), "Page: 1  Time: 23:59:07");
@@ -124,7 +124,7 @@ struct Drawn {
   float nextRandom;
 };
 Drawn drawnFor(int seconds) {
-  dos::TestConsole ref;
+  console::TestConsole ref;
   ref.con->randomize(seconds);
   int shade = static_cast<int>(ref.con->rnd() * 7.99f);
   int background = static_cast<int>(std::floor(ref.con->rnd() * shade + 1.0f + 0.5f));
@@ -135,7 +135,7 @@ TEST(Introduction, ColourSchemeIsDrawnFromTheClockSeconds) {
   for (int seconds = 0; seconds < 60; ++seconds) {
     char clock[32];
     std::snprintf(clock, sizeof clock, "1986-03-14 10:20:%02d", seconds);
-    dos::TestConsole t(".", clock);
+    console::TestConsole t(".", clock);
     t.keys->press(kShiftF1);
     frame::ColourScheme scheme = frame::showIntroduction(*t.con, Program::Tolix);
     Drawn want = drawnFor(seconds);
@@ -159,7 +159,7 @@ TEST(Introduction, ColourSchemeIsDrawnFromTheClockSeconds) {
 
 TEST(Introduction, KeyInAnyPagesWatchRestartsAtPageOne) {
   for (int page = 1; page <= 6; ++page) {
-    dos::TestConsole t;
+    console::TestConsole t;
     long keyPoll = 150 * (page - 1) + 10;
     t.keys->pressAtPoll(keyPoll, "x");
     t.keys->answer("");
@@ -174,7 +174,7 @@ TEST(Introduction, KeyInAnyPagesWatchRestartsAtPageOne) {
 
 TEST(Introduction, EachSlowDownMultipliesTheWaitBy152) {
   for (int slowDowns = 0; slowDowns <= 4; ++slowDowns) {
-    dos::TestConsole t;
+    console::TestConsole t;
     // Each key comes at the first tick of page 1's watch, right after the poll that found the
     // previous key's queue empty.
     for (int k = 0; k < slowDowns; ++k) t.keys->pressAtPoll(k == 0 ? 1 : 2, "k");
@@ -187,7 +187,7 @@ TEST(Introduction, EachSlowDownMultipliesTheWaitBy152) {
 
 // A keyboard whose delay ticks are summed (one millisecond each), so that the pauses
 // between pages can be counted as well as the key watches.
-struct TickCounter : dos::TestBackend {
+struct TickCounter : console::TestBackend {
   long ticks = 0;
   void sleepMs(int ms) override { ticks += ms; }
 };
@@ -200,7 +200,7 @@ struct CountingConsole {
   }
   TickCounter* keys;
   std::string printed;
-  std::unique_ptr<dos::Console> con;
+  std::unique_ptr<console::Console> con;
 };
 
 TEST(Introduction, PauseAndWatchOfEveryPageLastThePauseCount) {
@@ -220,7 +220,7 @@ TEST(Introduction, PauseAndWatchOfEveryPageLastThePauseCount) {
 }
 
 TEST(Introduction, SeveralTypedAheadKeysCountAsOneSlowDown) {
-  dos::TestConsole t;
+  console::TestConsole t;
   t.keys->press("a");
   t.keys->press("b");
   t.keys->press(kF1);
@@ -234,7 +234,7 @@ TEST(Introduction, SeveralTypedAheadKeysCountAsOneSlowDown) {
 
 TEST(Introduction, SlowStaysUntilTheFirstQuietWatch) {
   // The key at poll 1; then Shift+F1 at the last tick of the first watch after it.
-  dos::TestConsole t;
+  console::TestConsole t;
   t.keys->press("x");
   t.keys->pressAtPoll(1 + 228, kShiftF1);
   frame::showIntroduction(*t.con, Program::Tolix);
@@ -245,7 +245,7 @@ TEST(Introduction, SlowStaysUntilTheFirstQuietWatch) {
   expectPageShown(*t.con, Program::Tolix, 1);
 
   // One tick later the watch has passed quietly: the word is blanked, a black patch stays.
-  dos::TestConsole u;
+  console::TestConsole u;
   u.keys->press("x");
   u.keys->pressAtPoll(1 + 228 + 1, kShiftF1);
   frame::showIntroduction(*u.con, Program::Tolix);
@@ -256,7 +256,7 @@ TEST(Introduction, SlowStaysUntilTheFirstQuietWatch) {
 }
 
 TEST(Introduction, PageNumberGoesBackToOneAfterASlowDown) {
-  dos::TestConsole t;
+  console::TestConsole t;
   t.keys->pressAtPoll(3 * 150 + 5, "x");  // page 4's watch
   t.keys->pressAtPoll(2, kShiftF1);       // first tick of the new page 1's watch
   frame::showIntroduction(*t.con, Program::Tolix);
@@ -266,7 +266,7 @@ TEST(Introduction, PageNumberGoesBackToOneAfterASlowDown) {
 }
 
 TEST(Introduction, ShiftF1EndsTolixAtOnce) {
-  dos::TestConsole t;
+  console::TestConsole t;
   t.keys->pressAtPoll(2 * 150 + 7, kShiftF1);  // page 3's watch
   t.keys->press("z");                          // typed after it: never read
   frame::ColourScheme scheme = frame::showIntroduction(*t.con, Program::Tolix);
@@ -290,7 +290,7 @@ TEST(Introduction, OtherKeysSlowDownEvenInTolix) {
       {Program::Tolix, kF1},       {Program::Tolix, "x"},
   };
   for (const Case& c : cases) {
-    dos::TestConsole t;
+    console::TestConsole t;
     t.keys->press(c.key);
     t.keys->answer("");
     frame::showIntroduction(*t.con, c.program);

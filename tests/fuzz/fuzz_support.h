@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/support.h"
+#include "tests/support/files.h"
 
 namespace fuzz {
 

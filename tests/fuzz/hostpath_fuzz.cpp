@@ -32,7 +32,7 @@ const char* const kFiles[] = {
 
 struct Tree {
   std::string root;
-  dos::HostNames names[4];
+  console::HostNames names[4];
 };
 
 const Tree& tree() {
@@ -46,7 +46,7 @@ const Tree& tree() {
     }
     for (int config = 0; config < 4; ++config) {
       const std::string slash = (config & 1) ? "/" : "";
-      dos::HostNames& n = t.names[config];
+      console::HostNames& n = t.names[config];
       n.currentDir = t.root + "/cur" + slash;
       n.drives['A' - 'A'] = t.root + "/drvA" + slash;
       n.drives['C' - 'A'] = t.root + "/drvC" + slash;
@@ -108,7 +108,7 @@ struct Mapped {
   struct stat st {};
 };
 
-Mapped map(const dos::HostNames& names, std::string_view name) {
+Mapped map(const console::HostNames& names, std::string_view name) {
   Mapped m;
   try {
     m.path = names.hostPath(name);
@@ -119,7 +119,7 @@ Mapped map(const dos::HostNames& names, std::string_view name) {
   return m;
 }
 
-bool sameFile(const dos::HostNames& names, std::string_view a, std::string_view b) {
+bool sameFile(const console::HostNames& names, std::string_view a, std::string_view b) {
   try {
     return names.sameFile(a, b);
   } catch (...) {
@@ -135,7 +135,7 @@ struct Parsed {
   bool drive = false;
 };
 
-Parsed parse(const dos::HostNames& names, const std::string& name) {
+Parsed parse(const console::HostNames& names, const std::string& name) {
   Parsed p{names.currentDir, name, false};
   if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
     const std::string& f = names.drives[std::toupper(static_cast<unsigned char>(name[0])) - 'A'];
@@ -158,7 +158,7 @@ std::string otherCase(std::string s) {
   return s;
 }
 
-void checkName(const dos::HostNames& names, const std::string& name) {
+void checkName(const console::HostNames& names, const std::string& name) {
   const Mapped m = map(names, name);
   const Parsed p = parse(names, name);
   const std::vector<std::string> parts = split(p.rest);
@@ -201,7 +201,7 @@ void checkName(const dos::HostNames& names, const std::string& name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Bytes in{data, size};
-  const dos::HostNames& names = tree().names[in.byte() & 3];
+  const console::HostNames& names = tree().names[in.byte() & 3];
   std::vector<std::string> list;
   std::string rest = in.rest();
   size_t start = 0;

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "katuva/katuva.h"
+#include "katuva/error.h"
+#include "katuva/kinds/imagedisk.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

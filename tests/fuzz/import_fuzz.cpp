@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "katuva/katuva.h"
+#include "host/escape.h"
+#include "katuva/import.h"
+#include "katuva/listing.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -48,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> reports;
   const std::vector<katuva::Disk> disks = katuva::importCapture(text, "CAP", reports);
   for (const std::string& report : reports) {
-    for (unsigned char c : katuva::shownText(report)) {
+    for (unsigned char c : host::escapedForTerminal(report)) {
       FUZZ_CHECK(c >= 0x20 && c != 0x7F, "reports are shown escaped");
     }
   }

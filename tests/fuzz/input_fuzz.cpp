@@ -84,10 +84,10 @@ void checkAnswer(const std::string& answer, const std::string& line) {
 }
 
 // The bytes the screen shows from row, column 1 onwards, count of them.
-std::string screenText(const dos::Screen& s, int row, size_t count) {
+std::string screenText(const console::Screen& s, int row, size_t count) {
   std::string out;
-  for (int r = row; r <= dos::kRows && out.size() < count; ++r) {
-    for (int c = 1; c <= dos::kCols && out.size() < count; ++c) out += char(s.at(r, c).ch);
+  for (int r = row; r <= console::kRows && out.size() < count; ++r) {
+    for (int c = 1; c <= console::kCols && out.size() < count; ++c) out += char(s.at(r, c).ch);
   }
   return out;
 }
@@ -115,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A console of its own for every run (one kept across runs would keep memory from one run to
   // the next, and the fuzzer would look for a leak after each).
-  dos::TestConsole tc;
-  dos::Console& con = *tc.con;
+  console::TestConsole tc;
+  console::Console& con = *tc.con;
   con.locate(startRow, 1);
   for (const std::string& k : keys) tc.keys->press(k);
   const Typed expected = typedLine(keys);
@@ -124,17 +124,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     answer = con.input(prompt, questionMark, stayOnLine);
     FUZZ_CHECK(expected.returned, "input returns only at Return");
-  } catch (const dos::Failure& f) {
+  } catch (const console::Failure& f) {
     FUZZ_CHECK(std::string_view(f.what()) == "Input past end", "the only failure");
     FUZZ_CHECK(!expected.returned && !expected.broken, "input past end only without Return");
-  } catch (const dos::ProgramEnd& e) {
+  } catch (const console::ProgramEnd& e) {
     FUZZ_CHECK(e.status == 130 && expected.broken, "the break only on Ctrl+C");
   } catch (...) {
     FUZZ_CHECK(false, "input throws nothing else");
   }
 
-  const dos::Screen& s = con.screen();
-  FUZZ_CHECK(s.row >= 1 && s.row <= dos::kRows && s.col >= 1 && s.col <= dos::kCols + 1,
+  const console::Screen& s = con.screen();
+  FUZZ_CHECK(s.row >= 1 && s.row <= console::kRows && s.col >= 1 && s.col <= console::kCols + 1,
              "the cursor stays on the screen");
   if (!expected.returned) return 0;
   checkAnswer(answer, expected.line);
@@ -143,16 +143,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // on, then blanks to the row's end; the cursor is where typing the line without editing
   // leaves it: after the line (past the end of a full row), or at the start of the next row.
   const std::string shown = prompt + (questionMark ? "? " : "") + expected.line;
-  const size_t cells = (dos::kRows - startRow + 1) * size_t{dos::kCols};
+  const size_t cells = (console::kRows - startRow + 1) * size_t{console::kCols};
   const size_t longest = prompt.size() + 2 + kMaxTyped;  // typing never scrolls below this
   const size_t n = shown.size();
-  const int lastRow = startRow + static_cast<int>(n == 0 ? 0 : (n - 1) / dos::kCols);
-  if (longest >= cells || (!stayOnLine && lastRow == dos::kRows)) return 0;
-  const size_t rowsUsed = std::max<size_t>(1, (n + dos::kCols - 1) / dos::kCols);
-  const std::string padded = shown + std::string(rowsUsed * dos::kCols - n, ' ');
+  const int lastRow = startRow + static_cast<int>(n == 0 ? 0 : (n - 1) / console::kCols);
+  if (longest >= cells || (!stayOnLine && lastRow == console::kRows)) return 0;
+  const size_t rowsUsed = std::max<size_t>(1, (n + console::kCols - 1) / console::kCols);
+  const std::string padded = shown + std::string(rowsUsed * console::kCols - n, ' ');
   FUZZ_CHECK(screenText(s, startRow, padded.size()) == padded,
              "the screen shows the prompt and the line as typed");
-  const int lastCol = n == 0 ? 1 : static_cast<int>((n - 1) % dos::kCols) + 2;
+  const int lastCol = n == 0 ? 1 : static_cast<int>((n - 1) % console::kCols) + 2;
   if (stayOnLine) {
     FUZZ_CHECK(s.row == lastRow && s.col == lastCol, "the cursor stays after the answer");
   } else {

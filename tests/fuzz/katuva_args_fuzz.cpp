@@ -4,13 +4,15 @@
 // (--help or --version) or a wrong one, ends with status 0 or 2 and never throws.
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "katuva/katuva.h"
+#include "katuva/cli.h"
+#include "katuva/disk.h"
+#include "katuva/error.h"
+#include "katuva/options.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/katuva_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> args(1);
@@ -30,19 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(!options.outFile.empty(), "a listing file name");
   FUZZ_CHECK(!options.diskSize || *options.diskSize <= katuva::kMostFree, "a disk size that fits");
-  if (!options.help && !options.version) return 0;
+  if (options.mode != katuva::Mode::Help && options.mode != katuva::Mode::Version) return 0;
   // Asks for help or the version: the program only prints.
-  std::vector<std::string> all = args;
-  all.insert(all.begin(), "katuva");
-  std::vector<char*> argv;
-  for (std::string& arg : all) argv.push_back(arg.data());
-  std::ostringstream out, err;
-  std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
-  std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
-  int status = katuva::katuvaMain(static_cast<int>(argv.size()), argv.data());
-  std::cout.rdbuf(oldOut);
-  std::cerr.rdbuf(oldErr);
-  FUZZ_CHECK(status == 0, "help and version end with status 0");
-  FUZZ_CHECK(!out.str().empty() && err.str().empty(), "help and version go to standard output");
+  const test_support::Result run = test_support::runKatuva(args);
+  FUZZ_CHECK(run.status == 0, "help and version end with status 0");
+  FUZZ_CHECK(!run.out.empty() && run.err.empty(), "help and version go to standard output");
   return 0;
 }

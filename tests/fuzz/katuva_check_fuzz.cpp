@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "katuva/katuva.h"
+#include "katuva/check.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "katuva/katuva.h"
+#include "katuva/check.h"
+#include "katuva/error.h"
+#include "katuva/listing.h"
+#include "katuva/mdir.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

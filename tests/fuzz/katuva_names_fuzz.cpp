@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "katuva/katuva.h"
+#include "katuva/disk.h"
+#include "katuva/error.h"
+#include "katuva/names.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -24,7 +24,7 @@ void checkKey(const std::string& key) {
 }
 
 // Takes every waiting key into keys, checking each.
-void drain(dos::KeyDecoder& d, std::vector<std::string>& keys) {
+void drain(console::KeyDecoder& d, std::vector<std::string>& keys) {
   while (d.hasKey()) {
     std::string key = d.take();
     checkKey(key);
@@ -35,7 +35,7 @@ void drain(dos::KeyDecoder& d, std::vector<std::string>& keys) {
 
 // The keys of the whole stream fed in one piece and then finished.
 std::vector<std::string> keysAtOnce(std::string_view stream) {
-  dos::KeyDecoder d;
+  console::KeyDecoder d;
   std::vector<std::string> keys;
   d.feed(stream, 0);
   d.finish();
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // piece's bytes. Steps 0-11 are 0-33 ms, below the timeout; 12-15 are 40, 41, 100, 1000 ms.
   static const long kSteps[16] = {0, 1, 3, 6, 9, 12, 15, 19, 23, 27, 30, 33, 40, 41, 100, 1000};
   fuzz::Bytes in{data, size};
-  dos::KeyDecoder d;
+  console::KeyDecoder d;
   std::vector<std::string> keys;
   std::string stream;
   long now = 0;
@@ -65,18 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (!in.empty()) {
     const uint8_t control = in.byte();
     now += kSteps[control >> 4];
-    timedOut = timedOut || now - lastFed >= dos::KeyDecoder::kEscTimeoutMs;
+    timedOut = timedOut || now - lastFed >= console::KeyDecoder::kEscTimeoutMs;
     const std::string piece = in.text(control & 15);
     if (control & 1) d.expire(now);
     d.feed(piece, now);
     if (!piece.empty()) lastFed = now;
     stream += piece;
     const long wait = d.msUntilExpiry(now);
-    FUZZ_CHECK(d.holding() ? wait >= 0 && wait <= dos::KeyDecoder::kEscTimeoutMs : wait == -1,
+    FUZZ_CHECK(d.holding() ? wait >= 0 && wait <= console::KeyDecoder::kEscTimeoutMs : wait == -1,
                "the time until a held sequence settles");
     drain(d, keys);
   }
-  d.expire(now + dos::KeyDecoder::kEscTimeoutMs);
+  d.expire(now + console::KeyDecoder::kEscTimeoutMs);
   FUZZ_CHECK(!d.holding(), "a held sequence settles when the timeout has passed");
   drain(d, keys);
 

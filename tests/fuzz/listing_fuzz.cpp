@@ -27,7 +27,7 @@ constexpr int kDiskLines = 512;
 // The header text a disk number gives, up to the volume part: "Disk #", the number
 // right-aligned in three places.
 std::string headerStart(int disk) {
-  std::string number = dos::numberText(static_cast<float>(disk));
+  std::string number = console::numberText(static_cast<float>(disk));
   if (number.size() < 3) number.insert(0, 3 - number.size(), ' ');
   return "Disk #" + number;
 }
@@ -76,7 +76,7 @@ void checkEntry(catalog::RecordStore& s, int k, int h, const std::string& text) 
 }
 
 // Checks the whole store, the texts read back through the store's lookup.
-void checkStore(dos::Console& con, catalog::RecordStore& s, int capacity) {
+void checkStore(console::Console& con, catalog::RecordStore& s, int capacity) {
   FUZZ_CHECK(s.count >= 0 && s.count <= capacity - 1, "at most capacity - 1 records");
   int header = 0;
   int disk = 0;
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto& dir = fuzz::scratch();
   fuzz::writeFile(dir.file("LIST.TEM"),
                   std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
-  dos::TestConsole tc(dir.path);
+  console::TestConsole tc(dir.path);
   catalog::RunState st(*tc.con);
   catalog::setRunConstants(st);
   if (data[0] & 1) st.store.capacity = 3 + (data[0] >> 1) % 64;

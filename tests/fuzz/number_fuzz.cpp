@@ -22,7 +22,7 @@ template <typename Read>
 auto readOrOverflow(Read read) -> std::optional<decltype(read())> {
   try {
     return read();
-  } catch (const dos::Failure& f) {
+  } catch (const console::Failure& f) {
     FUZZ_CHECK(std::string_view(f.what()) == "Overflow", "the only failure is Overflow");
     return std::nullopt;
   }
@@ -36,24 +36,24 @@ bool closeTo(float a, float b) {
 
 // The number text of v is short, printed with a sign place, and reads back to v.
 void checkNumberText(float v) {
-  const std::string text = dos::numberText(v);
+  const std::string text = console::numberText(v);
   FUZZ_CHECK(!text.empty() && text.size() <= 14, "a number text is short");
   FUZZ_CHECK(text[0] == ' ' || text[0] == '-', "a sign place first");
   FUZZ_CHECK(text.find(' ', 1) == std::string::npos, "no blank after the sign place");
   FUZZ_CHECK((text[0] == '-') == (v < 0), "the minus sign for negative values only");
-  const std::optional<float> back = readOrOverflow([&] { return dos::numberFromText(text); });
+  const std::optional<float> back = readOrOverflow([&] { return console::numberFromText(text); });
   FUZZ_CHECK(back.has_value(), "a number text reads back without overflow");
   FUZZ_CHECK(closeTo(v, *back), "a number text reads back to its value");
-  FUZZ_CHECK(dos::numericItem(v) == text + " ", "the print item is the text and a blank");
+  FUZZ_CHECK(console::numericItem(v) == text + " ", "the print item is the text and a blank");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::optional<float> single = readOrOverflow([&] { return dos::numberFromText(text); });
+  const std::optional<float> single = readOrOverflow([&] { return console::numberFromText(text); });
   const std::optional<double> exact =
-      readOrOverflow([&] { return dos::numberFromTextExact(text); });
+      readOrOverflow([&] { return console::numberFromTextExact(text); });
   if (exact) FUZZ_CHECK(std::isfinite(*exact), "the exact reading is finite");
   if (single) {
     FUZZ_CHECK(std::isfinite(*single), "the single reading is finite");

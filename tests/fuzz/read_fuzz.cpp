@@ -29,13 +29,13 @@ void checkResult(const std::string& s, Read kind, bool lfLines) {
 }
 
 // A read once the end-of-file test said true must fail with "Input past end".
-void checkPastEnd(dos::FileTable& files, Read kind) {
+void checkPastEnd(console::FileTable& files, Read kind) {
   try {
     if (kind == Read::Item)
       files.readItem(kFile);
     else
       files.readLine(kFile);
-  } catch (const dos::Failure& f) {
+  } catch (const console::Failure& f) {
     FUZZ_CHECK(std::string_view(f.what()) == "Input past end", "a read at the end");
     return;
   }
@@ -44,8 +44,8 @@ void checkPastEnd(dos::FileTable& files, Read kind) {
 
 // Reads the file to its end; pick(i) says what the i-th read is.
 template <typename Pick>
-void readAll(dos::FileTable& files, size_t size, bool lfLines, Pick pick) {
-  files.open(kFile, "FUZZ.TXT", dos::FileMode::Input, 128);
+void readAll(console::FileTable& files, size_t size, bool lfLines, Pick pick) {
+  files.open(kFile, "FUZZ.TXT", console::FileMode::Input, 128);
   size_t reads = 0;
   Read last = Read::Line;
   while (!files.eof(kFile)) {
@@ -66,11 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::writeFile(dir.file("FUZZ.TXT"), bytes);
   const bool lfLines = bytes.find('\r') == std::string::npos;
 
-  dos::HostNames names;
+  console::HostNames names;
   names.currentDir = dir.path;
   std::string printed;
-  dos::Printer printer("LPT1.PRN", &printed);
-  dos::FileTable files(names, printer);
+  console::Printer printer("LPT1.PRN", &printed);
+  console::FileTable files(names, printer);
 
   readAll(files, size, lfLines, [](size_t) { return Read::Item; });
   readAll(files, size, lfLines, [](size_t) { return Read::Line; });

@@ -27,26 +27,26 @@ struct Bytes {
 
 // Changes screen s by the edits the input gives until a 0xFF byte or its end: each edit a
 // cell (two bytes), a character, a foreground and a background; then the cursor and border.
-void edit(dos::Screen& s, Bytes& in) {
+void edit(console::Screen& s, Bytes& in) {
   while (in.size >= 5) {
     const uint8_t hi = in.next();
     if (hi == 0xFF) break;
     const size_t cell = (static_cast<size_t>(hi) << 8 | in.next()) % s.cells.size();
-    s.cells[cell] = dos::Cell{in.next(), static_cast<uint8_t>(in.next() % 32),
-                              static_cast<uint8_t>(in.next() % 8)};
+    s.cells[cell] = console::Cell{in.next(), static_cast<uint8_t>(in.next() % 32),
+                                  static_cast<uint8_t>(in.next() % 8)};
   }
-  s.row = 1 + in.next() % dos::kRows;
-  s.col = 1 + in.next() % (dos::kCols + 1);
+  s.row = 1 + in.next() % console::kRows;
+  s.col = 1 + in.next() % (console::kCols + 1);
   s.border = in.next() % 16;
   s.cursorVisible = in.next() % 2 == 0;
 }
 
-const dos::GlyphTable& latin1() {
-  static const dos::GlyphTable table = dos::charsetNamed("ISO-8859-1").glyphs;
+const console::GlyphTable& latin1() {
+  static const console::GlyphTable table = console::charsetNamed("ISO-8859-1").glyphs;
   return table;
 }
 
-test_support::ModelTerminal replayed(const dos::RenderTarget& t, const std::string& a,
+test_support::ModelTerminal replayed(const console::RenderTarget& t, const std::string& a,
                                      const std::string& b) {
   test_support::ModelTerminal term(t.winRows, t.winCols, t.glyphs == nullptr);
   FUZZ_CHECK(term.feed(a), "the renderer sends only sequences the terminal knows");
@@ -58,19 +58,19 @@ test_support::ModelTerminal replayed(const dos::RenderTarget& t, const std::stri
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes in{data, size};
-  dos::RenderTarget t;
-  t.mode = static_cast<dos::ColourMode>(in.next() % 4);
-  t.winRows = dos::kRows + in.next() % 8;
-  t.winCols = dos::kCols + in.next() % 16;
+  console::RenderTarget t;
+  t.mode = static_cast<console::ColourMode>(in.next() % 4);
+  t.winRows = console::kRows + in.next() % 8;
+  t.winCols = console::kCols + in.next() % 16;
   if (in.next() % 2) t.glyphs = &latin1();
-  dos::Screen a;
+  console::Screen a;
   edit(a, in);
-  dos::Screen b = a;
+  console::Screen b = a;
   edit(b, in);
-  FUZZ_CHECK(dos::renderUpdate(a, &a, t).empty(), "an unchanged screen sends nothing");
-  const std::string first = dos::renderUpdate(a, nullptr, t);
-  const test_support::ModelTerminal stepwise = replayed(t, first, dos::renderUpdate(b, &a, t));
-  const test_support::ModelTerminal whole = replayed(t, "", dos::renderUpdate(b, nullptr, t));
+  FUZZ_CHECK(console::renderUpdate(a, &a, t).empty(), "an unchanged screen sends nothing");
+  const std::string first = console::renderUpdate(a, nullptr, t);
+  const test_support::ModelTerminal stepwise = replayed(t, first, console::renderUpdate(b, &a, t));
+  const test_support::ModelTerminal whole = replayed(t, "", console::renderUpdate(b, nullptr, t));
   FUZZ_CHECK(stepwise.sameView(whole), "an update leaves the window as a full redraw does");
   return 0;
 }

@@ -91,12 +91,12 @@ bool modelWords(std::string_view line, const xref::ScanConstants& k,
 std::string numberKey(const std::string& word, size_t width, float min) {
   float v;
   try {
-    v = dos::numberFromText(word);
-  } catch (const dos::Failure&) {
+    v = console::numberFromText(word);
+  } catch (const console::Failure&) {
     return "";
   }
   if (v < min) return "";
-  const std::string text = dos::numberText(v);
+  const std::string text = console::numberText(v);
   return text.size() > width ? "" : std::string(width - text.size(), ' ') + text;
 }
 
@@ -110,8 +110,8 @@ void checkKey(const std::string& word, const std::string& key) {
   if (!number.empty()) FUZZ_CHECK(key == number, "a number word gives its number text");
   float v = 0;
   try {
-    v = dos::numberFromText(word);
-  } catch (const dos::Failure&) {
+    v = console::numberFromText(word);
+  } catch (const console::Failure&) {
     v = -1;
   }
   if (v < 1) FUZZ_CHECK(key == word + std::string(8 - word.size(), ' '), "a text key is padded");
@@ -193,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> words;
     try {
       words = xref::splitWords(line, k);
-    } catch (const dos::Failure& f) {
+    } catch (const console::Failure& f) {
       FUZZ_CHECK(!wantOk && std::string_view(f.what()) == "Illegal function call",
                  "a mark value that is no character code");
       continue;

@@ -42,7 +42,7 @@ struct Line {
 
 // The answer and the screen rows of one line typed at question q on a console of its own.
 void answerOf(Line& line, int q) {
-  dos::TestConsole tc;
+  console::TestConsole tc;
   for (const std::string& k : line.keys) tc.keys->press(k);
   tc.keys->press("\r");
   line.answer = tc.con->input(kQuestions[q]);
@@ -52,7 +52,7 @@ void answerOf(Line& line, int q) {
 // The console and run state of the questions, new for every run (kept across runs, they would
 // keep memory from one run to the next, and the fuzzer would look for a leak after each).
 struct Run {
-  dos::TestConsole tc;
+  console::TestConsole tc;
   catalog::RunState st{*tc.con};
   Run() { catalog::setRunConstants(st); }
 };
@@ -60,8 +60,8 @@ struct Run {
 // A number as selectSortKey reads it; nullopt on "Overflow".
 std::optional<float> number(const std::string& text) {
   try {
-    return dos::numberFromText(text);
-  } catch (const dos::Failure& f) {
+    return console::numberFromText(text);
+  } catch (const console::Failure& f) {
     FUZZ_CHECK(std::string_view(f.what()) == "Overflow", "reading a number fails by Overflow");
     return std::nullopt;
   }
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   Run r;
-  dos::TestConsole& tc = r.tc;
+  console::TestConsole& tc = r.tc;
   catalog::RunState& st = r.st;
   st.fields = catalog::SortFields{-1, -1, -1, -1};
   for (size_t i = 0; i < asked.size() && i < lines.size(); ++i) {
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     catalog::selectSortKey(st);
     FUZZ_CHECK(!pastEnd && !overflow, "the questions end only when the answers say so");
-  } catch (const dos::Failure& f) {
+  } catch (const console::Failure& f) {
     const std::string_view what = f.what();
     if (what == "Input past end") {
       FUZZ_CHECK(pastEnd, "no question asked beyond those the answers lead to");
@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Where nothing scrolled, the questions stand on the rows after the ruler, in order, with the
   // line about field #2 after the first stop. A line typed in full takes four rows (and may be
   // erased again), so nothing scrolls while every question starts on row 21 or above.
-  constexpr int kLastSafeRow = dos::kRows - 4;
+  constexpr int kLastSafeRow = console::kRows - 4;
   int row = 11;
   for (size_t i = 0; i < asked.size(); ++i) {
     if (row > kLastSafeRow) return 0;
@@ -163,6 +163,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ++row;
     }
   }
-  FUZZ_CHECK(tc.con->rowText(row) == std::string(dos::kCols, ' '), "nothing after the last");
+  FUZZ_CHECK(tc.con->rowText(row) == std::string(console::kCols, ' '), "nothing after the last");
   return 0;
 }

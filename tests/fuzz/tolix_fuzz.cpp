@@ -65,9 +65,9 @@ std::string readAll(const std::string& path) {
 }
 
 // One console for every run, its files in the scratch folder.
-dos::TestConsole& tc() {
-  static dos::TestConsole console(fuzz::scratch().path);
-  return console;
+console::TestConsole& tc() {
+  static console::TestConsole shared(fuzz::scratch().path);
+  return shared;
 }
 
 }  // namespace
@@ -90,10 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The writer numbers the entries from 1; its file is read back line by line.
   xref::RunState run;
   run.table.entries = entries;
-  dos::Console& con = *tc().con;
+  console::Console& con = *tc().con;
   // A new file each time: rewriting a truncated one makes some file systems flush it at close.
   ::unlink(fuzz::scratch().file("REPORT.XRF").c_str());
-  con.open(xref::kReportFile, "REPORT.XRF", dos::FileMode::Output);
+  con.open(xref::kReportFile, "REPORT.XRF", console::FileMode::Output);
   run.reportOpen = true;
   xref::writeReport(con, run);
   con.close(xref::kReportFile);

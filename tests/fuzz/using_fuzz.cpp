@@ -60,7 +60,7 @@ std::string modelNumber(double v, size_t width) {
   if (std::fabs(whole) < 1e15) {
     digits = std::to_string(std::llround(whole));
   } else {
-    digits = dos::numberText(static_cast<float>(v));
+    digits = console::numberText(static_cast<float>(v));
     if (digits[0] == ' ') digits.erase(0, 1);
   }
   if (digits.size() > width) return "%" + digits;
@@ -73,7 +73,7 @@ struct Outcome {
   std::string failure;
 };
 
-Outcome model(std::string_view tmpl, const std::vector<dos::UsingItem>& items) {
+Outcome model(std::string_view tmpl, const std::vector<console::UsingItem>& items) {
   const std::vector<Piece> pieces = piecesOf(tmpl);
   bool anyField = false;
   for (const Piece& p : pieces) anyField = anyField || p.width > 0;
@@ -87,7 +87,7 @@ Outcome model(std::string_view tmpl, const std::vector<dos::UsingItem>& items) {
         continue;
       }
       if (next == items.size()) return o;
-      const dos::UsingItem& item = items[next++];
+      const console::UsingItem& item = items[next++];
       if (p.numeric != std::holds_alternative<double>(item)) return {"", "Type mismatch"};
       if (p.numeric) {
         o.out += modelNumber(std::get<double>(item), p.width);
@@ -102,8 +102,8 @@ Outcome model(std::string_view tmpl, const std::vector<dos::UsingItem>& items) {
 }
 
 // The items the bytes after the template describe: a kind byte, then the item's bytes.
-std::vector<dos::UsingItem> itemsOf(fuzz::Bytes& in) {
-  std::vector<dos::UsingItem> items;
+std::vector<console::UsingItem> itemsOf(fuzz::Bytes& in) {
+  std::vector<console::UsingItem> items;
   while (!in.empty() && items.size() < kMaxItems) {
     switch (in.byte() % 4) {
       case 0:
@@ -114,8 +114,8 @@ std::vector<dos::UsingItem> itemsOf(fuzz::Bytes& in) {
         break;
       case 2:
         try {
-          items.emplace_back(dos::numberFromTextExact(in.text(in.byte() % 24)));
-        } catch (const dos::Failure&) {
+          items.emplace_back(console::numberFromTextExact(in.text(in.byte() % 24)));
+        } catch (const console::Failure&) {
         }
         break;
       default:
@@ -136,12 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c == '\0') break;
     tmpl += c;
   }
-  const std::vector<dos::UsingItem> items = itemsOf(in);
+  const std::vector<console::UsingItem> items = itemsOf(in);
 
   Outcome got;
   try {
-    got.out = dos::formatUsing(tmpl, items);
-  } catch (const dos::Failure& f) {
+    got.out = console::formatUsing(tmpl, items);
+  } catch (const console::Failure& f) {
     got.failure = f.what();
   }
   const Outcome want = model(tmpl, items);

@@ -1,22 +1,23 @@
 // katuva --check: each fault the analysers would misread, in a listing made for it, and clean
 // listings that pass.
+#include "katuva/check.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
-#include "katuva/katuva.h"
 #include "tests/katuva/katuva_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using katuva_test::contentOf;
+using katuva_test::readBytes;
 using katuva_test::Result;
 using katuva_test::runKatuva;
 using katuva_test::TempDir;
-using katuva_test::writeFile;
+using katuva_test::writeSizedFile;
 
 // The lines of a disk, each ended by `end`: empty line, volume line, directory line, empty
 // line, the entries and (unless empty) the summary line.
@@ -122,9 +123,9 @@ TEST(Check, KatuvaListingsPassAndTheCommandReports) {
   TempDir tmp;
   fs::path many = tmp.path / "many";
   fs::create_directory(many);
-  for (int i = 0; i < 1100; ++i) writeFile(many / ("file" + std::to_string(i)), 1);
+  for (int i = 0; i < 1100; ++i) writeSizedFile(many / ("file" + std::to_string(i)), 1);
   fs::create_directory(tmp.path / "few");
-  writeFile(tmp.path / "few" / "big.bin", 99999999);
+  writeSizedFile(tmp.path / "few" / "big.bin", 99999999);
   fs::path out = tmp.path / "LIST.TEM";
   ASSERT_EQ(runKatuva({"-o", out.string(), many.string(), (tmp.path / "few").string()}).status, 0);
   Result clean = runKatuva({"--check", out.string()});

@@ -11,47 +11,25 @@
 #include <filesystem>
 #include <fstream>
 
-#include "katuva/katuva.h"
+#include "host/replace.h"
+#include "katuva/error.h"
+#include "katuva/listing.h"
+#include "katuva/mdir.h"
+#include "katuva/names.h"
 #include "tests/katuva/katuva_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using katuva_test::contentOf;
 using katuva_test::haveFatTools;
+using katuva_test::readBytes;
 using katuva_test::Result;
 using katuva_test::runKatuva;
 using katuva_test::shell;
 using katuva_test::TempDir;
-using katuva_test::writeFile;
+using katuva_test::writeSizedFile;
 
 // ---- names in messages ------------------------------------------------------------------------
-
-TEST(ShownText, ControlBytesAndBrokenUtf8AreEscaped) {
-  struct {
-    const char* raw;
-    const char* shown;
-  } cases[] = {
-      {"plain name.txt", "plain name.txt"},
-      {"a\x1b]0;owned\x07z", "a\\x1b]0;owned\\x07z"},  // a terminal title sequence
-      {"tab\there\nnew", "tab\\x09here\\x0anew"},
-      {"del\x7f", "del\\x7f"},
-      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
-      {"c1 \xc2\x9b"
-       "2J",
-       "c1 \\xc2\\x9b2J"},  // CSI as a C1 character in UTF-8
-      {"raw \x9b"
-       "2J",
-       "raw \\x9b2J"},  // CSI as a lone byte
-      {"latin1 caf\xe9", "latin1 caf\\xe9"},
-      {"cut \xe2\x82", "cut \\xe2\\x82"},
-      {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
-      {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
-      {"beyond \xf4\x90\x80\x80", "beyond \\xf4\\x90\\x80\\x80"},
-      {"back\\slash", "back\\\\slash"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(katuva::shownText(c.raw), c.shown) << c.shown;
-}
 
 TEST(ShownText, MessagesNeverCarryRawControlBytes) {
   TempDir tmp;
@@ -153,24 +131,24 @@ struct FakeMdir {
 TEST(Mdir, AHugeFigureEndsTheRunWithOneLine) {
   FakeMdir fake(mdirText("", "   99 999 999 999 999 999 999 bytes free\n"));
   TempDir tmp;
-  writeFile(tmp.path / "disk.img", 1024);
+  writeSizedFile(tmp.path / "disk.img", 1024);
   std::ofstream(tmp.path / "LIST.TEM", std::ios::binary) << "KEEP\r\n";
   Result result = runKatuva({"-o", (tmp.path / "LIST.TEM").string(), (tmp.path / "disk.img")});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "katuva: " + (tmp.path / "disk.img").string() +
                             ": mdir shows a figure too large: 99999999999999999999\n");
-  EXPECT_EQ(contentOf(tmp.path / "LIST.TEM"), "KEEP\r\n");
+  EXPECT_EQ(readBytes(tmp.path / "LIST.TEM"), "KEEP\r\n");
 }
 
 TEST(Mdir, AQuoteAtTheStartOfAnImageNameIsWrittenAsAnUnderscore) {
   if (!haveFatTools()) GTEST_SKIP() << "mkfs.fat or mcopy missing";
   TempDir tmp;
   fs::path image = tmp.path / "q.img";
-  writeFile(tmp.path / "qab.txt", 3);
+  writeSizedFile(tmp.path / "qab.txt", 3);
   shell("mkfs.fat -C '" + image.string() + "' 360");
   shell("mcopy -i '" + image.string() + "' '" + (tmp.path / "qab.txt").string() + "' ::/");
   // The directory entry's first byte becomes a double quote, which no DOS tool would write.
-  std::string bytes = contentOf(image);
+  std::string bytes = readBytes(image);
   std::size_t at = bytes.find("QAB     TXT");
   ASSERT_NE(at, std::string::npos);
   bytes[at] = '"';
@@ -178,8 +156,8 @@ TEST(Mdir, AQuoteAtTheStartOfAnImageNameIsWrittenAsAnUnderscore) {
   fs::path out = tmp.path / "LIST.TEM";
   Result result = runKatuva({"-o", out.string(), image.string()});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(contentOf(out).find("\r\n_AB      TXT        3  "), std::string::npos)
-      << contentOf(out);
+  EXPECT_NE(readBytes(out).find("\r\n_AB      TXT        3  "), std::string::npos)
+      << readBytes(out);
 }
 
 // ---- the listing file must be a regular file -------------------------------------------------
@@ -211,7 +189,7 @@ int interruptedRun(const std::vector<std::string>& args, int signal, int ignored
     if (ignored != 0) ::signal(ignored, SIG_IGN);
     static int toRaise;
     toRaise = signal;
-    katuva::afterTempMade = [] { raise(toRaise); };
+    host::afterTempMade = [] { raise(toRaise); };
     std::vector<std::string> all = args;
     all.insert(all.begin(), "katuva");
     std::vector<char*> argv;
@@ -223,12 +201,12 @@ int interruptedRun(const std::vector<std::string>& args, int signal, int ignored
   return status;
 }
 
-// The names in a folder that start with ".katuva".
+// The hidden names in a folder (a temporary file of the listing file's is one).
 std::vector<std::string> leftovers(const fs::path& folder) {
   std::vector<std::string> found;
   for (const auto& item : fs::directory_iterator(folder)) {
     std::string name = item.path().filename().string();
-    if (name.rfind(".katuva", 0) == 0) found.push_back(name);
+    if (name.rfind(".", 0) == 0) found.push_back(name);
   }
   return found;
 }
@@ -243,7 +221,7 @@ TEST(Interrupted, TheTemporaryFileGoesAndTheSignalEndsTheRun) {
         interruptedRun({"-o", out.string(), "--disk-size=9", (tmp.path / "disk")}, signal, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
     EXPECT_EQ(leftovers(tmp.path), std::vector<std::string>{}) << signal;
-    EXPECT_EQ(contentOf(out), "KEEP\r\n");
+    EXPECT_EQ(readBytes(out), "KEEP\r\n");
   }
 }
 
@@ -255,7 +233,7 @@ TEST(Interrupted, ASignalIgnoredAtTheStartStaysIgnored) {
       interruptedRun({"-o", out.string(), "--disk-size=9", (tmp.path / "disk")}, SIGHUP, SIGHUP);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(leftovers(tmp.path), std::vector<std::string>{});
-  EXPECT_NE(contentOf(out).find(" Volume in drive A is DISK"), std::string::npos);
+  EXPECT_NE(readBytes(out).find(" Volume in drive A is DISK"), std::string::npos);
 }
 
 }  // namespace

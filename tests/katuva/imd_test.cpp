@@ -2,7 +2,8 @@
 // optional cylinder and head maps, and images that are cut short or broken.
 #include <gtest/gtest.h>
 
-#include "katuva/katuva.h"
+#include "katuva/error.h"
+#include "katuva/kinds/imagedisk.h"
 
 namespace {
 

@@ -1,8 +1,11 @@
 // Captured DIR output read line by line: what each line becomes, what is reported, and how
 // names and lines are shown in the reports.
+#include "katuva/import.h"
+
 #include <gtest/gtest.h>
 
-#include "katuva/katuva.h"
+#include "katuva/error.h"
+#include "katuva/listing.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -140,28 +143,13 @@ TEST(Import, AFileWithoutAListingSaysSo) {
   EXPECT_EQ(reports, (Lines{"CAP:1: not a line of a listing: hello", "CAP: no DIR listing found"}));
 }
 
-TEST(EscapedForMessage, ControlBytesC1AndBrokenUtf8) {
-  struct {
-    std::string raw, shown;
-  } cases[] = {{"plain name.txt", "plain name.txt"},
-               {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
-               {"tab\there\x7f", "tab\\x09here\\x7f"},
-               {"back\\slash", "back\\\\slash"},
-               {"caf\xc3\xa9", "caf\xc3\xa9"},
-               {"c1 \xc2\x9b", "c1 \\xc2\\x9b"},
-               {"lone \x9b byte", "lone \\x9b byte"},
-               {"cut \xe2\x82", "cut \\xe2\\x82"},
-               {"overlong \xc0\xaf", "overlong \\xc0\\xaf"}};
-  for (const auto& c : cases) EXPECT_EQ(katuva::shownText(c.raw), c.shown) << c.shown;
-}
-
 TEST(Import, ACaptureMustBeAReadableFile) {
   test_support::TempDir tmp;
   Lines reports;
   struct {
     std::string path, message;
   } cases[] = {
-      {tmp.path, tmp.path + ": not a file of DIR output"},
+      {tmp.path, tmp.path.string() + ": not a file of DIR output"},
       {tmp / "missing.txt", tmp / "missing.txt" + ": cannot be read (No such file or directory)"}};
   for (const auto& c : cases) {
     try {

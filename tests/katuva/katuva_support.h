@@ -1,5 +1,5 @@
-// Helpers of the katuva tests: a temporary folder, a whole katuva run in-process with its output
-// streams captured, files of a given size and time, and the FAT tools that make images.
+// Helpers of the katuva tests: the fixtures of tests/support (a temporary folder, files of a
+// given size and time, a whole katuva run in-process), and the FAT tools that make images.
 #pragma once
 
 #include <fcntl.h>
@@ -16,68 +16,19 @@
 #include <string>
 #include <vector>
 
-#include "katuva/katuva.h"
+#include "tests/support/files.h"
+#include "tests/support/katuva_run.h"
 
 namespace katuva_test {
 
 namespace fs = std::filesystem;
 
-// A temporary folder, removed with everything in it at the end of the test.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "katuva-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-// What a run printed and returned.
-struct Result {
-  int status;       // exit status
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
-
-// Runs katuva with `args` (after the program name), capturing its output streams.
-inline Result runKatuva(std::vector<std::string> args) {
-  args.insert(args.begin(), "katuva");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  std::ostringstream out, err;
-  std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
-  std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
-  int status = katuva::katuvaMain(static_cast<int>(argv.size()), argv.data());
-  std::cout.rdbuf(oldOut);
-  std::cerr.rdbuf(oldErr);
-  return {status, out.str(), err.str()};
-}
-
-// Writes a file of `size` bytes ("x" repeated).
-inline void writeFile(const fs::path& path, std::size_t size) {
-  std::ofstream(path, std::ios::binary) << std::string(size, 'x');
-}
-
-// The whole content of a file ("" when missing).
-inline std::string contentOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Sets a file's modification time to a local date and time.
-inline void setTime(const fs::path& path, int year, int month, int day, int hour, int minute) {
-  struct tm local {};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_isdst = -1;
-  timespec times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
-  utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
+using test_support::readBytes;
+using test_support::Result;
+using test_support::runKatuva;
+using test_support::setTime;
+using test_support::TempDir;
+using test_support::writeSizedFile;
 
 // The start of every fixture command line: mkfs.fat lives in /usr/sbin, which a normal user's
 // PATH often lacks, and mtools is not to check the images' geometry.

@@ -1,9 +1,12 @@
 // Entry, summary and volume lines, checked column by column with the analysers' reading rules.
+#include "katuva/listing.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "katuva/katuva.h"
+#include "katuva/disk.h"
+#include "katuva/names.h"
 #include "tests/katuva/analyser_rules.h"
 
 namespace {

@@ -1,7 +1,9 @@
 // Reading mdir's listing of an image's root folder.
+#include "katuva/mdir.h"
+
 #include <gtest/gtest.h>
 
-#include "katuva/katuva.h"
+#include "katuva/error.h"
 
 namespace {
 

@@ -1,9 +1,12 @@
 // 8.3 names and volume labels made from host names.
+#include "katuva/names.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include "katuva/katuva.h"
+#include "katuva/disk.h"
+#include "katuva/error.h"
 
 namespace {
 

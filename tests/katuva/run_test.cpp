@@ -10,33 +10,36 @@
 #include <fstream>
 #include <sstream>
 
-#include "katuva/katuva.h"
+#include "katuva/cli.h"
+#include "katuva/listing.h"
+#include "katuva/names.h"
+#include "katuva/options.h"
 #include "tests/katuva/analyser_rules.h"
 #include "tests/katuva/katuva_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using katuva_test::contentOf;
 using katuva_test::haveFatTools;
+using katuva_test::readBytes;
 using katuva_test::Result;
 using katuva_test::runKatuva;
 using katuva_test::setTime;
 using katuva_test::shell;
 using katuva_test::TempDir;
-using katuva_test::writeFile;
+using katuva_test::writeSizedFile;
 
 // A folder standing for a disk: three visible entries, a hidden file, a file in a subfolder.
 fs::path makeDiskFolder(const fs::path& under) {
   fs::path disk = under / "disk one";
   fs::create_directory(disk);
-  writeFile(disk / "Long name.txt", 300);
+  writeSizedFile(disk / "Long name.txt", 300);
   setTime(disk / "Long name.txt", 1986, 3, 14, 10, 20);
-  writeFile(disk / "a.txt", 10);
+  writeSizedFile(disk / "a.txt", 10);
   setTime(disk / "a.txt", 1999, 12, 31, 23, 59);
-  writeFile(disk / ".hidden", 5);
+  writeSizedFile(disk / ".hidden", 5);
   fs::create_directory(disk / "sub");
-  writeFile(disk / "sub" / "inner.bin", 1000);
+  writeSizedFile(disk / "sub" / "inner.bin", 1000);
   setTime(disk / "sub", 2001, 2, 3, 4, 5);
   return disk;
 }
@@ -58,7 +61,7 @@ TEST(Run, FolderAsA360KFloppy) {
   Result result = runKatuva({"-o", out.string(), "--disk-size", "362496", disk.string()});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(contentOf(out), kFolderListing);
+  EXPECT_EQ(readBytes(out), kFolderListing);
 }
 
 TEST(Run, WithoutADiskSizeAFolderIsTheSmallestFloppyThatHoldsIt) {
@@ -75,14 +78,14 @@ TEST(Run, WithoutADiskSizeAFolderIsTheSmallestFloppyThatHoldsIt) {
     fs::path disk = tmp.path / "disk";
     fs::create_directory(disk);
     fs::create_directory(disk / "sub");
-    writeFile(disk / "sub" / "data", c.used);  // bytes in a subfolder count too
+    writeSizedFile(disk / "sub" / "data", c.used);  // bytes in a subfolder count too
     fs::path out = tmp.path / "out.tem";
     Result result = runKatuva({"-o", out.string(), disk.string()});
     ASSERT_EQ(result.status, 0) << result.err;
     std::string summary = std::string(8, ' ') + "1 File(s)";
     std::string freeText = std::to_string(c.freeBytes);
     summary += std::string(27 - 3 - 9 - freeText.size() + 1, ' ') + freeText + " bytes free\r\n";
-    std::string text = contentOf(out);
+    std::string text = readBytes(out);
     EXPECT_EQ(text.substr(text.size() - summary.size()), summary) << c.used;
     std::string note =
         *c.floppy ? "katuva: " + disk.string() + ": " + std::to_string(c.used) +
@@ -110,7 +113,7 @@ TEST(Run, DefaultFileInTheCurrentFolderAndDisksInTheOrderGiven) {
   // The second listing of the same folder gets a label of its own.
   std::string again = kFolderListing;
   again.replace(again.find("DISK ONE"), 8, "DISK ONE~2");
-  EXPECT_EQ(contentOf(tmp.path / "LIST.TEM"), kFolderListing + emptyListing + again);
+  EXPECT_EQ(readBytes(tmp.path / "LIST.TEM"), kFolderListing + emptyListing + again);
   EXPECT_EQ(result.err,
             "katuva: warning: disk one: the label DISK ONE is used by an earlier disk of the "
             "listing file; written as DISK ONE~2\n");
@@ -124,7 +127,7 @@ TEST(Run, AppendsAfterTheOldListingAndDropsItsEndOfFileMark) {
     fs::path out = tmp.path / "LIST.TEM";
     std::ofstream(out, std::ios::binary) << oldText;
     ASSERT_EQ(runKatuva({"-o", out.string(), "--disk-size", "362496", disk.string()}).status, 0);
-    EXPECT_EQ(contentOf(out), "OLD\r\n" + kFolderListing);
+    EXPECT_EQ(readBytes(out), "OLD\r\n" + kFolderListing);
   }
 }
 
@@ -132,22 +135,22 @@ TEST(Run, KeepsThePermissionsOfTheListingFile) {
   TempDir tmp;
   fs::path disk = makeDiskFolder(tmp.path);
   fs::path out = tmp.path / "LIST.TEM";
-  writeFile(out, 0);
+  writeSizedFile(out, 0);
   chmod(out.c_str(), 0604);
   ASSERT_EQ(runKatuva({"-o", out.string(), disk.string()}).status, 0);
   struct stat info {};
   ASSERT_EQ(stat(out.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0604u);
   for (const auto& item : fs::directory_iterator(tmp.path)) {
-    EXPECT_NE(item.path().filename().string().rfind(".katuva", 0), 0u) << item.path();
+    EXPECT_NE(item.path().filename().string().rfind(".", 0), 0u) << item.path();
   }
 }
 
 TEST(Run, ABadSourceLeavesTheFileAsItWas) {
   TempDir tmp;
   fs::path disk = makeDiskFolder(tmp.path);
-  writeFile(tmp.path / "notes.txt", 2000);
-  writeFile(tmp.path / "zero.img", 0);
+  writeSizedFile(tmp.path / "notes.txt", 2000);
+  writeSizedFile(tmp.path / "zero.img", 0);
   mkfifo((tmp.path / "pipe").c_str(), 0600);
   fs::path out = tmp.path / "LIST.TEM";
   const std::string bad[] = {(tmp.path / "missing").string(), (tmp.path / "notes.txt").string(),
@@ -158,7 +161,7 @@ TEST(Run, ABadSourceLeavesTheFileAsItWas) {
     EXPECT_EQ(result.status, 1) << source;
     EXPECT_EQ(result.err.rfind("katuva: " + source + ": ", 0), 0u) << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
-    EXPECT_EQ(contentOf(out), "KEEP\r\n") << source;
+    EXPECT_EQ(readBytes(out), "KEEP\r\n") << source;
   }
   EXPECT_NE(runKatuva({"-o", out.string(), (tmp.path / "missing").string()})
                 .err.find("no such file or folder"),
@@ -184,9 +187,9 @@ TEST(Run, AFullDiskLeavesTheFileAsItWas) {
   std::ofstream(out, std::ios::binary) << old;
   fs::path disk = tmp.path / "many";
   fs::create_directory(disk);
-  for (int i = 0; i < 40; ++i) writeFile(disk / ("file" + std::to_string(i)), 1);
+  for (int i = 0; i < 40; ++i) writeSizedFile(disk / ("file" + std::to_string(i)), 1);
   Result result = runKatuva({"-o", out.string(), disk.string()});
-  std::string after = contentOf(out);
+  std::string after = readBytes(out);
   std::size_t leftovers = 0;
   for (const auto& item : fs::directory_iterator(small)) leftovers += item.path() != out;
   umount(small.c_str());
@@ -200,11 +203,11 @@ TEST(Run, FatImageWithLabelHiddenFileAndFolder) {
   if (!haveFatTools()) GTEST_SKIP() << "mkfs.fat or mcopy missing";
   TempDir tmp;
   fs::path image = tmp.path / "floppy.img";
-  writeFile(tmp.path / "hello.txt", 6);
+  writeSizedFile(tmp.path / "hello.txt", 6);
   setTime(tmp.path / "hello.txt", 1990, 5, 6, 7, 8);
-  writeFile(tmp.path / "Long File Name.data", 5000);
+  writeSizedFile(tmp.path / "Long File Name.data", 5000);
   setTime(tmp.path / "Long File Name.data", 2024, 3, 5, 15, 45);
-  writeFile(tmp.path / "secret.sys", 100);
+  writeSizedFile(tmp.path / "secret.sys", 100);
   std::string i = " -i '" + image.string() + "' ";
   shell("mkfs.fat -C -n 'FLOPPY 1' '" + image.string() + "' 360");
   shell("cd '" + tmp.path.string() + "' && mcopy -m" + i +
@@ -214,7 +217,7 @@ TEST(Run, FatImageWithLabelHiddenFileAndFolder) {
   fs::path out = tmp.path / "LIST.TEM";
   Result result = runKatuva({"-o", out.string(), image.string()});
   ASSERT_EQ(result.status, 0) << result.err;
-  std::istringstream lines(contentOf(out));
+  std::istringstream lines(readBytes(out));
   std::vector<std::string> got;
   for (std::string line; std::getline(lines, line);) got.push_back(line);
   ASSERT_EQ(got.size(), 8u);
@@ -236,7 +239,7 @@ TEST(Run, ImageWithoutLabel) {
   shell("mkfs.fat -C '" + image.string() + "' 1440");
   fs::path out = tmp.path / "LIST.TEM";
   ASSERT_EQ(runKatuva({"-o", out.string(), image.string()}).status, 0);
-  EXPECT_EQ(contentOf(out), "\r\n Volume in drive A has no label\r\n Directory of  A:\\\r\n\r\n" +
+  EXPECT_EQ(readBytes(out), "\r\n Volume in drive A has no label\r\n Directory of  A:\\\r\n\r\n" +
                                 std::string(8, ' ') + "0 File(s)" + std::string(9, ' ') +
                                 "1457664 bytes free\r\n");
 }
@@ -253,7 +256,8 @@ TEST(Run, CommandLine) {
   for (const auto& args : wrong) {
     Result result = runKatuva(args);
     EXPECT_EQ(result.status, 2) << (args.empty() ? "" : args[0]);
-    EXPECT_NE(result.err.find("(try katuva --help)"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\nTry 'katuva --help' for more information.\n"), std::string::npos)
+        << result.err;
   }
 }
 

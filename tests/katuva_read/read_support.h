@@ -14,7 +14,9 @@
 #include "catalog/run.h"
 #include "catalog/store.h"
 #include "console/test_backend.h"
-#include "katuva/katuva.h"
+#include "katuva/check.h"
+#include "katuva/disk.h"
+#include "katuva/listing.h"
 #include "tests/katuva/katuva_support.h"
 #include "tests/support/support.h"
 
@@ -24,9 +26,9 @@ using test_support::readBytes;
 using test_support::TempDir;
 using test_support::writeBytes;
 
-// A katuva run in-process with its output streams captured (the katuva tests' own).
-using katuva_test::Result;
-using katuva_test::runKatuva;
+// A katuva run in-process with its output streams captured.
+using test_support::Result;
+using test_support::runKatuva;
 
 // True when every program named is installed (on PATH or in the system folders).
 inline bool haveTools(const std::vector<std::string>& programs) {
@@ -62,7 +64,7 @@ inline std::ostream& operator<<(std::ostream& out, const Row& row) {
 inline std::vector<Row> summaryRows(const std::string& listing) {
   TempDir dir;
   writeBytes(dir.file("LIST.TEM"), listing);
-  dos::TestConsole tc(dir.path);
+  console::TestConsole tc(dir.path);
   tc.keys->answer("");  // the introduction's closing prompt
   tc.keys->answer("");  // input file LIST.TEM
   if (catalog::kEdition == catalog::Edition::Katuvc) tc.keys->answer("");  // work file

@@ -12,19 +12,21 @@
 #include "catalog/run.h"
 #include "catalog/store.h"
 #include "console/test_backend.h"
-#include "katuva/katuva.h"
+#include "katuva/check.h"
+#include "katuva/disk.h"
+#include "katuva/listing.h"
 #include "tests/katuva/katuva_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using katuva_test::contentOf;
 using katuva_test::haveFatTools;
+using katuva_test::readBytes;
 using katuva_test::Result;
 using katuva_test::runKatuva;
 using katuva_test::shell;
 using katuva_test::TempDir;
-using katuva_test::writeFile;
+using katuva_test::writeSizedFile;
 
 // One row of the disk summary: free bytes, used bytes and file count.
 struct Row {
@@ -44,7 +46,7 @@ std::string rowText(int d, const Row& row) {
 std::vector<std::string> summaryTable(const fs::path& listing) {
   TempDir dir;
   fs::copy_file(listing, dir.path / "LIST.TEM");
-  dos::TestConsole tc(dir.path.string());
+  console::TestConsole tc(dir.path.string());
   catalog::RunState st(*tc.con);
   catalog::setRunConstants(st);
   catalog::createStore(*tc.con, st.store, st.settings.workName);
@@ -73,7 +75,7 @@ std::vector<std::string> rowsOf(const std::vector<Row>& disks) {
 // The labels of the volume lines of a listing, in order.
 std::vector<std::string> labelsOf(const fs::path& listing) {
   std::vector<std::string> labels;
-  std::string text = contentOf(listing);
+  std::string text = readBytes(listing);
   const std::string is = " Volume in drive A is ";
   for (std::size_t at = text.find(is); at != std::string::npos; at = text.find(is, at + 1)) {
     std::size_t end = text.find('\r', at);
@@ -99,7 +101,7 @@ TEST(AnalysersRead, AFolderOf600FilesAsTwoDisks) {
   for (int i = 599; i >= 0; --i) {
     char name[16];
     std::snprintf(name, sizeof name, "f%03d.txt", i);
-    writeFile(many / name, static_cast<std::size_t>(i) + 1);
+    writeSizedFile(many / name, static_cast<std::size_t>(i) + 1);
   }
   fs::path out = tmp.path / "LIST.TEM";
   Result result = runKatuva({"-o", out.string(), "--disk-size", "1457664", many.string()});
@@ -109,7 +111,7 @@ TEST(AnalysersRead, AFolderOf600FilesAsTwoDisks) {
                             "written as 2 disks (USR-INCL, USR-INCL~2), the free bytes with the "
                             "first\n");
   EXPECT_EQ(labelsOf(out), (std::vector<std::string>{"USR-INCL", "USR-INCL~2"}));
-  std::string text = contentOf(out);
+  std::string text = readBytes(out);
   EXPECT_LT(text.find("F510     TXT      511"), text.find("USR-INCL~2"));
   EXPECT_GT(text.find("F511     TXT      512"), text.find("USR-INCL~2"));
   // Disk 1: F000-F510, 1 + ... + 511 = 130816 bytes, and the free bytes 1457664 - 180300;
@@ -121,9 +123,9 @@ TEST(AnalysersRead, LinksPipesAndTheLabelOfALink) {
   TempDir tmp;
   fs::path real = tmp.path / "real";
   fs::create_directory(real);
-  writeFile(real / "a.txt", 100);
+  writeSizedFile(real / "a.txt", 100);
   fs::create_directory(tmp.path / "elsewhere");
-  writeFile(tmp.path / "elsewhere" / "big.bin", 5000);
+  writeSizedFile(tmp.path / "elsewhere" / "big.bin", 5000);
   fs::create_symlink("a.txt", real / "b.txt");            // a file: its size, counted
   fs::create_symlink("../elsewhere", real / "c");         // a folder: <DIR>, not followed
   fs::create_symlink("nowhere", real / "d.txt");          // broken: left out
@@ -142,7 +144,7 @@ TEST(AnalysersRead, LinksPipesAndTheLabelOfALink) {
                             (tmp.path / "alias").string() +
                             ": 2 names left out: broken links, pipes, sockets or devices\n");
   EXPECT_EQ(labelsOf(out), std::vector<std::string>{"ALIAS"});
-  std::string text = contentOf(out);
+  std::string text = readBytes(out);
   EXPECT_NE(text.find("\r\nB        TXT      100  "), std::string::npos) << text;
   EXPECT_NE(text.find("\r\nC            <DIR>     "), std::string::npos) << text;
   EXPECT_EQ(text.find("\r\nD "), std::string::npos) << text;
@@ -159,16 +161,16 @@ TEST(AnalysersRead, ALinuxListingGetsCrLfAndItsLabelsStayApart) {
                                           "        1 File(s)            1000 bytes free\n";
   fs::path old = tmp.path / "old";
   fs::create_directory(old);
-  writeFile(old / "x.bin", 2000);
+  writeSizedFile(old / "x.bin", 2000);
   for (const char* name : {"fp-compiler-a", "fp-compiler-b"}) {
     fs::create_directory(tmp.path / name);
-    writeFile(tmp.path / name / "y.bin", 7);
+    writeSizedFile(tmp.path / name / "y.bin", 7);
   }
   Result result =
       runKatuva({"-o", out.string(), "--disk-size=362496", old.string(),
                  (tmp.path / "fp-compiler-a").string(), (tmp.path / "fp-compiler-b").string()});
   ASSERT_EQ(result.status, 0) << result.err;
-  std::string text = contentOf(out);
+  std::string text = readBytes(out);
   EXPECT_EQ(linesWith(text, "\n"), linesWith(text, "\r\n"));
   EXPECT_EQ(text.rfind("\r\n Volume in drive A is OLD\r\n Directory of  A:\\\r\n\r\nA  ", 0), 0u);
   EXPECT_EQ(labelsOf(out),
@@ -186,7 +188,7 @@ TEST(AnalysersRead, AFatImageOf600FilesAsTwoDisks) {
   for (int i = 0; i < 600; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "f%03d.txt", i);
-    writeFile(files / name, 1);
+    writeSizedFile(files / name, 1);
   }
   fs::path image = tmp.path / "big.img";
   // A 1.44 MB floppy with room for 1024 names in its root folder: 2880 sectors less the boot
@@ -205,20 +207,20 @@ TEST(AnalysersRead, ImageNamesTheReaderWouldMisread) {
   if (!haveFatTools()) GTEST_SKIP() << "mkfs.fat or mcopy missing";
   TempDir tmp;
   fs::path image = tmp.path / "odd.img";
-  writeFile(tmp.path / "qab.txt", 1000000);
-  writeFile(tmp.path / "cab.txt", 2);
+  writeSizedFile(tmp.path / "qab.txt", 1000000);
+  writeSizedFile(tmp.path / "cab.txt", 2);
   shell("mkfs.fat -C -n ODD '" + image.string() + "' 1440");
   shell("mcopy -i '" + image.string() + "' '" + (tmp.path / "qab.txt").string() + "' '" +
         (tmp.path / "cab.txt").string() + "' ::/");
   // First bytes of directory entries that no DOS tool writes: a double quote and a comma.
-  std::string bytes = contentOf(image);
+  std::string bytes = readBytes(image);
   bytes[bytes.find("QAB     TXT")] = '"';
   bytes[bytes.find("CAB     TXT")] = ',';
   std::ofstream(image, std::ios::binary) << bytes;
   fs::path out = tmp.path / "LIST.TEM";
   Result result = runKatuva({"-o", out.string(), image.string()});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_TRUE(katuva::checkListing(contentOf(out)).empty());
+  EXPECT_TRUE(katuva::checkListing(readBytes(out)).empty());
   // 2847 clusters of 512 bytes on an empty 1.44 MB floppy; 1000000 bytes take 1954 of them
   // and 2 bytes one: (2847 - 1955) x 512 = 456704 bytes stay free.
   EXPECT_EQ(summaryTable(out), rowsOf({{456704, 1000002, 2}}));

@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "katuva/kinds/imagedisk.h"
 #include "tests/katuva_read/read_support.h"
 
 namespace {
@@ -63,8 +64,8 @@ Lines skeleton(const Lines& lines, bool folderStamps = true) {
 }
 
 // Writes a file of `size` bytes ("x" repeated) stamped with a local date and time.
-void writeFile(const std::string& path, std::size_t size, int year = 1986, int month = 1,
-               int day = 1, int hour = 13, int minute = 0) {
+void writeSizedFile(const std::string& path, std::size_t size, int year = 1986, int month = 1,
+                    int day = 1, int hour = 13, int minute = 0) {
   read_test::writeBytes(path, std::string(size, 'x'));
   katuva_test::setTime(path, year, month, day, hour, minute);
 }
@@ -77,8 +78,8 @@ std::string q(const std::string& path) {
 // A 720 KB floppy "GAMES" with CHESS.EXE (40000 bytes, 40 clusters of 1024) and README.TXT
 // (512, 1 cluster): 1426 data sectors give 713 clusters, 730112 bytes; 688128 stay free.
 void makeGames(const TempDir& tmp, const std::string& image) {
-  writeFile(tmp / "chess.exe", 40000, 1985, 10, 20, 12, 0);
-  writeFile(tmp / "readme.txt", 512);
+  writeSizedFile(tmp / "chess.exe", 40000, 1985, 10, 20, 12, 0);
+  writeSizedFile(tmp / "readme.txt", 512);
   shell("mkfs.fat -C -n GAMES " + q(image) + " 720 && mcopy -m -i " + q(image) + " " +
         q(tmp / "chess.exe") + " " + q(tmp / "readme.txt") + " ::/");
 }
@@ -87,9 +88,9 @@ void makeGames(const TempDir& tmp, const std::string& image) {
 // (31000, 61) and the folder DOCS (1) holding INNER.TXT (5000, 10): of 2847 clusters 2267 stay
 // free, 1160704 bytes; the analyser counts the top-level sizes, 291000.
 void makeWork(const TempDir& tmp, const std::string& image) {
-  writeFile(tmp / "budget.wk1", 260000, 1986, 2, 2, 10, 0);
-  writeFile(tmp / "letter.doc", 31000);
-  writeFile(tmp / "inner.txt", 5000);
+  writeSizedFile(tmp / "budget.wk1", 260000, 1986, 2, 2, 10, 0);
+  writeSizedFile(tmp / "letter.doc", 31000);
+  writeSizedFile(tmp / "inner.txt", 5000);
   std::string i = " -i " + q(image) + " ";
   shell("mkfs.fat -C -n WORK " + q(image) + " 1440 && mcopy -m" + i + q(tmp / "budget.wk1") + " " +
         q(tmp / "letter.doc") + " ::/ && mmd" + i + "::/DOCS && mcopy -m" + i +
@@ -177,9 +178,9 @@ TEST(Sources, AnIsoImageIsOneFullDisk) {
   TempDir tmp;
   std::string tree = tmp / "tree";
   shell("mkdir -p " + q(tree + "/sub"));
-  writeFile(tree + "/readme.txt", 512);
-  writeFile(tree + "/Long Name.doc", 31000, 1996, 8, 24, 23, 11);
-  writeFile(tree + "/sub/inner.txt", 5000);
+  writeSizedFile(tree + "/readme.txt", 512);
+  writeSizedFile(tree + "/Long Name.doc", 31000, 1996, 8, 24, 23, 11);
+  writeSizedFile(tree + "/sub/inner.txt", 5000);
   std::string iso = tmp / "cd.iso";
   shell("xorriso -as mkisofs -r -V 'MY CD' -o " + q(iso) + " " + q(tree));
   std::string out = tmp / "LIST.TEM";
@@ -203,8 +204,8 @@ TEST(Sources, AZipArchiveIsOneFullDiskWithItsFoldersFromThePaths) {
   TempDir tmp;
   std::string tree = tmp / "tree";
   shell("mkdir -p " + q(tree + "/docs/deep"));
-  writeFile(tree + "/a.com", 1000, 1990, 5, 6, 7, 8);
-  writeFile(tree + "/docs/deep/b.txt", 10);
+  writeSizedFile(tree + "/a.com", 1000, 1990, 5, 6, 7, 8);
+  writeSizedFile(tree + "/docs/deep/b.txt", 10);
   std::string zip = tmp / "games.zip";
   // -D: no entries for folders, so DOCS is known only from the path docs/deep/b.txt
   shell("cd " + q(tree) + " && zip -q -r -D " + q(zip) + " .");
@@ -270,7 +271,7 @@ TEST(Sources, AnImageDiskFloppyIsConvertedByOurOwnReader) {
   if (!haveTools({"mkfs.fat", "mcopy"})) GTEST_SKIP() << "mtools missing";
   TempDir tmp;
   std::string raw = tmp / "raw.img";
-  writeFile(tmp / "prog.com", 3000, 1987, 7, 1, 9, 30);
+  writeSizedFile(tmp / "prog.com", 3000, 1987, 7, 1, 9, 30);
   // 354 clusters of 1024 bytes when empty; PROG.COM takes 3 of them
   shell("mkfs.fat -C -n IMDDISK " + q(raw) + " 360 && mcopy -m -i " + q(raw) + " " +
         q(tmp / "prog.com") + " ::/");

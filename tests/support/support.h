@@ -1,5 +1,5 @@
-// Test fixtures shared across the test folders: a temporary folder, whole-file reads and writes,
-// a scripted keyboard with hooks, a console whose files and printer are real host ones, whole
+// Test fixtures shared across the test folders (with the file fixtures of files.h): a scripted
+// keyboard with hooks, a console whose files and printer are real host ones, whole
 // program runs under faults, and the screen read back as text.
 #pragma once
 
@@ -20,64 +20,24 @@
 
 #include "console/console.h"
 #include "console/test_backend.h"
+#include "tests/support/files.h"
 
 namespace test_support {
 
-// A fresh folder under the system's temporary folder, removed with its contents at the end.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "katuv_test.XXXXXX").string();
-    path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  // The host path of a file in the folder.
-  std::string file(std::string_view name) const { return path + "/" + std::string(name); }
-  std::string operator/(std::string_view name) const { return file(name); }
-  // Whole-file access to the files of the folder ("" for a missing one).
-  void write(std::string_view name, const std::string& bytes) const;
-  std::string read(std::string_view name) const;
-  bool exists(std::string_view name) const { return std::filesystem::exists(file(name)); }
-};
-
-// The bytes of a host file ("" when it is missing).
-inline std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Writes bytes as the whole of a host file.
-inline void writeBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline void TempDir::write(std::string_view name, const std::string& bytes) const {
-  writeBytes(file(name), bytes);
-}
-
-inline std::string TempDir::read(std::string_view name) const {
-  return readBytes(file(name));
-}
-
 // The scripted keyboard with hooks: onReturn(n) runs when the n-th Return of the answers is
 // taken (so before the n-th answer is handed to the program), onPoll(n) at the n-th poll.
-class HookedKeys : public dos::TestBackend {
+class HookedKeys : public console::TestBackend {
  public:
   std::function<void(int)> onReturn;
   std::function<void(long)> onPoll;
   std::string waitKey(int timeoutMs) override {
-    std::string key = dos::TestBackend::waitKey(timeoutMs);
+    std::string key = console::TestBackend::waitKey(timeoutMs);
     if (key == "\r") ++returns_;
     if (key == "\r" && onReturn) onReturn(returns_);
     return key;
   }
   std::string pollKey() override {
-    std::string key = dos::TestBackend::pollKey();
+    std::string key = console::TestBackend::pollKey();
     if (onPoll) onPoll(polls());
     return key;
   }
@@ -90,43 +50,43 @@ class HookedKeys : public dos::TestBackend {
 // A console on backend with its files in folder dir, the printer the host target
 // printerTarget ("" = captured in printed), delay ticks of tickMs (0: instant) and the clock
 // frozen at 1986-03-14 10:20:30.
-inline std::unique_ptr<dos::Console> hostedConsole(std::unique_ptr<dos::Backend> backend,
-                                                   const std::string& dir,
-                                                   const std::string& printerTarget,
-                                                   std::string& printed, int tickMs = 0) {
-  dos::ConsoleOptions options;
+inline std::unique_ptr<console::Console> hostedConsole(std::unique_ptr<console::Backend> backend,
+                                                       const std::string& dir,
+                                                       const std::string& printerTarget,
+                                                       std::string& printed, int tickMs = 0) {
+  console::ConsoleOptions options;
   options.names.currentDir = dir;
   options.printerTarget = printerTarget;
   if (printerTarget.empty()) options.printerCapture = &printed;
   options.tickMs = tickMs;
-  options.frozenClock = dos::parseClock("1986-03-14 10:20:30");
-  return std::make_unique<dos::Console>(std::move(backend), std::move(options));
+  options.frozenClock = console::parseClock("1986-03-14 10:20:30");
+  return std::make_unique<console::Console>(std::move(backend), std::move(options));
 }
 
 // --- the screen as text ---------------------------------------------------------------------
 
 // The whole screen as 25 rows of text, each ended by a line end.
-inline std::string screenText(const dos::Console& con) {
+inline std::string screenText(const console::Console& con) {
   std::string all;
-  for (int r = 1; r <= dos::kRows; ++r) all += con.rowText(r) + "\n";
+  for (int r = 1; r <= console::kRows; ++r) all += con.rowText(r) + "\n";
   return all;
 }
 
 // The lowest row showing text, 0 when none does.
-inline int rowOf(const dos::Console& con, std::string_view text) {
-  for (int r = dos::kRows; r >= 1; --r) {
+inline int rowOf(const console::Console& con, std::string_view text) {
+  for (int r = console::kRows; r >= 1; --r) {
     if (con.rowText(r).find(text) != std::string::npos) return r;
   }
   return 0;
 }
 
 // True when a row of the screen shows text.
-inline bool shows(const dos::Console& con, std::string_view text) {
+inline bool shows(const console::Console& con, std::string_view text) {
   return rowOf(con, text) > 0;
 }
 
 // Screen row r without its trailing blanks.
-inline std::string trimmedRow(const dos::Console& con, int r) {
+inline std::string trimmedRow(const console::Console& con, int r) {
   std::string text = con.rowText(r);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
@@ -140,7 +100,7 @@ struct FaultRun {
   TempDir dir;
   std::string printed;
   HookedKeys* keys = nullptr;
-  std::unique_ptr<dos::Console> con;
+  std::unique_ptr<console::Console> con;
 
   explicit FaultRun(const std::string& printerTarget = "") {
     auto backend = std::make_unique<HookedKeys>();
@@ -148,7 +108,7 @@ struct FaultRun {
     con = hostedConsole(std::move(backend), dir.path, printerTarget, printed);
   }
   // Runs program to its end and returns the exit status.
-  int run(void (*program)(dos::Console&)) { return dos::runProgram(*con, program); }
+  int run(void (*program)(console::Console&)) { return console::runProgram(*con, program); }
   std::string screen() const { return screenText(*con); }
   int rowOf(std::string_view text) const { return test_support::rowOf(*con, text); }
   bool shows(std::string_view text) const { return test_support::shows(*con, text); }
@@ -173,15 +133,6 @@ inline long peakMemoryKbOf(const std::function<int()>& body) {
   struct rusage usage {};
   if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
   return usage.ru_maxrss;
-}
-
-// A sparse file of size bytes (all NUL, taking no room on the disk).
-inline bool makeSparseFile(const std::string& path, off_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  const bool ok = ::ftruncate(fd, size) == 0;
-  ::close(fd);
-  return ok;
 }
 
 }  // namespace test_support

@@ -14,7 +14,7 @@ using testing::cells;
 
 // A dialogue on a fresh test console, started on row 2 as after the question on row 1.
 struct Dialogue {
-  dos::TestConsole tc;
+  console::TestConsole tc;
   ScanConstants k;
   explicit Dialogue(const std::vector<std::string>& answers) {
     for (const std::string& a : answers) tc.keys->answer(a);
@@ -25,7 +25,7 @@ struct Dialogue {
   std::string runToFailure() {
     try {
       run();
-    } catch (const dos::Failure& f) {
+    } catch (const console::Failure& f) {
       return f.what();
     }
     return "";

@@ -26,6 +26,7 @@ using xref::testing::headerLines;
 using xref::testing::TempDir;
 
 using test_support::FaultRun;
+using test_support::namesIn;
 
 // The introduction's prompt, the constants question, the two file names, and a "G" for the
 // halt menu of a full reference table should it open.
@@ -224,15 +225,15 @@ TEST(FaultsCollision, PrinterOnTheSourceIsRefusedAsTheReport) {
   for (bool link : {false, true}) {
     TempDir outside;
     outside.write("PROG.BAS", kSmall);
-    std::string target = outside.path + "/PROG.BAS";
+    std::string target = outside.path.string() + "/PROG.BAS";
     if (link) {
-      target = outside.path + "/printer.lnk";
-      ASSERT_EQ(::symlink((outside.path + "/PROG.BAS").c_str(), target.c_str()), 0);
+      target = outside.path.string() + "/printer.lnk";
+      ASSERT_EQ(::symlink((outside.path.string() + "/PROG.BAS").c_str(), target.c_str()), 0);
     }
     FaultRun r(target);
     r.keys->answer("");
     r.keys->answer("");
-    r.keys->answer(outside.path + "/PROG.BAS");
+    r.keys->answer(outside.path.string() + "/PROG.BAS");
     r.keys->answer("LPT1:");  // refused: the printer is the source
     r.keys->answer("OUT.XRF");
     bool refused = false;
@@ -247,16 +248,6 @@ TEST(FaultsCollision, PrinterOnTheSourceIsRefusedAsTheReport) {
 }
 
 // --- the report whole or not at all -------------------------------------------------------------
-
-// The names in the scratch folder.
-static std::vector<std::string> namesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(FaultsReport, AnInterruptedRunLeavesTheOldReportAndNoTemporaryFile) {
   // Ctrl+C in the middle of the scan, when the report's header is written
@@ -276,7 +267,7 @@ TEST(FaultsReport, ANormalEndReplacesTheReportKeepingItsMode) {
   FaultRun r;
   r.dir.write("PROG.BAS", kSmall);
   r.dir.write("PROG.XRF", "the old report\r\n");
-  const std::string path = r.dir.path + "/PROG.XRF";
+  const std::string path = r.dir.path.string() + "/PROG.XRF";
   ::chmod(path.c_str(), 0640);
   dialogue(r, "PROG.BAS", "");
   EXPECT_EQ(run(r), 0) << r.screen();
@@ -309,10 +300,10 @@ TEST(FaultsFileKinds, PipesDevicesAndFoldersAreRefusedWithoutAHang) {
     r.dir.write("PROG.BAS", kSmall);
     std::string name = c.what;
     if (name == "fifo") {
-      name = r.dir.path + "/PIPE";
+      name = r.dir.path.string() + "/PIPE";
       ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
     } else if (name == "folder") {
-      name = r.dir.path + "/SUB";
+      name = r.dir.path.string() + "/SUB";
       std::filesystem::create_directory(name);
     }
     dialogue(r, c.asSource ? name : "PROG.BAS", c.asSource ? "" : name);
@@ -326,7 +317,7 @@ TEST(FaultsFileKinds, PipesDevicesAndFoldersAreRefusedWithoutAHang) {
 #if !defined(__SANITIZE_ADDRESS__)
 TEST(FaultsSource, TwoGigabyteSparseSourceRunsInLittleMemory) {
   FaultRun r;
-  ASSERT_TRUE(test_support::makeSparseFile(r.dir.path + "/PROG.BAS", off_t{2} << 30));
+  ASSERT_TRUE(test_support::makeSparseFile(r.dir.path.string() + "/PROG.BAS", off_t{2} << 30));
   dialogue(r, "PROG.BAS", "");
   const long kb = test_support::peakMemoryKbOf([&] { return run(r); });
   ASSERT_GT(kb, 0);

@@ -10,7 +10,7 @@ using frame::HaltOutcome;
 using xref::HaltOpen;
 
 TEST(TolixHalt, NoKeyWaitingContinuesWithoutAMenu) {
-  dos::TestConsole t;
+  console::TestConsole t;
   EXPECT_EQ(xref::tolixHalt(*t.con, HaltOpen::OnKey), HaltOutcome::Continue);
   EXPECT_EQ(t.keys->polls(), 1);
   EXPECT_EQ(t.con->rowText(7), std::string(80, ' '));
@@ -31,8 +31,8 @@ TEST(TolixHalt, AnswersOnAKeyAndAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     xref::testing::TempDir dir;
-    dos::TestConsole t(dir.path);
-    t.con->open(2, "REPORT.XRF", dos::FileMode::Output);
+    console::TestConsole t(dir.path);
+    t.con->open(2, "REPORT.XRF", console::FileMode::Output);
     if (c.open == HaltOpen::OnKey) t.keys->press("x");
     t.keys->answer(c.answer);
     EXPECT_EQ(xref::tolixHalt(*t.con, c.open), c.outcome);
@@ -47,14 +47,14 @@ TEST(TolixHalt, AnyOtherAnswerStopsWithAllFilesClosed) {
     for (HaltOpen open : {HaltOpen::OnKey, HaltOpen::Now}) {
       SCOPED_TRACE(answer);
       xref::testing::TempDir dir;
-      dos::TestConsole t(dir.path);
-      t.con->open(2, "REPORT.XRF", dos::FileMode::Output);
+      console::TestConsole t(dir.path);
+      t.con->open(2, "REPORT.XRF", console::FileMode::Output);
       if (open == HaltOpen::OnKey) t.keys->press("x");
       t.keys->answer(answer);
       try {
         xref::tolixHalt(*t.con, open);
         ADD_FAILURE() << "returned";
-      } catch (const dos::ProgramEnd& end) {
+      } catch (const console::ProgramEnd& end) {
         EXPECT_EQ(end.status, 0);
       }
       EXPECT_FALSE(t.con->files().isOpen(2));

@@ -51,12 +51,12 @@ TEST(Run, DefaultsGiveTheReportUnderTheHeader) {
 TEST(Run, ShiftF1EndsTheIntroductionWithoutItsPrompt) {
   TempDir dir;
   dir.write("PROG.BAS", kSmall);
-  dos::TestConsole tc(dir.path);
+  console::TestConsole tc(dir.path);
   tc.keys->press(kShiftF1);
   tc.keys->answer("");
   tc.keys->answer("PROG.BAS");
   tc.keys->answer("");
-  EXPECT_EQ(dos::runProgram(*tc.con, runTolix), 0);
+  EXPECT_EQ(console::runProgram(*tc.con, runTolix), 0);
   EXPECT_EQ(dir.read("PROG.XRF"), kSmallReport);
 }
 
@@ -227,7 +227,7 @@ TEST(Run, OneEntryMakesOneCycleShownWhiteOnBlack) {
   EXPECT_EQ(dir.read("PROG.XRF"),
             headerLines("PROG.BAS") + recordLine(1, "END     ", refs({10})) + "\x1a");
   EXPECT_EQ(cells(t.tc, 1, 40, 29), " 10:20:30 SORT data  1  1  0 ");
-  const dos::Cell& c = t.tc.con->screen().at(1, 41);
+  const console::Cell& c = t.tc.con->screen().at(1, 41);
   EXPECT_EQ(c.fg, 7);
   EXPECT_EQ(c.bg, 0);
 }
@@ -291,11 +291,11 @@ struct HaltRun {
 TEST(Halt, AKeyWaitingAfterTheIntroductionOpensTheMenuFirst) {
   TempDir dir;
   dir.write("PROG.BAS", kSmall);
-  dos::TestConsole tc(dir.path);
+  console::TestConsole tc(dir.path);
   tc.keys->press(kShiftF1);
   tc.keys->press("x");
   tc.keys->answer("G");
-  EXPECT_EQ(dos::runProgram(*tc.con, runTolix), 0);
+  EXPECT_EQ(console::runProgram(*tc.con, runTolix), 0);
   EXPECT_FALSE(dir.exists("PROG.XRF"));
   EXPECT_EQ(tc.con->rowText(1).substr(39, 29), " 10:20:30 SORT data  1  0  0 ");
   EXPECT_EQ(tc.con->rowText(7).substr(33, 26), " ||        HALT        || ");
@@ -304,25 +304,25 @@ TEST(Halt, AKeyWaitingAfterTheIntroductionOpensTheMenuFirst) {
 TEST(Halt, CAtStartUpGoesOnToTheQuestions) {
   TempDir dir;
   dir.write("PROG.BAS", kSmall);
-  dos::TestConsole tc(dir.path);
+  console::TestConsole tc(dir.path);
   tc.keys->press(kShiftF1);
   tc.keys->press("x");
   tc.keys->answer("C");
   tc.keys->answer("");
   tc.keys->answer("PROG.BAS");
   tc.keys->answer("");
-  EXPECT_EQ(dos::runProgram(*tc.con, runTolix), 0);
+  EXPECT_EQ(console::runProgram(*tc.con, runTolix), 0);
   EXPECT_EQ(dir.read("PROG.XRF"), kSmallReport);
 }
 
 TEST(Halt, AnyOtherAnswerAtStartUpEndsTheRunWithoutFiles) {
   TempDir dir;
   dir.write("PROG.BAS", kSmall);
-  dos::TestConsole tc(dir.path);
+  console::TestConsole tc(dir.path);
   tc.keys->press(kShiftF1);
   tc.keys->press("x");
   tc.keys->answer("c");
-  EXPECT_EQ(dos::runProgram(*tc.con, runTolix), 0);
+  EXPECT_EQ(console::runProgram(*tc.con, runTolix), 0);
   EXPECT_FALSE(dir.exists("PROG.XRF"));
 }
 

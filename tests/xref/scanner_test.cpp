@@ -243,9 +243,9 @@ TEST(Constants, CharacterOfRoundsAndRefusesNonCodes) {
   EXPECT_EQ(characterOf(46.6f), "/");
   EXPECT_EQ(characterOf(255.4f), "\xff");
   EXPECT_EQ(characterOf(-0.4f), std::string(1, '\0'));
-  EXPECT_THROW(characterOf(255.5f), dos::Failure);
-  EXPECT_THROW(characterOf(-0.5f), dos::Failure);
-  EXPECT_THROW(characterOf(300), dos::Failure);
+  EXPECT_THROW(characterOf(255.5f), console::Failure);
+  EXPECT_THROW(characterOf(-0.5f), console::Failure);
+  EXPECT_THROW(characterOf(300), console::Failure);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,8 +16,8 @@ using testing::TempDir;
 using testing::TolixRun;
 
 // Foreground and background of one screen cell.
-std::pair<int, int> colours(const dos::TestConsole& tc, int r, int c) {
-  const dos::Cell& cell = tc.con->screen().at(r, c);
+std::pair<int, int> colours(const console::TestConsole& tc, int r, int c) {
+  const console::Cell& cell = tc.con->screen().at(r, c);
   return {cell.fg, cell.bg};
 }
 

@@ -34,7 +34,7 @@ std::vector<std::string> randomEntries(int n, unsigned seed) {
 
 // Sorts entries as TOLIX does on a console seeded with seed.
 RunState sorted(const std::vector<std::string>& entries, long seed) {
-  dos::TestConsole tc;
+  console::TestConsole tc;
   tc.con->randomize(seed);
   RunState run;
   run.table.entries = entries;
@@ -61,7 +61,7 @@ TEST(Sort, GivesTheCodeOrderOfTheEntryTextsForAnySeed) {
 TEST(Sort, AReversedTableTakesSeveralCyclesAndTheLastColoursFollowTheirCount) {
   std::vector<std::string> entries;
   for (int i = 300; i >= 1; --i) entries.push_back(rightAligned(std::to_string(i), 8) + "    10");
-  dos::TestConsole tc;
+  console::TestConsole tc;
   RunState run;
   run.table.entries = entries;
   sortTable(*tc.con, run);
@@ -69,7 +69,7 @@ TEST(Sort, AReversedTableTakesSeveralCyclesAndTheLastColoursFollowTheirCount) {
   EXPECT_EQ(run.table.entries, entries);
   EXPECT_GT(run.sortCycles, 1);
   const int q = static_cast<int>(run.sortCycles % 2);
-  const dos::Cell& c = tc.con->screen().at(1, 41);
+  const console::Cell& c = tc.con->screen().at(1, 41);
   EXPECT_EQ(c.fg, 7 * q);
   EXPECT_EQ(c.bg, 7 * (1 - q));
   const std::string row = tc.con->rowText(1);
@@ -96,7 +96,7 @@ TEST(Sort, TheSpreadingPassSendsAReversedTableOfFourToTheEnd) {
   const std::vector<std::string> entries{"D           10", "C           10", "B           10",
                                          "A           10"};
   for (long seed : {0L, 1L, 59L}) {
-    dos::TestConsole tc;
+    console::TestConsole tc;
     tc.con->randomize(seed);
     RunState run;
     run.table.entries = entries;
@@ -116,13 +116,13 @@ TEST(Sort, ATargetBelowOneMovesUpByTheEntryNumber) {
   int twoCycleSeeds = 0;
   const long seeds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   for (long seed : seeds) {
-    dos::TestConsole draws;
+    console::TestConsole draws;
     draws.con->randomize(seed);
     float fractions[8];
     for (float& f : fractions) f = draws.con->rnd();
     const bool twoCycles = fractions[0] >= 0.5f && fractions[4] >= 0.5f;
     twoCycleSeeds += twoCycles;
-    dos::TestConsole tc;
+    console::TestConsole tc;
     tc.con->randomize(seed);
     RunState run;
     run.table.entries = entries;

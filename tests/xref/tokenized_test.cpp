@@ -201,7 +201,7 @@ TEST(Tokenized, ASingleListsWithTheDigitsPrintShows) {
                           -2.5f,
                           -1e-3f};
   for (const float v : values) {
-    std::string expected = dos::numberText(v);
+    std::string expected = console::numberText(v);
     expected.erase(0, expected[0] == ' ' ? 1 : 0);
     if (expected.find_first_of(".E") == std::string::npos) expected += '!';
     EXPECT_EQ(listedTokens("\x1D" + singleBytes(v)), expected) << v;

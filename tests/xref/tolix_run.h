@@ -33,9 +33,9 @@ struct TolixRun {
     tc.keys->answer(output);
     return *this;
   }
-  int run() { return dos::runProgram(*tc.con, xref::runTolix); }
+  int run() { return console::runProgram(*tc.con, xref::runTolix); }
   std::string row(int r) const { return tc.con->rowText(r); }
-  dos::TestConsole tc;
+  console::TestConsole tc;
 };
 
 // The six header lines for input name as typed, with the test clock.
@@ -71,7 +71,7 @@ inline std::string continuationLine(const std::string& texts) {
 }
 
 // The text of screen row r from column c, length n.
-inline std::string cells(const dos::TestConsole& tc, int r, int c, int n) {
+inline std::string cells(const console::TestConsole& tc, int r, int c, int n) {
   return tc.con->rowText(r).substr(c - 1, n);
 }
 

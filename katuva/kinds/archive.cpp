@@ -1,10 +1,13 @@
 // ISO 9660 CD images and ZIP archives read with libarchive: the top level as one disk, the
-// folders of deeper paths as <DIR> entries, no bytes free.
+// folders of deeper paths as <DIR> entries, no bytes free. An ISO image is labelled with its
+// volume identifier, a ZIP archive with its file name.
 #include <algorithm>
 #include <ctime>
 #include <map>
 
-#include "katuva/katuva.h"
+#include "katuva/error.h"
+#include "katuva/kinds.h"
+#include "katuva/names.h"
 
 #ifdef KATUVA_WITH_LIBARCHIVE
 #include <archive.h>
@@ -13,9 +16,9 @@
 
 namespace katuva {
 
-#ifdef KATUVA_WITH_LIBARCHIVE
-
 namespace {
+
+#ifdef KATUVA_WITH_LIBARCHIVE
 
 // One top-level name of the archive with what its first member says of it.
 struct Member {
@@ -23,13 +26,6 @@ struct Member {
   std::uint64_t size = 0;  // bytes of a file
   time_t mtime = 0;        // modification time
 };
-
-// The local date and time of a modification time.
-Stamp stampOf(time_t when) {
-  struct tm local {};
-  localtime_r(&when, &local);
-  return Stamp{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
-}
 
 // A member's path without a leading "./" or "/".
 std::string relativePath(const char* raw) {
@@ -55,8 +51,7 @@ void noteMember(archive_entry* item, std::map<std::string, Member>& top) {
   top[name] = member;
 }
 
-}  // namespace
-
+// An ISO 9660 CD image or a ZIP archive as one disk: its top level, no bytes free.
 Disk readArchive(const std::string& path, const std::string& label) {
   archive* reader = archive_read_new();
   archive_read_support_format_iso9660(reader);
@@ -72,7 +67,8 @@ Disk readArchive(const std::string& path, const std::string& label) {
   archive_read_free(reader);
   if (rc != ARCHIVE_EOF) {
     throw Error(path + ": cannot be read as an ISO or ZIP image" +
-                (problem.empty() ? std::string() : " (" + problem + ")"));
+                    (problem.empty() ? std::string() : " (" + problem + ")"),
+                ErrorKind::Damaged);
   }
   Disk disk;
   disk.source = path;
@@ -86,7 +82,7 @@ Disk readArchive(const std::string& path, const std::string& label) {
     splitShortName(names[i], entry.name, entry.ext);
     entry.folder = member.folder;
     entry.size = member.size;
-    entry.stamp = stampOf(member.mtime);
+    entry.stamp = host::localTimeOf(member.mtime);
     disk.entries.push_back(entry);
   }
   return disk;
@@ -95,9 +91,46 @@ Disk readArchive(const std::string& path, const std::string& label) {
 #else
 
 Disk readArchive(const std::string& path, const std::string&) {
-  throw Error(path + ": katuva was built without libarchive: cannot read ISO or ZIP images");
+  throw missingTool(path + ": katuva was built without libarchive: cannot read ISO or ZIP images",
+                    "libarchive", "libarchive-dev");
 }
 
 #endif
+
+// Where the volume identifier stands in an ISO 9660 volume descriptor, and its length.
+constexpr std::size_t kVolumeIdAt = 40;
+constexpr std::size_t kVolumeIdLength = 32;
+
+}  // namespace
+
+namespace kinds {
+
+bool testIso9660(const Probe& probe) {
+  return probe.volumeDescriptor.size() >= 6 && probe.volumeDescriptor.compare(1, 5, "CD001") == 0;
+}
+
+std::vector<Disk> readIso9660(const Probe& probe, const Options&) {
+  const std::string id = probe.volumeDescriptor.size() > kVolumeIdAt
+                             ? probe.volumeDescriptor.substr(kVolumeIdAt, kVolumeIdLength)
+                             : "";
+  return {readArchive(probe.source, labelFromName(id))};
+}
+
+bool testZip(const Probe& probe) {
+  return probe.startsWith("PK\x03\x04") || probe.startsWith("PK\x05\x06");
+}
+
+// The label is the file name without folder and extension.
+std::vector<Disk> readZip(const Probe& probe, const Options&) {
+  const std::size_t slash = probe.source.find_last_of('/');
+  const std::string name =
+      slash == std::string::npos ? probe.source : probe.source.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  const std::string label =
+      labelFromName(dot == std::string::npos || dot == 0 ? name : name.substr(0, dot));
+  return {readArchive(probe.source, label)};
+}
+
+}  // namespace kinds
 
 }  // namespace katuva

@@ -1,12 +1,16 @@
 // Hard-disk images: the partition table read with libblkid, every FAT partition read with mdir
-// at its offset as a disk of its own.
+// at its offset as a disk of its own. Any regular file is tried: one libblkid finds no partition
+// table in is passed on to the next kind.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
-#include "katuva/katuva.h"
+#include "katuva/error.h"
+#include "katuva/kinds.h"
+#include "katuva/mdir.h"
 
 #ifdef KATUVA_WITH_BLKID
 #include <blkid/blkid.h>
@@ -15,6 +19,14 @@
 namespace katuva {
 
 namespace {
+
+// One partition of a hard-disk image, where it lies and what it holds.
+struct Partition {
+  int number = 0;            // partition number as the table gives it (1, 2, ...)
+  std::uint64_t offset = 0;  // first byte in the image
+  std::uint64_t size = 0;    // bytes
+  std::string type;          // file system found in it ("vfat", "ext4"; empty if none)
+};
 
 #ifdef KATUVA_WITH_BLKID
 
@@ -56,8 +68,7 @@ bool looksPartitioned(const std::string& path) {
 
 #endif
 
-}  // namespace
-
+// The partitions of an image read with libblkid; false when it has no partition table.
 bool readPartitions(const std::string& path, std::vector<Partition>& partitions) {
 #ifdef KATUVA_WITH_BLKID
   blkid_probe probe = blkid_new_probe_from_filename(path.c_str());
@@ -83,13 +94,15 @@ bool readPartitions(const std::string& path, std::vector<Partition>& partitions)
 #else
   (void)partitions;
   if (looksPartitioned(path)) {
-    throw Error(path +
-                ": katuva was built without libblkid: cannot read partitioned hard-disk images");
+    throw missingTool(
+        path + ": katuva was built without libblkid: cannot read partitioned hard-disk images",
+        "libblkid", "libblkid-dev");
   }
   return false;
 #endif
 }
 
+// The disks of a partitioned image: one per FAT partition, read with mdir at its offset.
 std::vector<Disk> readPartitionedImage(const std::string& path,
                                        const std::vector<Partition>& partitions) {
   std::vector<Disk> disks;
@@ -101,19 +114,36 @@ std::vector<Disk> readPartitionedImage(const std::string& path,
                         ") is not FAT; left out");
       continue;
     }
-    Disk disk;
     try {
-      disk = readImage(path + "@@" + std::to_string(part.offset));
+      disks.push_back(readWithMdir(path + "@@" + std::to_string(part.offset), name));
     } catch (const Error& error) {
-      if (std::strstr(error.what(), "not installed") != nullptr) throw;
-      throw Error(name + ": mdir cannot read this FAT partition");
+      if (error.kind == ErrorKind::MissingTool) throw;
+      throw Error(name + ": mdir cannot read this FAT partition", ErrorKind::Damaged);
     }
-    disk.source = name;
-    disks.push_back(disk);
   }
-  if (disks.empty()) throw Error(path + ": a partitioned disk image without a FAT partition");
+  if (disks.empty()) {
+    throw Error(path + ": a partitioned disk image without a FAT partition", ErrorKind::Damaged);
+  }
   disks.front().warnings.insert(disks.front().warnings.end(), skipped.begin(), skipped.end());
   return disks;
 }
+
+}  // namespace
+
+namespace kinds {
+
+bool testPartitioned(const Probe& probe) {
+  return probe.isRegular();
+}
+
+std::vector<Disk> readPartitioned(const Probe& probe, const Options&) {
+  std::vector<Partition> partitions;
+  if (!readPartitions(probe.source, partitions)) {
+    throw Error(probe.source + ": no partition table", ErrorKind::NotThisKind);
+  }
+  return readPartitionedImage(probe.source, partitions);
+}
+
+}  // namespace kinds
 
 }  // namespace katuva

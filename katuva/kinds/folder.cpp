@@ -11,7 +11,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "katuva/katuva.h"
+#include "katuva/error.h"
+#include "katuva/kinds.h"
+#include "katuva/names.h"
 
 namespace katuva {
 
@@ -41,7 +43,7 @@ std::vector<std::string> folderNames(const std::string& path, bool all) {
 // a folder (a link to a folder too, not followed, with the link's own status), or nothing a
 // disk could hold (a broken link, a pipe, a socket, a device, a name gone meanwhile).
 enum class Kind { File, Folder, Nothing };
-Kind kindOf(const std::string& full, struct stat& info) {
+Kind whatIs(const std::string& full, struct stat& info) {
   if (lstat(full.c_str(), &info) != 0) return Kind::Nothing;
   if (S_ISLNK(info.st_mode)) {
     struct stat target {};
@@ -63,7 +65,7 @@ std::vector<HostEntry> visibleEntries(const std::string& path, std::size_t& left
   std::vector<HostEntry> entries;
   for (const std::string& name : names) {
     HostEntry entry{name, {}};
-    Kind kind = kindOf(path + "/" + name, entry.info);
+    Kind kind = whatIs(path + "/" + name, entry.info);
     if (kind == Kind::Nothing) {
       ++leftOut;
       continue;
@@ -72,13 +74,6 @@ std::vector<HostEntry> visibleEntries(const std::string& path, std::size_t& left
     entries.push_back(entry);
   }
   return entries;
-}
-
-// The local date and time of a modification time.
-Stamp stampOf(time_t when) {
-  struct tm local {};
-  localtime_r(&when, &local);
-  return Stamp{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
 }
 
 // The label of a folder: from the last part of the path as given ("disks/usr-incl/" gives
@@ -127,23 +122,24 @@ std::uint64_t floppyFree(const std::string& path, std::uint64_t used,
   return 0;
 }
 
-}  // namespace
-
+// Total bytes of the regular files under a folder, hidden ones and subfolders included.
 std::uint64_t bytesUnder(const std::string& path) {
   std::uint64_t total = 0;
   for (const std::string& name : folderNames(path, true)) {
     std::string full = path + "/" + name;
     struct stat info {};
-    Kind kind = kindOf(full, info);
+    Kind kind = whatIs(full, info);
     if (kind == Kind::File) total += static_cast<std::uint64_t>(info.st_size);
     if (kind == Kind::Folder && S_ISDIR(info.st_mode)) total += bytesUnder(full);
   }
   return total;
 }
 
+// Reads the top level of a host folder like DIR without switches.
 Disk readFolder(const std::string& path, const Options& options) {
   Disk disk;
   disk.source = path;
+  disk.fromFolder = true;
   disk.label = folderLabel(path);
   std::size_t leftOut = 0;
   std::vector<HostEntry> hostEntries = visibleEntries(path, leftOut);
@@ -155,7 +151,7 @@ Disk readFolder(const std::string& path, const Options& options) {
     splitShortName(names[i], entry.name, entry.ext);
     entry.folder = S_ISDIR(hostEntries[i].info.st_mode);
     entry.size = entry.folder ? 0 : static_cast<std::uint64_t>(hostEntries[i].info.st_size);
-    entry.stamp = stampOf(hostEntries[i].info.st_mtime);
+    entry.stamp = host::localTimeOf(hostEntries[i].info.st_mtime);
     disk.entries.push_back(entry);
   }
   if (leftOut > 0) {
@@ -176,5 +172,19 @@ Disk readFolder(const std::string& path, const Options& options) {
   }
   return disk;
 }
+
+}  // namespace
+
+namespace kinds {
+
+bool testFolder(const Probe& probe) {
+  return probe.isFolder();
+}
+
+std::vector<Disk> readFolder(const Probe& probe, const Options& options) {
+  return {katuva::readFolder(probe.source, options)};
+}
+
+}  // namespace kinds
 
 }  // namespace katuva

@@ -1,10 +1,5 @@
-// A FAT floppy or disk image read through mtools' mdir, run without a shell.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// FAT file systems read through mtools' mdir; see mdir.h.
+#include "katuva/mdir.h"
 
 #include <cctype>
 #include <cerrno>
@@ -13,21 +8,15 @@
 #include <cstring>
 #include <sstream>
 
-#include "console/io.h"
-#include "katuva/katuva.h"
+#include "host/io.h"
+#include "host/subprocess.h"
+#include "host/tempdir.h"
+#include "katuva/error.h"
+#include "katuva/names.h"
 
 namespace katuva {
 
 namespace {
-
-// What a finished child program left behind.
-struct Captured {
-  bool started = false;  // false when the program could not be run at all
-  int spawnError = 0;    // errno of a failed start
-  int status = -1;       // exit status, -1 when killed by a signal
-  std::string out;       // its standard output
-  std::string err;       // its standard error
-};
 
 // The environment mdir runs in: no user or system drive settings, fixed date and clock formats.
 std::vector<std::string> mtoolsEnvironment(const std::string& home) {
@@ -41,89 +30,18 @@ std::vector<std::string> mtoolsEnvironment(const std::string& home) {
           "LC_ALL=C"};
 }
 
-// Pointers to the strings of `items`, ended by a null pointer, as exec wants them.
-std::vector<char*> cStrings(std::vector<std::string>& items) {
-  std::vector<char*> pointers;
-  for (std::string& item : items) pointers.push_back(item.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// Reads both pipes until the child has closed them.
-void drainPipes(int outFd, int errFd, Captured& result) {
-  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
-  char buffer[4096];
-  while (open > 0) {
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-      if (got > 0) sinks[i]->append(buffer, static_cast<std::size_t>(got));
-      if (got == 0 || (got < 0 && errno != EINTR)) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-}
-
-// Runs `args` (found on PATH) with `env`, stdin from /dev/null, and captures its output.
-Captured runCaptured(std::vector<std::string> args, std::vector<std::string> env) {
-  Captured result;
-  int outPipe[2], errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0) throw Error(std::string("pipe: ") + std::strerror(errno));
-  if (pipe2(errPipe, O_CLOEXEC) != 0) throw Error(std::string("pipe: ") + std::strerror(errno));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  std::vector<char*> argv = cStrings(args);
-  std::vector<char*> envp = cStrings(env);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  if (rc != 0) {
-    close(outPipe[0]);
-    close(errPipe[0]);
-    result.spawnError = rc;
-    return result;
-  }
-  result.started = true;
-  drainPipes(outPipe[0], errPipe[0], result);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
 // Runs mdir on the image's root folder with a private, empty home folder.
-Captured runMdir(const std::string& path) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string home = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/katuva-home-XXXXXX";
-  if (mkdtemp(home.data()) == nullptr) {
-    throw Error(home + ": cannot make a private folder (" + std::strerror(errno) + ")");
+host::Ending runMdir(const std::string& image) {
+  host::TempFolder home;
+  if (!home.make("katuva-home")) {
+    throw Error(home.path() + ": cannot make a private folder (" + std::strerror(errno) + ")");
   }
-  Captured result;
-  try {
-    result = runCaptured({"mdir", "-i", path, "::"}, mtoolsEnvironment(home));
-  } catch (...) {
-    rmdir(home.c_str());
-    throw;
-  }
-  rmdir(home.c_str());
-  return result;
-}
-
-// `text` without blanks at either end.
-std::string trimmed(const std::string& text) {
-  return std::string(dos::io::trimmed(text));
+  host::Command mdir;
+  mdir.argv = {"mdir", "-i", image, "::"};
+  mdir.environment = mtoolsEnvironment(home.path());
+  mdir.out = host::Stream::Capture;
+  mdir.err = host::Stream::Capture;
+  return host::run(mdir);
 }
 
 // True when `text` is all digits (and not empty).
@@ -151,7 +69,7 @@ std::uint64_t digitsValue(const std::string& digits) {
 // the name, which the analysers' reader would take for the start of a quoted item.
 std::string shortField(const std::string& field, bool isName) {
   std::string out;
-  for (unsigned char c : trimmed(field)) {
+  for (unsigned char c : host::trimmed(field)) {
     bool misread = c <= 0x20 || c >= 0x7F || c == ',' || (isName && out.empty() && c == '"');
     out += misread ? '_' : static_cast<char>(std::toupper(c));
   }
@@ -191,7 +109,7 @@ bool parseEntryLine(const std::string& line, Entry& entry) {
 // parted by single blanks, " bytes free", blanks. False for any other line.
 bool parseFreeLine(const std::string& line, std::uint64_t& freeBytes) {
   const std::string tail = " bytes free";
-  std::string text = trimmed(line);
+  std::string text(host::trimmed(line));
   if (text.size() <= tail.size() || text.compare(text.size() - tail.size(), tail.size(), tail))
     return false;
   std::istringstream groups(text.substr(0, text.size() - tail.size()));
@@ -230,45 +148,37 @@ bool parseMdir(const std::string& text, Disk& disk) {
   return directory && free;
 }
 
-Disk readImage(const std::string& path) {
-  Captured run = runMdir(path);
-  if (!run.started && run.spawnError == ENOENT) {
-    throw Error(path + ": cannot read disk images: mdir (mtools) is not installed");
+Disk readWithMdir(const std::string& image, const std::string& source) {
+  const host::Ending run = runMdir(image);
+  if (!run.started && run.startError == ENOENT) {
+    throw missingTool(source + ": cannot read disk images: mdir (mtools) is not installed", "mdir",
+                      "mtools");
   }
   if (!run.started) {
-    throw Error(path + ": cannot run mdir (" + std::string(std::strerror(run.spawnError)) + ")");
+    throw Error(source + ": cannot run mdir (" + std::string(std::strerror(run.startError)) + ")");
   }
   Disk disk;
-  disk.source = path;
+  disk.source = source;
   bool listed = false;
   try {
-    listed = run.status == 0 && parseMdir(run.out, disk);
+    listed = run.exitStatus() == 0 && parseMdir(run.out, disk);
   } catch (const Error& error) {
-    throw Error(path + ": " + error.what());
+    throw Error(source + ": " + error.what(), ErrorKind::Damaged);
   }
   if (!listed) {
-    throw Error(path + ": neither a folder nor a FAT disk image");
+    throw Error(source + ": neither a folder nor a FAT disk image", ErrorKind::NotThisKind);
   }
   return disk;
 }
 
-Disk readSource(const std::string& source, const Options& options) {
-  struct stat info {};
-  if (stat(source.c_str(), &info) != 0) {
-    if (errno == ENOENT) throw Error(source + ": no such file or folder");
-    throw Error(source + ": cannot be read (" + std::strerror(errno) + ")");
+Disk readConvertedImage(const std::string& raw, const std::string& source,
+                        const std::string& kind) {
+  try {
+    return readWithMdir(raw, source);
+  } catch (const Error& error) {
+    if (error.kind == ErrorKind::MissingTool) throw;
+    throw Error(source + ": a " + kind + " image without a FAT file system", ErrorKind::Damaged);
   }
-  if (S_ISDIR(info.st_mode)) return readFolder(source, options);
-  if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) {
-    throw Error(source + ": neither a folder nor a FAT disk image");
-  }
-  int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Error(source + ": cannot be read (" + std::strerror(errno) + ")");
-  close(fd);
-  if (S_ISREG(info.st_mode) && info.st_size == 0) {
-    throw Error(source + ": neither a folder nor a FAT disk image");
-  }
-  return readImage(source);
 }
 
 }  // namespace katuva

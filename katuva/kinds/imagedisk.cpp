@@ -3,10 +3,21 @@
 // map follows), sector count, sector size code (128 << code bytes; 255: a table of sizes
 // follows), the sector numbering map, the optional maps, then one data record per sector: a
 // type byte 0-8 (0 no data, odd: the sector's bytes, even: one byte repeated) and its data.
+#include "katuva/kinds/imagedisk.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <numeric>
 
-#include "katuva/katuva.h"
+#include "host/io.h"
+#include "host/tempdir.h"
+#include "katuva/error.h"
+#include "katuva/kinds.h"
+#include "katuva/mdir.h"
 
 namespace katuva {
 
@@ -21,7 +32,8 @@ struct ImdReader {
   // Fails unless `count` more bytes are there.
   void need(std::size_t count) const {
     if (bytes.size() - at < count) {
-      throw Error(source + ": ImageDisk image cut short at byte " + std::to_string(at));
+      throw Error(source + ": ImageDisk image cut short at byte " + std::to_string(at),
+                  ErrorKind::Damaged);
     }
   }
   // The next byte.
@@ -43,7 +55,8 @@ std::vector<std::size_t> sectorSizes(ImdReader& in, unsigned code, std::size_t c
   if (code <= 6) return std::vector<std::size_t>(count, std::size_t{128} << code);
   if (code != 255) {
     throw Error(in.source + ": ImageDisk track at byte " + std::to_string(in.at) +
-                " has sector size code " + std::to_string(code));
+                    " has sector size code " + std::to_string(code),
+                ErrorKind::Damaged);
   }
   std::vector<std::size_t> sizes;
   for (std::size_t i = 0; i < count; ++i) {
@@ -59,7 +72,8 @@ std::string sectorData(ImdReader& in, std::size_t size) {
   unsigned type = in.byte();
   if (type > 8) {
     throw Error(in.source + ": ImageDisk sector record at byte " + std::to_string(where) +
-                " has type " + std::to_string(type));
+                    " has type " + std::to_string(type),
+                ErrorKind::Damaged);
   }
   if (type == 0) return std::string(size, '\0');
   if (type % 2 == 1) return in.take(size);
@@ -76,7 +90,8 @@ std::string trackData(ImdReader& in) {
   unsigned code = in.byte();
   if (mode > 5) {
     throw Error(in.source + ": ImageDisk track at byte " + std::to_string(where) + " has mode " +
-                std::to_string(mode));
+                    std::to_string(mode),
+                ErrorKind::Damaged);
   }
   std::string numbers = in.take(count);
   if (head & 0x80) in.take(count);  // cylinder map
@@ -99,13 +114,45 @@ std::string trackData(ImdReader& in) {
 std::string imdToRaw(const std::string& imd, const std::string& source) {
   std::size_t end = imd.find('\x1a');
   if (imd.rfind("IMD ", 0) != 0 || end == std::string::npos) {
-    throw Error(source + ": not an ImageDisk image (no header ended by byte 26)");
+    throw Error(source + ": not an ImageDisk image (no header ended by byte 26)",
+                ErrorKind::Damaged);
   }
   ImdReader in{imd, source, end + 1};
   std::string raw;
   while (in.at < imd.size()) raw += trackData(in);
-  if (raw.empty()) throw Error(source + ": ImageDisk image without sectors");
+  if (raw.empty()) throw Error(source + ": ImageDisk image without sectors", ErrorKind::Damaged);
   return raw;
 }
+
+namespace kinds {
+
+bool testImageDisk(const Probe& probe) {
+  return probe.startsWith("IMD ");
+}
+
+// The image converted with imdToRaw in a private temporary folder and read with mdir.
+std::vector<Disk> readImageDisk(const Probe& probe, const Options&) {
+  const std::string& path = probe.source;
+  const host::WholeFile imd = host::readWholeFile(path);
+  if (imd.outcome != host::ReadOutcome::Read) {
+    throw Error(path + ": cannot be read (" + std::strerror(imd.error) + ")");
+  }
+  const std::string raw = imdToRaw(imd.bytes, path);
+  host::TempFolder folder;
+  if (!folder.make("katuva-raw")) {
+    throw Error(folder.path() + ": cannot make a private folder (" + std::strerror(errno) + ")");
+  }
+  const std::string image = folder.file("disk.img");
+  const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const bool written = fd >= 0 && host::writeAll(fd, raw);
+  const int err = errno;
+  if (fd >= 0 && ::close(fd) != 0 && written) {
+    throw Error(image + ": cannot be written (" + std::strerror(errno) + ")");
+  }
+  if (!written) throw Error(image + ": cannot be written (" + std::strerror(err) + ")");
+  return {readConvertedImage(image, path, "ImageDisk")};
+}
+
+}  // namespace kinds
 
 }  // namespace katuva

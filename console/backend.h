@@ -1,0 +1,31 @@
+// The device behind the screen and the keyboard: the terminal (terminal.cpp), or the test double
+// (test_backend.h).
+#pragma once
+
+#include <string>
+
+#include "console/screen.h"
+
+namespace console {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Shows the screen as it now stands (a backend sends only what changed).
+  virtual void present(const Screen& screen) = 0;
+  // One key without blocking: "" when none is waiting, else one character, or two (code 0 and
+  // the scan code) for an extended key. Counts one poll.
+  virtual std::string pollKey() = 0;
+  // Waits up to timeoutMs (negative: without limit) for a key; "" on timeout.
+  // Throws Failure("Input past end") when the keyboard input has ended.
+  virtual std::string waitKey(int timeoutMs) = 0;
+  // Sleeps, staying responsive to the terminal (resize, signals, Ctrl+C).
+  virtual void sleepMs(int ms) = 0;
+  // Waits until fd can be written or timeoutMs pass (true: writable), staying responsive to
+  // the terminal like sleepMs.
+  virtual bool waitWritable(int fd, int timeoutMs);
+  // Puts the terminal back as it was (idempotent); keepColours leaves the colours in force.
+  virtual void restore(bool keepColours) { (void)keepColours; }
+};
+
+}  // namespace console

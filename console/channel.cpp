@@ -1,0 +1,57 @@
+// The print items and separators of every channel.
+#include "console/channel.h"
+
+#include <span>
+#include <string>
+
+namespace console {
+
+namespace {
+
+constexpr int kZoneWidth = 14;  // columns of a print zone
+
+}  // namespace
+
+Channel& Channel::print(std::string_view s) {
+  emit(s);
+  return *this;
+}
+
+Channel& Channel::print(float v) {
+  emit(numericItem(v));
+  return *this;
+}
+
+Channel& Channel::zone() {
+  int col = column();
+  int next = ((col - 1) / kZoneWidth + 1) * kZoneWidth + 1;
+  if (width() > 0 && next > width()) {
+    lineEnd();
+  } else {
+    emit(std::string(next - col, ' '));
+  }
+  return *this;
+}
+
+Channel& Channel::nl() {
+  lineEnd();
+  return *this;
+}
+
+Channel& Channel::formFeed() {
+  emit("\f");
+  lineEnd();
+  return *this;
+}
+
+Channel& Channel::printUsing(std::string_view tmpl, std::initializer_list<UsingItem> items) {
+  emit(formatUsing(tmpl, std::span<const UsingItem>(items.begin(), items.size())));
+  return *this;
+}
+
+Channel& Channel::printUsing(std::string_view tmpl, const std::vector<UsingItem>& items) {
+  emit(formatUsing(tmpl, std::span<const UsingItem>(items.data(), items.size())));
+  return *this;
+}
+
+}  // namespace console

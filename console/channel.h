@@ -1,0 +1,41 @@
+// Where one print statement goes: the screen, the printer or an open file; the print items and
+// separators every channel shares.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/format.h"
+
+namespace console {
+
+// Where one print statement goes. Items: print(string), print(number); separators: none (just
+// the next call), zone(), nl().
+class Channel {
+ public:
+  virtual ~Channel() = default;
+  Channel& print(std::string_view s);  // string item
+  Channel& print(const char* s) { return print(std::string_view(s)); }
+  Channel& print(const std::string& s) { return print(std::string_view(s)); }
+  Channel& print(float v);  // numeric item: leading blank or minus, trailing blank
+  Channel& print(double v) { return print(static_cast<float>(v)); }
+  Channel& print(int v) { return print(static_cast<float>(v)); }
+  Channel& print(long v) { return print(static_cast<float>(v)); }
+  Channel& zone();      // to the next 14-column print zone
+  Channel& nl();        // line end
+  Channel& formFeed();  // a page break: a line holding only code 12
+  // Formatted printing (see formatUsing), no line end.
+  Channel& printUsing(std::string_view tmpl, std::initializer_list<UsingItem> items);
+  Channel& printUsing(std::string_view tmpl, const std::vector<UsingItem>& items);
+  // 1-based column where the next character goes.
+  virtual int column() const = 0;
+
+ protected:
+  virtual void emit(std::string_view bytes) = 0;  // characters, no line end
+  virtual void lineEnd() = 0;
+  virtual int width() const { return 0; }  // 0: no line width
+};
+
+}  // namespace console

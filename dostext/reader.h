@@ -1,0 +1,155 @@
+// How the programs read a text file, item by item or line by line: one reader over bytes, used
+// by the console's file table (over a window of the file) and by katuva --check (over a whole
+// listing file), so that --check reads exactly as the analysers do.
+//
+// A line ends at CR (a LF right after it belongs to the line end) in a file that holds a CR,
+// at LF in a file that holds none; it takes at most 255 characters, and what follows them is
+// read as the next line. Bytes of code 0 are dropped and the byte 26 ends the data. An item
+// skips leading blanks and ends at a comma or at the end of the line; an item that starts with
+// a double quote runs to the closing quote, and the rest of the item up to its comma or line
+// end is passed over.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace dostext {
+
+constexpr std::size_t kMaxLine = 255;  // characters a line or an item takes at most
+constexpr char kEndOfFile = 26;        // the byte that ends a text file
+
+// How the lines of a file end: not known yet (no CR or LF met so far), at CR, or at LF.
+enum class LineEnds { Unknown, Cr, Lf };
+
+// What the reader keeps between reads of one file.
+struct ReadState {
+  LineEnds lineEnds = LineEnds::Unknown;  // settled at the first CR or LF
+  std::size_t line = 1;                   // line of the next byte, as the lines end
+};
+
+// The bytes of a whole text held in memory, as the reader walks them.
+//
+// A reader's Bytes gives: int peek(std::size_t ahead = 0), the byte ahead of the read position
+// (0: the next one) or -1 past the end; void advance(std::size_t count = 1); void skipZeros(),
+// past a run of NUL bytes at the read position; bool restHoldsCr(), true when a CR stands at or
+// after the read position.
+struct TextBytes {
+  std::string_view text;  // the whole text
+  std::size_t pos = 0;    // the read position
+
+  int peek(std::size_t ahead = 0) const {
+    return pos + ahead < text.size() ? static_cast<unsigned char>(text[pos + ahead]) : -1;
+  }
+  void advance(std::size_t count = 1) { pos += count; }
+  void skipZeros() {
+    const std::size_t next = text.find_first_not_of('\0', pos);
+    pos = next == std::string_view::npos ? text.size() : next;
+  }
+  bool restHoldsCr() const { return text.find('\r', pos) != std::string_view::npos; }
+};
+
+// True when no data remains: nothing but the end, or the end-of-file byte next.
+template <class Bytes>
+bool atEnd(Bytes& in) {
+  const int c = in.peek();
+  return c < 0 || c == kEndOfFile;
+}
+
+// True when a line end starts at the read position: CR in a file that holds one, LF in a file
+// that holds none. Which kind the file has is settled at its first CR or LF.
+template <class Bytes>
+bool atLineEnd(Bytes& in, ReadState& state) {
+  const int c = in.peek();
+  if (c == '\r') {
+    if (state.lineEnds == LineEnds::Unknown) state.lineEnds = LineEnds::Cr;
+    return state.lineEnds == LineEnds::Cr;
+  }
+  if (c != '\n') return false;
+  if (state.lineEnds == LineEnds::Unknown) {
+    state.lineEnds = in.restHoldsCr() ? LineEnds::Cr : LineEnds::Lf;
+  }
+  return state.lineEnds == LineEnds::Lf;
+}
+
+// Takes the line end at the read position: LF alone, or CR with a LF right after it.
+template <class Bytes>
+void takeLineEnd(Bytes& in, ReadState& state) {
+  const bool cr = in.peek() == '\r';
+  in.advance();
+  if (cr && in.peek() == '\n') in.advance();
+  ++state.line;
+}
+
+// Reads characters up to a line end (taken), the end of the data, the limit of 255
+// characters, or, when stopAtComma, a comma (left in place). NUL bytes are dropped. A line
+// end right after 255 characters belongs to the line.
+template <class Bytes>
+std::string readUpTo(Bytes& in, ReadState& state, bool stopAtComma) {
+  std::string out;
+  while (!atEnd(in)) {
+    if (atLineEnd(in, state)) {
+      takeLineEnd(in, state);
+      break;
+    }
+    const int c = in.peek();
+    if (stopAtComma && c == ',') break;
+    if (c == '\0') {  // NUL bytes are dropped, a whole run of them at once
+      in.skipZeros();
+      continue;
+    }
+    in.advance();
+    out += static_cast<char>(c);
+    if (out.size() == kMaxLine) {
+      if (atLineEnd(in, state)) takeLineEnd(in, state);
+      break;
+    }
+  }
+  return out;
+}
+
+// Takes the comma that ended an item.
+template <class Bytes>
+void takeComma(Bytes& in) {
+  if (in.peek() == ',') in.advance();
+}
+
+// Reads a quoted item from just after its opening quote to the closing quote, then skips the
+// rest of the item up to its comma or line end. Like a line, a quoted item takes at most 255
+// characters; what follows them is read as the next item.
+template <class Bytes>
+std::string readQuoted(Bytes& in, ReadState& state) {
+  std::string out;
+  while (!atEnd(in) && !atLineEnd(in, state) && in.peek() != '"') {
+    if (out.size() == kMaxLine) return out;
+    const int c = in.peek();
+    if (c != '\0') out += static_cast<char>(c);
+    in.advance();
+  }
+  if (!atEnd(in) && in.peek() == '"') in.advance();
+  readUpTo(in, state, true);
+  takeComma(in);
+  return out;
+}
+
+// Reads one line (see readUpTo). The caller makes sure data remains (atEnd is false).
+template <class Bytes>
+std::string readLine(Bytes& in, ReadState& state) {
+  return readUpTo(in, state, false);
+}
+
+// Reads one item: blanks skipped, then a quoted item or the text up to a comma or the line end.
+// The caller makes sure data remains (atEnd is false).
+template <class Bytes>
+std::string readItem(Bytes& in, ReadState& state) {
+  while (in.peek() == ' ') in.advance();
+  if (in.peek() == '"') {
+    in.advance();
+    return readQuoted(in, state);
+  }
+  std::string item = readUpTo(in, state, true);
+  takeComma(in);
+  return item;
+}
+
+}  // namespace dostext

@@ -1,0 +1,43 @@
+// What KATUVA lists: disks, each a volume label, the entries of its top folder and its free
+// bytes, as every kind of SOURCE gives them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/io.h"
+
+namespace katuva {
+
+// Date and time of an entry as DIR shows them (local time, minutes).
+using Stamp = host::LocalTime;
+
+// One line of a disk's directory: a file or a folder under its 8.3 name.
+struct Entry {
+  std::string name;        // 1-8 characters, upper case
+  std::string ext;         // 0-3 characters, upper case
+  bool folder = false;     // shown as <DIR> instead of a size
+  std::uint64_t size = 0;  // bytes (0 for a folder)
+  Stamp stamp;             // last modification
+};
+
+// Everything one SOURCE contributes to the listing file.
+struct Disk {
+  std::string source;                 // the SOURCE as given, for messages
+  std::string label;                  // volume label, empty for "has no label"
+  std::vector<Entry> entries;         // in listing order
+  std::uint64_t freeBytes = 0;        // bytes free on the disk
+  bool fromFolder = false;            // read from a host folder (its free bytes are worked out)
+  std::vector<std::string> warnings;  // things found while reading, for standard error
+  std::vector<std::string> notes;     // choices made for the disk, for standard error
+};
+
+// The most entry lines the analysers read for one disk: the reader takes 512 lines after the
+// directory line and the empty line, and the summary line must be among them.
+constexpr std::size_t kMostEntries = 511;
+// The largest free figure the summary line holds within the columns the analysers read.
+constexpr std::uint64_t kMostFree = 9999999999999;
+
+}  // namespace katuva

@@ -1,0 +1,32 @@
+// What a katuva command line asks for: one mode, the listing file, the SOURCEs and the settings
+// that apply to them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace katuva {
+
+// What a run does. One mode a run: a command line naming two (--import --check) is refused.
+enum class Mode {
+  List,     // every SOURCE read as a disk (or several) and appended to the listing file
+  Import,   // --import: every SOURCE is captured DIR output, its disks appended
+  Check,    // --check: every SOURCE is a listing file, checked as the analysers read it
+  Help,     // --help: the usage text
+  Version,  // --version: the version line
+};
+
+// The command line, parsed.
+struct Options {
+  Mode mode = Mode::List;                 // what the run does
+  std::string outFile = "LIST.TEM";       // listing file the disks are appended to; "-": stdout
+  std::optional<std::uint64_t> diskSize;  // a folder's disk size; free = size - bytes used
+  std::vector<std::string> sources;       // folders, images, captures or listing files, in order
+};
+
+// The name standard input and standard output go by on the command line.
+inline constexpr const char* kStandardStream = "-";
+
+}  // namespace katuva
