@@ -4,12 +4,16 @@
  * keeps what one run of KATUVC or TOLIX wrote and where it waited for an answer, then runs this
  * program on the same pty with the same answers and sets its CPU time against the program's.
  *
- * The input is read whole, the files are written in one write each; the terminal output goes
- * out in one write per stretch between two answers, each answer (up to its Return) read as it
- * comes. The kept bytes are mapped, not read, so that they cost the floor next to nothing: the
- * program makes those bytes, the floor only has to move them. The terminal is put in the same
- * mode as the programs put it (raw input, no output processing), so the pty takes the bytes as
- * they stand and hands the answers over at once.
+ * The input is read whole, the files are written in one write each. The kept bytes are mapped,
+ * not read, so that they cost the floor next to nothing: the program makes those bytes, the
+ * floor only has to move them. The answers come in one of two ways, told by standard input:
+ * - typed (standard input a terminal): the terminal output goes out in one write per stretch
+ *   between two answers, each answer (up to its Return) read as it comes. The terminal is put
+ *   in the same mode as the programs put it (raw input, no output processing), so the pty
+ *   takes the bytes as they stand and hands the answers over at once.
+ * - piped (standard input a pipe holding the answers): the answers are read in blocks of 4 KiB
+ *   as they are needed, and the terminal output is gathered and written 64 KiB at a time, the
+ *   rest before a read that would wait and at the end.
  *
  * Usage: floor_bench INPUT TERMINAL_BYTES ANSWER_OFFSETS [KEPT_FILE OUT_FILE]...
  *   INPUT           the file the program read
@@ -20,6 +24,7 @@
 #define _DEFAULT_SOURCE
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -107,11 +112,68 @@ static void readAnswer(void) {
   }
 }
 
-/* Writes the terminal bytes stretch by stretch, reading an answer at each offset of the
- * offsets file, in the terminal mode of the programs; puts the terminal back afterwards. */
+/* Answers from a pipe: a block of what standard input held, taken answer by answer. */
+static char piped[4096];
+static size_t pipedLen, pipedPos;
+
+/* True when standard input can be read without waiting. */
+static int inputReady(void) {
+  struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+  return poll(&in, 1, 0) > 0;
+}
+
+/* Takes one piped answer, up to and including its Return, reading blocks as needed. Before a
+ * read that would wait, the terminal bytes from *from up to `to` are written. */
+static void takePipedAnswer(struct Bytes bytes, size_t* from, size_t to) {
+  for (;;) {
+    const char* cr = memchr(piped + pipedPos, '\r', pipedLen - pipedPos);
+    if (cr != NULL) {
+      pipedPos = (size_t)(cr - piped) + 1;
+      return;
+    }
+    if (*from < to && !inputReady()) {
+      writeAll(STDOUT_FILENO, bytes.data + *from, to - *from, "terminal");
+      *from = to;
+    }
+    const ssize_t n = read(STDIN_FILENO, piped, sizeof piped);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail("answer");
+    pipedLen = (size_t)n;
+    pipedPos = 0;
+  }
+}
+
+/* The piped form: the terminal bytes gathered and written 64 KiB at a time, an answer taken
+ * from the pipe at each offset, the rest written at the end. */
+static void replayPiped(struct Bytes bytes, FILE* offsets, const char* offsetsPath) {
+  const size_t gather = 1 << 16;
+  size_t written = 0;
+  unsigned long at;
+  while (fscanf(offsets, "%lu", &at) == 1) {
+    if (at < written || at > bytes.len) {
+      fprintf(stderr, "%s: offset %lu out of order\n", offsetsPath, at);
+      exit(1);
+    }
+    while (at - written >= gather) {
+      writeAll(STDOUT_FILENO, bytes.data + written, gather, "terminal");
+      written += gather;
+    }
+    takePipedAnswer(bytes, &written, at);
+  }
+  writeAll(STDOUT_FILENO, bytes.data + written, bytes.len - written, "terminal");
+}
+
+/* Writes the terminal bytes, taking an answer at each offset of the offsets file: typed, in
+ * the terminal mode of the programs, one write per stretch (the terminal put back
+ * afterwards); piped, as replayPiped does. */
 static void replayTerminal(struct Bytes bytes, const char* offsetsPath) {
   FILE* offsets = fopen(offsetsPath, "r");
   if (offsets == NULL) fail(offsetsPath);
+  if (!isatty(STDIN_FILENO)) {
+    replayPiped(bytes, offsets, offsetsPath);
+    fclose(offsets);
+    return;
+  }
   struct termios saved, raw;
   const int tty = tcgetattr(STDIN_FILENO, &saved) == 0;
   if (tty) {

@@ -1,17 +1,28 @@
 #!/usr/bin/env python3
 """Runs the real programs as a user runs them and sets their CPU time against floors.
 
-Every run of a program is a child on a pseudo-terminal of 80 x 25 with the delay tick at 0
-and the printer going to a real file; each answer is typed only once its prompt shows (the
-analysers drop keys typed ahead), and the CPU time (user + system) of the child comes from
-wait4. Children are started with posix_spawn, so that their CPU time is their own. One round
-runs every case once, the runs of a case side by side; a first round, not counted, warms the
-caches and keeps what the floors need. Every figure is the median over the rounds.
+Every run of a program is a child whose standard output and standard error are a pseudo-
+terminal of 80 x 25, with the delay tick at 0 and the printer going to a real file; the CPU
+time (user + system) of the child comes from wait4. Children are started with posix_spawn, so
+that their CPU time is their own. One round runs every case once, the runs of a case side by
+side; a first round, not counted, warms the caches and keeps what the floors need. Every
+figure is the median over the rounds.
+
+The answers reach the program in one of two forms (--form):
+  piped  (the default) a scripted run: standard input is a pipe that holds every answer
+         before the program starts (its end closed), as in `katuvc < answers`; the terminal
+         is left as the system made it (the programs put it in raw mode only when it is
+         their standard input).
+  typed  standard input is the pty too, and each answer is typed only once its prompt shows
+         (the analysers drop keys typed ahead), so that every prompt costs a sleep and a
+         wake-up of the program.
 
 The floor of a run is floor_bench, a C program (no C++ runtime starts) that reads the same
-input, writes the bytes the program wrote in its first run (its files in one write each, its
-terminal output in one write per stretch between two answers) and waits for the same answers
-at the same places, on the same pty.
+input, writes the bytes the program wrote in its first run of this form and takes the same
+answers at the same places, the same way: typed, its terminal output in one write per
+stretch between two answers, each answer read as it is typed; piped, its answers read from
+the pipe in blocks as the program reads them and its terminal output gathered and written
+64 KiB at a time (and before a read that would wait). Its files go out in one write each.
 
   capacity  KATUVC at capacity (3,299 records on 300 disks, printer on, every step, full
             sort) beside its floor and beside `LC_ALL=C sort` of the listing.
@@ -20,7 +31,7 @@ at the same places, on the same pty.
             Target: KATUVC at most 1.05 x KATUVB.
   tolix     TOLIX on programs of many distinct names, whose 1,999-entry table runs out of
             space at about line 4,500, so that every later line brings the OUT OF SPACE menu,
-            answered C each time it shows; at 5,000, 10,000 and 20,000 lines, each beside
+            answered C; at 5,000, 10,000 and 20,000 lines, each beside
             `tr -cs A-Za-z0-9 '\\n' | LC_ALL=C sort | uniq -c` on the same file (in the POSIX
             locale) and beside its floor; and the cost of each further 1,000 lines between
             two lengths. Beside them, TOLIX on a 5,000-line program whose table stays short of
@@ -33,11 +44,13 @@ at the same places, on the same pty.
             Target: at most 1.5 x /bin/true.
 
 Usage: real_bench.py BUILD_DIR [--rounds N] [--before DIR] [--only CASE,...]
-                     [--tolix-lines N,...] [--wrap COMMAND]
+                     [--tolix-lines N,...] [--form piped|typed] [--wrap COMMAND]
   --before DIR       also runs the katuvc, katuvb and tolix of DIR in the same rounds, for a
                      comparison of two builds (before and after).
   --only CASE,...    runs only these cases (capacity, editions, tolix, nul, version).
   --tolix-lines N,.. the lengths of the full-table TOLIX programs (default 5000,10000,20000).
+  --form FORM        how the answers reach the programs and the floors: piped (default) or
+                     typed (see above).
   --wrap COMMAND     starts every run of katuvc, katuvb and tolix under COMMAND (split as a
                      shell splits words), for a profile of the real runs, such as
                      --wrap 'perf record -g -o /tmp/tolix.perf --' or
@@ -172,6 +185,104 @@ def run_on_pty(argv, cwd, env, answers, standing=None, keep=False, timeout=600):
     if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
         raise RunError("%s ended with status %r" % (argv[0], status))
     return PtyRun(usage.ru_utime + usage.ru_stime, total, bytes(kept), answered_at, typed)
+
+
+def run_piped(argv, cwd, env, answers, keep=False, timeout=600):
+    """Runs argv with standard output and standard error on a fresh 80 x 25 pty (its
+    controlling terminal) and standard input a pipe that holds answers (texts, each followed
+    by Return) and then ends. keep: keep the terminal bytes. The run's answered_at and
+    standing are left for prompts_in to find in the kept bytes."""
+    fd, slave = os.openpty()
+    rd, wr = os.pipe()
+    try:
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        pid = spawn(argv, cwd, env, [(os.POSIX_SPAWN_OPEN, 1, os.ttyname(slave), os.O_RDWR, 0),
+                                     (os.POSIX_SPAWN_DUP2, 1, 2), (os.POSIX_SPAWN_DUP2, rd, 0)],
+                    setsid=True)
+    except BaseException:
+        os.close(fd)
+        os.close(wr)
+        raise
+    finally:
+        os.close(slave)
+        os.close(rd)
+    feed = memoryview("".join(text + "\r" for text in answers).encode())
+    os.set_blocking(wr, False)
+    kept = bytearray()
+    total = 0
+    deadline = time.monotonic() + timeout
+    try:
+        while True:
+            if time.monotonic() > deadline:
+                raise RunError("%s: timed out waiting for its end" % argv[0])
+            if wr >= 0 and not feed:
+                os.close(wr)
+                wr = -1
+            ready, writable, _ = select.select([fd], [wr] if wr >= 0 else [], [], 1.0)
+            if writable:
+                try:
+                    feed = feed[os.write(wr, feed):]
+                except BrokenPipeError:  # the program ended without reading every answer
+                    feed = feed[:0]
+            if not ready:
+                continue
+            try:
+                data = os.read(fd, 1 << 16)
+            except OSError as e:
+                if e.errno != errno.EIO:
+                    raise
+                data = b""
+            if not data:
+                break
+            total += len(data)
+            if keep:
+                kept += data
+    except BaseException:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        raise
+    finally:
+        os.close(fd)
+        if wr >= 0:
+            os.close(wr)
+    _, status, usage = os.wait4(pid, 0)
+    if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+        raise RunError("%s ended with status %r" % (argv[0], status))
+    return PtyRun(usage.ru_utime + usage.ru_stime, total, bytes(kept), None, None)
+
+
+def prompts_in(raw, answers, standing=None):
+    """Where the program of a run waited for its answers, found in its terminal bytes raw as
+    run_on_pty finds them while it types: after output that shows an answer's fragment and
+    ends with the cursor shown; after those, each prompt left at the standing answer's row and
+    column. Returns (the offsets after which an answer was taken, how many of them were the
+    standing answer, the fragments never shown)."""
+    pending = list(answers)
+    standing_at = cursor_left_at(standing[0], standing[1]) if standing else None
+    offsets = []
+    typed = 0
+    since = 0  # where the output since the last answer starts
+    pos = 0
+    while True:
+        i = raw.find(CURSOR_SHOW, pos)
+        if i < 0:
+            break
+        end = i + len(CURSOR_SHOW)
+        frame = pos  # the output since the cursor was last shown
+        pos = end
+        if pending:
+            if pending[0][0].encode() not in visible_text(raw[since:end]):
+                continue
+            pending.pop(0)
+        elif standing_at is not None:
+            if not standing_at.search(raw, max(since, frame), end):
+                continue
+            typed += 1
+        else:
+            break
+        offsets.append(end)
+        since = end
+    return offsets, typed, [fragment for fragment, _ in pending]
 
 
 def run_plain(argv, cwd, env):
@@ -348,6 +459,7 @@ class Bench:
         self.cases = args.only
         self.tolix_lines = args.tolix_lines
         self.wrap = shlex.split(args.wrap) if args.wrap else []
+        self.form = args.form
         self.root = tempfile.mkdtemp(prefix="real_bench_")
         self.samples = {}
         self.counting = False
@@ -389,15 +501,28 @@ class Bench:
             if os.path.exists(os.path.join(cwd, file_name)):
                 os.remove(os.path.join(cwd, file_name))
 
+    def run_program(self, argv, cwd, answers, standing=None, menus=0, keep=False):
+        """One run of argv in cwd in the bench's form, with answers (fragment, text) and, with
+        standing, menus further prompts answered standing[2]. In the piped form the kept bytes
+        tell where the program waited (always kept when there are menus to count)."""
+        if self.form == "typed":
+            return run_on_pty(argv, cwd, self.env(cwd), answers, standing, keep=keep)
+        texts = [text for _, text in answers] + ([standing[2]] * menus if standing else [])
+        run = run_piped(argv, cwd, self.env(cwd), texts, keep=keep or standing is not None)
+        run.answered_at, run.standing, unshown = prompts_in(run.kept, answers, standing)
+        if unshown and keep:
+            raise RunError("%s ended before the prompt %r" % (argv[0], unshown[0]))
+        return run
+
     def analyser(self, key, argv, cwd, katuvc, keep=False):
         self.remove(cwd, "LPT1.PRN", "RAMLIST.TEM")
-        run = run_on_pty(argv, cwd, self.env(cwd), analyser_answers(katuvc), keep=keep)
+        run = self.run_program(argv, cwd, analyser_answers(katuvc), keep=keep)
         self.note(key, run.cpu)
         return run
 
     def tolix(self, key, argv, cwd, menus=None, keep=False):
-        run = run_on_pty(argv, cwd, self.env(cwd), TOLIX_ANSWERS,
-                         standing=HALT_ANSWER if menus is not None else None, keep=keep)
+        run = self.run_program(argv, cwd, TOLIX_ANSWERS, HALT_ANSWER if menus is not None else None,
+                       menus or 0, keep=keep)
         self.note(key, run.cpu)
         if menus is not None and run.standing != menus:
             raise RunError("%s in %s: %d OUT OF SPACE menus answered, %d expected"
@@ -429,7 +554,12 @@ class Bench:
         """The floor of the run kept in cwd, with the same answers (no old file to truncate,
         as for the programs)."""
         self.remove(cwd, *[name for name in os.listdir(cwd) if name.startswith("FLOOR.")])
-        run = run_on_pty(self.floors[cwd], cwd, self.env(cwd), answers, standing)
+        menus = self.facts[cwd][2] - len(answers)
+        if self.form == "typed":
+            run = run_on_pty(self.floors[cwd], cwd, self.env(cwd), answers, standing)
+        else:
+            texts = [text for _, text in answers] + ([standing[2]] * menus if standing else [])
+            run = run_piped(self.floors[cwd], cwd, self.env(cwd), texts)
         self.note(key, run.cpu)
 
     # --- the inputs ---
@@ -520,7 +650,9 @@ class Bench:
 
     def report(self):
         print("Real runs on a pty, DOS_TICK_MS=0, printer to a file; CPU (user + system) of "
-              "the child\nfrom wait4, median of %d interleaved rounds." % self.rounds)
+              "the child\nfrom wait4, median of %d interleaved rounds; answers %s."
+              % (self.rounds, "from a pipe (piped)" if self.form == "piped"
+                 else "typed at each prompt (typed)"))
         rows = []  # (case, reference text, key of the program, reference ms, target, judged)
         if "capacity" in self.cases:
             read, term, answers, work, printer = self.facts[self.full]
@@ -537,8 +669,8 @@ class Bench:
         if "tolix" in self.cases:
             first_loss = self.facts["first loss"]
             print("\nTOLIX, full table: the table runs out at %s; an OUT OF SPACE menu on "
-                  "every later\nline, answered C once it shows. The C floor of each run writes "
-                  "the same bytes and\nwaits for the same answers:"
+                  "every later\nline, answered C. The C floor of each run writes "
+                  "the same bytes and\ntakes the same answers:"
                   % ("line %d" % first_loss if first_loss else "no line of these lengths"))
             for n in self.tolix_lines:
                 cwd, menus = self.progs[n]
@@ -639,6 +771,7 @@ def main():
     parser.add_argument("--before")
     parser.add_argument("--only", type=case_list, default=CASES)
     parser.add_argument("--tolix-lines", type=number_list, default=[5000, 10000, 20000])
+    parser.add_argument("--form", choices=["piped", "typed"], default="piped")
     parser.add_argument("--wrap")
     args = parser.parse_args()
     if args.rounds < 1:
