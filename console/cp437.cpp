@@ -55,13 +55,17 @@ constexpr Alias kAliases[] = {{0x00A0, 0xFF}, {0x03B2, 0xE1}, {0x03BC, 0xE6}, {0
 
 }  // namespace
 
-std::string_view cp437Glyph(uint8_t ch) {
+const std::array<std::string, 256>& cp437Glyphs() {
   static const std::array<std::string, 256> table = [] {
     std::array<std::string, 256> t;
     for (int i = 0; i < 256; ++i) t[i] = host::encodeUtf8(kGlyphs[i]);
     return t;
   }();
-  return table[ch];
+  return table;
+}
+
+std::string_view cp437Glyph(uint8_t ch) {
+  return cp437Glyphs()[ch];
 }
 
 int cp437FromUnicode(char32_t cp) {

@@ -64,6 +64,11 @@ std::string borderSgr(ColourMode mode, int border);
 // cursor. Empty when nothing changed. The window must fit the screen (target.fits()).
 std::string renderUpdate(const Screen& next, const Screen* shown, const RenderTarget& target);
 
+// The same bytes appended to out, told that only the rows in rows can differ between shown and
+// next (the others are not compared); with no shown screen every row is drawn.
+void appendUpdate(std::string& out, const Screen& next, const Screen* shown,
+                  const RenderTarget& target, RowSet rows);
+
 // The notice shown while the window is smaller than 80 x 25.
 std::string renderTooSmall(const RenderTarget& target);
 

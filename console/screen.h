@@ -2,6 +2,7 @@
 // and the colours in force.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -9,6 +10,13 @@ namespace console {
 
 constexpr int kRows = 25;
 constexpr int kCols = 80;
+
+// A set of screen rows: bit r - 1 for row r.
+using RowSet = uint32_t;
+constexpr RowSet kAllRows = (RowSet{1} << kRows) - 1;
+constexpr RowSet rowBit(int r) {
+  return RowSet{1} << (r - 1);
+}
 
 // One character cell: a code-page-437 byte, its foreground (0-31, 16 added = blink) and the
 // background it shows (0-7; a background of 8-15 is stored as that number minus 8).
@@ -19,9 +27,12 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-// The virtual screen: cells, cursor and the colours in force.
+// The virtual screen: cells, cursor and the colours in force. The rows are kept as a ring, so
+// that scrolling moves where the top row is kept instead of the cells: screen row r is stored
+// row (r - 1 + top) mod 25, its 80 cells side by side.
 struct Screen {
-  std::array<Cell, kRows * kCols> cells{};  // row-major, row 1 column 1 first
+  std::array<Cell, kRows * kCols> cells{};  // the stored rows, 80 cells each
+  int top = 0;                              // the stored row that shows as row 1
   int row = 1;                              // cursor row, 1-25
   int col = 1;                              // cursor column, 1-80; 81 = wrap pending
   int fg = 7;                               // current foreground 0-31
@@ -29,8 +40,22 @@ struct Screen {
   int border = 0;                           // border colour 0-15
   bool cursorVisible = true;                // cursor shown (while waiting for input)
 
-  Cell& at(int r, int c) { return cells[(r - 1) * kCols + (c - 1)]; }
-  const Cell& at(int r, int c) const { return cells[(r - 1) * kCols + (c - 1)]; }
+  // The 80 cells of row r, side by side.
+  Cell* rowCells(int r) { return &cells[storedRow(r) * kCols]; }
+  const Cell* rowCells(int r) const { return &cells[storedRow(r) * kCols]; }
+  Cell& at(int r, int c) { return rowCells(r)[c - 1]; }
+  const Cell& at(int r, int c) const { return rowCells(r)[c - 1]; }
+  // Rows 2-25 move up one and row 25 becomes a row of blank cells.
+  void scrollUp(Cell blank) {
+    top = top == kRows - 1 ? 0 : top + 1;
+    std::fill_n(rowCells(kRows), kCols, blank);
+  }
+
+ private:
+  int storedRow(int r) const {
+    const int i = r - 1 + top;
+    return i >= kRows ? i - kRows : i;
+  }
 };
 
 }  // namespace console
