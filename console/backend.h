@@ -11,8 +11,17 @@ namespace console {
 class Backend {
  public:
   virtual ~Backend() = default;
-  // Shows the screen as it now stands (a backend sends only what changed).
+  // Shows the screen as it now stands (a backend sends only what changed). A backend may keep
+  // the bytes back until the program waits, a frame is due (sendNow) or the run ends.
   virtual void present(const Screen& screen) = 0;
+  // present(), told that only the rows in changed can differ from the screen it was last given
+  // (the cursor, the colours and the border aside).
+  virtual void presentRows(const Screen& screen, RowSet changed) {
+    (void)changed;
+    present(screen);
+  }
+  // Sends at once what present() kept back: the frame of a long phase is due.
+  virtual void sendNow() {}
   // One key without blocking: "" when none is waiting, else one character, or two (code 0 and
   // the scan code) for an extended key. Counts one poll.
   virtual std::string pollKey() = 0;

@@ -3,6 +3,7 @@
 #include "console/console.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +18,7 @@ namespace console {
 
 namespace {
 
-constexpr auto kFrame = std::chrono::milliseconds(20);
+constexpr long kFrameMs = 20;  // a long phase shows the screen at most this often
 const char* const kIllegal = "Illegal function call";
 
 // Print channel onto the screen at the cursor.
@@ -106,6 +107,7 @@ Cell Console::cellOf(uint8_t ch) const {
 
 void Console::cls() {
   screen_.cells.fill(cellOf(' '));
+  changedRows_ = kAllRows;
   screen_.row = 1;
   screen_.col = 1;
 }
@@ -153,8 +155,8 @@ Channel& Console::file(int n) {
 
 void Console::scrollUp() {
   ++scrolls_;
-  std::copy(screen_.cells.begin() + kCols, screen_.cells.end(), screen_.cells.begin());
-  std::fill(screen_.cells.end() - kCols, screen_.cells.end(), cellOf(' '));
+  screen_.scrollUp(cellOf(' '));
+  changedRows_ = kAllRows;
 }
 
 void Console::newLine() {
@@ -169,6 +171,7 @@ void Console::newLine() {
 void Console::putChar(uint8_t ch) {
   if (screen_.col > kCols) newLine();  // the wrap left pending at the end of a row
   screen_.at(screen_.row, screen_.col) = cellOf(ch);
+  changedRows_ |= rowBit(screen_.row);
   ++screen_.col;
 }
 
@@ -180,6 +183,7 @@ void Console::putText(std::string_view bytes) {
     const size_t room = static_cast<size_t>(kCols - screen_.col + 1);
     const size_t n = std::min(room, bytes.size());
     Cell* cells = &screen_.at(screen_.row, screen_.col);
+    changedRows_ |= rowBit(screen_.row);
     if (n > 1 && std::memcmp(bytes.data(), bytes.data() + 1, n - 1) == 0) {
       // One character repeated (a run of blanks or a rule): the first cell copied over the rest.
       cells[0] = pen;
@@ -244,7 +248,10 @@ void Console::eraseEcho(const EchoPlace& place) {
   screen_.col = place.col;
   const int r = place.col > kCols ? row + 1 : row;
   const int c = place.col > kCols ? 1 : place.col;
-  if (r <= kRows) screen_.at(r, c).ch = ' ';
+  if (r <= kRows) {
+    screen_.at(r, c).ch = ' ';
+    changedRows_ |= rowBit(r);
+  }
 }
 
 std::string Console::input(std::string_view prompt, bool questionMark, bool stayOnLine) {
@@ -389,25 +396,43 @@ bool Console::sameFile(std::string_view a, std::string_view b) const {
 // Console: display
 // ---------------------------------------------------------------------------------------------
 
-// True when the screens show the same: cells, cursor, colours and border.
-static bool sameScreen(const Screen& a, const Screen& b) {
-  return a.row == b.row && a.col == b.col && a.fg == b.fg && a.bg == b.bg && a.border == b.border &&
-         a.cursorVisible == b.cursorVisible &&
-         std::memcmp(a.cells.data(), b.cells.data(), sizeof a.cells) == 0;
+namespace {
+
+// Milliseconds of the coarse monotonic clock (a few milliseconds of resolution, read at a
+// fraction of the cost of the fine one): enough to time frames of 20 ms.
+long frameClockMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+bool Console::changedSincePresent() const {
+  const Presented& p = presented_;
+  return !presentedValid_ || changedRows_ != 0 || p.row != screen_.row || p.col != screen_.col ||
+         p.fg != screen_.fg || p.bg != screen_.bg || p.border != screen_.border ||
+         p.cursorVisible != screen_.cursorVisible;
 }
 
 void Console::flush() {
   // Nothing changed since the backend was last given the screen: nothing to show.
-  if (!presentedValid_ || !sameScreen(screen_, presented_)) {
-    backend_->present(screen_);
-    presented_ = screen_;
+  if (changedSincePresent()) {
+    backend_->presentRows(screen_, presentedValid_ ? changedRows_ : kAllRows);
+    presented_ = {screen_.row, screen_.col,    screen_.fg,
+                  screen_.bg,  screen_.border, screen_.cursorVisible};
     presentedValid_ = true;
+    changedRows_ = 0;
   }
-  lastFlush_ = std::chrono::steady_clock::now();
+  lastFlushMs_ = frameClockMs();
 }
 
 void Console::flushSoon() {
-  if (std::chrono::steady_clock::now() - lastFlush_ >= kFrame) flush();
+  // The clock is read only when there is something to show.
+  if (!changedSincePresent()) return;
+  if (frameClockMs() - lastFlushMs_ < kFrameMs) return;
+  flush();
+  backend_->sendNow();
 }
 
 // ---------------------------------------------------------------------------------------------

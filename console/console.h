@@ -125,9 +125,16 @@ class Console {
   std::unique_ptr<Channel> printerChannel_;
   std::vector<std::unique_ptr<Channel>> fileChannels_;  // one per file number, made on use
   uint64_t randomState_ = 0x2545F4914F6CDD1DULL;
-  std::chrono::steady_clock::time_point lastFlush_{};
-  Screen presented_;             // the screen as the backend was last given it
-  bool presentedValid_ = false;  // presented_ holds a screen
+  long lastFlushMs_ = -1000;  // when the screen was last flushed (coarse clock)
+  // What the backend was last given besides the cells, and the rows written since.
+  struct Presented {
+    int row, col, fg, bg, border;
+    bool cursorVisible;
+  };
+  Presented presented_{};
+  bool presentedValid_ = false;    // presented_ holds what a present gave
+  RowSet changedRows_ = kAllRows;  // rows whose cells may have changed since then
+  bool changedSincePresent() const;
   bool keepColours_ = false;
   Failure endFailure_{""};
 };

@@ -32,6 +32,7 @@ struct TerminalState {
 
 TerminalState gTerminal;
 volatile sig_atomic_t gWakeFd = -1;
+volatile sig_atomic_t gWokenUp = 0;     // a wake-up was sent since the flag was last taken
 volatile sig_atomic_t gPipeWrites = 0;  // writes of ours to a pipe under way
 
 // A signal's disposition as found at install time.
@@ -178,7 +179,14 @@ void wakeMainLoop(char reason) {
   const int savedErrno = errno;
   const ssize_t n = ::write(fd, &reason, 1);
   (void)n;
+  gWokenUp = 1;  // after the byte, so that a reader that clears the flag first never misses it
   errno = savedErrno;
+}
+
+bool takeWakeUpFlag() {
+  if (!gWokenUp) return false;
+  gWokenUp = 0;
+  return true;
 }
 
 PipeWriteScope::PipeWriteScope() {

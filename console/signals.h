@@ -43,6 +43,10 @@ void restoreTerminalNow();
 // Sends the wake-up reason to the self-pipe (async-signal-safe).
 void wakeMainLoop(char reason);
 
+// True when a wake-up was sent since the last call, which clears the flag before the self-pipe
+// is read, so that a busy program need not read the pipe to learn that nothing happened.
+bool takeWakeUpFlag();
+
 // While a write of ours to a pipe is under way, a SIGPIPE is that write's EPIPE and does not
 // end the program; at any other time a SIGPIPE (standard output gone) ends it quietly with
 // the terminal restored.

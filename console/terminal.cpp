@@ -31,7 +31,8 @@ namespace console {
 
 namespace {
 
-constexpr long kPollGapMs = 1;  // a key poll asks the terminal at most this often
+constexpr long kPollGapMs = 1;       // a key poll asks the terminal at most this often
+constexpr size_t kSendAt = 1 << 16;  // frames gathered past this many bytes are written
 
 // Milliseconds of a steady clock.
 long nowMs() {
@@ -158,30 +159,53 @@ std::string TerminalBackend::restoreBytes(bool below) const {
 // ---------------------------------------------------------------------------------------------
 
 void TerminalBackend::present(const Screen& screen) {
-  last_ = screen;
-  haveLast_ = true;
-  serviceWakeups();  // a resize while the program was busy
-  if (drawn_) render();
+  presentRows(screen, kAllRows);
 }
 
-// Brings the window up to date with last_: everything after a resize or a continue, else only
-// what changed; one write. A window too small shows the notice instead.
+// Takes the screen into last_ (only the rows in changed can differ from it) and brings the
+// window up to date: the cells of those rows that changed, or everything after a resize or a
+// continue.
+void TerminalBackend::presentRows(const Screen& screen, RowSet changed) {
+  if (!haveLast_) changed = kAllRows;
+  if (takeWakeUpFlag()) serviceWakeups(false);  // a resize while the program was busy
+  const bool diff = drawn_ && shownValid_ && haveLast_;
+  if (diff) appendUpdate(out_, screen, &last_, target(), changed);
+  for (int r = 1; r <= kRows; ++r) {
+    if (changed & rowBit(r))
+      std::memcpy(last_.rowCells(r), screen.rowCells(r), kCols * sizeof(Cell));
+  }
+  last_.row = screen.row;
+  last_.col = screen.col;
+  last_.fg = screen.fg;
+  last_.bg = screen.bg;
+  last_.border = screen.border;
+  last_.cursorVisible = screen.cursorVisible;
+  haveLast_ = true;
+  if (drawn_ && !diff) render();
+  if (out_.size() >= kSendAt) send();
+}
+
+// Draws last_ whole, after a resize or a continue (or the first time); a window too small
+// shows the notice instead.
 void TerminalBackend::render() {
   const RenderTarget t = target();
   if (!t.fits()) {
-    if (!noticeShown_) writeAll(screenFd_, renderTooSmall(t));
+    if (!noticeShown_) out_ += renderTooSmall(t);
     noticeShown_ = true;
     shownValid_ = false;
     return;
   }
   noticeShown_ = false;
-  const bool full = !shownValid_;
-  const std::string out = renderUpdate(last_, full ? nullptr : &shown_, t);
-  if (out.empty()) return;
-  writeAll(screenFd_, out);
-  if (full) prepareRestoreBytes();
-  shown_ = last_;
+  appendUpdate(out_, last_, nullptr, t, kAllRows);
+  prepareRestoreBytes();
   shownValid_ = true;
+}
+
+// Writes the frames gathered so far.
+void TerminalBackend::send() {
+  if (out_.empty()) return;
+  writeAll(screenFd_, out_);
+  out_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -191,11 +215,12 @@ void TerminalBackend::render() {
 // Waits up to timeoutMs for fd to be ready for events, for keys (read into the queue) and for
 // wake-ups (handled). True when fd became ready.
 bool TerminalBackend::waitFor(int fd, short events, int timeoutMs) {
+  if (timeoutMs != 0) send();  // about to wait: what was drawn goes out first
   const bool keys = !inputEnded_ && fd != STDIN_FILENO && inTty_;
   pollfd fds[3] = {{wakePipe_[0], POLLIN, 0}, {fd, events, 0}, {STDIN_FILENO, POLLIN, 0}};
   const nfds_t n = keys ? 3 : (fd >= 0 ? 2 : 1);
   if (poll(fds, n, timeoutMs) <= 0) return false;
-  if (fds[0].revents) serviceWakeups();
+  if (fds[0].revents) serviceWakeups(true);
   if (keys && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) takeInput();
   return fd >= 0 && (fds[1].revents & (events | POLLHUP | POLLERR));
 }
@@ -229,8 +254,9 @@ void TerminalBackend::takeInput() {
 }
 
 // Reads the self-pipe: after a continue, raw mode again; after a resize or continue, the new
-// size and a full redraw.
-void TerminalBackend::serviceWakeups() {
+// size and, with redraw, a full redraw written at once (else the next frame is drawn whole).
+void TerminalBackend::serviceWakeups(bool redraw) {
+  takeWakeUpFlag();
   if (wakePipe_[0] < 0) return;
   char buf[64];
   bool continued = false, any = false;
@@ -245,7 +271,10 @@ void TerminalBackend::serviceWakeups() {
   shownValid_ = false;
   noticeShown_ = false;
   prepareRestoreBytes();
-  if (haveLast_ && drawn_) render();
+  if (redraw && haveLast_ && drawn_) {
+    render();
+    send();
+  }
 }
 
 // The next decoded key for the program; Ctrl+Z suspends the program and is never returned.
@@ -264,8 +293,9 @@ std::string TerminalBackend::nextKey() {
 // Ctrl+Z: stops the program as the shell's job control expects; on continuing, raw mode and a
 // full redraw.
 void TerminalBackend::suspend() {
+  send();
   raise(SIGTSTP);
-  serviceWakeups();
+  serviceWakeups(true);
 }
 
 // A poll: from a terminal, what it has typed (asked at most once a millisecond, so that a long
@@ -287,6 +317,11 @@ std::string TerminalBackend::waitKey(int timeoutMs) {
     std::string key = nextKey();
     if (!key.empty()) return key;
     if (inputEnded_) throw Failure("Input past end", "no more keys on standard input");
+    if (!out_.empty()) {
+      // a key already waiting is taken without writing the frame drawn for it
+      readInput(0);
+      if (!keys_.empty() || decoder_.hasKey() || inputEnded_) continue;
+    }
     long wait = kLongestPollMs;
     if (deadline >= 0) {
       const long remaining = deadline - nowMs();
@@ -347,9 +382,17 @@ void TerminalBackend::restore(bool keepColours) {
   }
   if (plainAtEnd_) {
     // the screen was drawn on the terminal of stdin, or nowhere: the text goes to stdout
-    if (drawn_) writeAll(screenFd_, out);
+    if (drawn_) {
+      out_ += out;
+      send();
+    }
     writeAll(STDOUT_FILENO, plain);
+  } else if (screenFd_ == STDOUT_FILENO) {
+    out_ += out;
+    out_ += plain;
+    send();
   } else {
+    send();
     writeAll(STDOUT_FILENO, out + plain);
   }
   for (int& fd : wakePipe_) {

@@ -27,6 +27,11 @@ int screenDescriptor();
 // or an answer. The screen is drawn by diff on screenFd (from screenDescriptor(), which the
 // backend then owns); with none nothing is drawn while the program runs. When stdout is not a
 // terminal, the last screen is written to it as plain text at the end.
+//
+// The bytes of the frames are gathered and written when the program is about to wait (for a
+// key that is not there yet, a delay, the printer), when a long phase's frame is due
+// (sendNow), when 64 KiB have gathered and at the end: a frame whose key is already waiting
+// goes out with the next one, the same bytes in fewer writes.
 class TerminalBackend : public Backend {
  public:
   TerminalBackend(const ProgramInfo& info, const TermInfo& term, TerminalCharset charset,
@@ -34,6 +39,8 @@ class TerminalBackend : public Backend {
   ~TerminalBackend() override;
 
   void present(const Screen& screen) override;
+  void presentRows(const Screen& screen, RowSet changed) override;
+  void sendNow() override { send(); }
   std::string pollKey() override;
   std::string waitKey(int timeoutMs) override;
   void sleepMs(int ms) override;
@@ -51,12 +58,13 @@ class TerminalBackend : public Backend {
   void readWindowSize();
   RenderTarget target() const { return {mode_, winRows_, winCols_, glyphs_}; }
   void render();
+  void send();
   void prepareRestoreBytes();
   std::string restoreBytes(bool below) const;
   bool waitFor(int fd, short events, int timeoutMs);
   void readInput(int timeoutMs);
   void takeInput();
-  void serviceWakeups();
+  void serviceWakeups(bool redraw);
   std::string nextKey();
   void suspend();
 
@@ -77,8 +85,9 @@ class TerminalBackend : public Backend {
   int winCols_ = kCols;
   Screen last_;               // the screen the program last presented
   bool haveLast_ = false;     // present() was called
-  Screen shown_;              // what the window shows now
-  bool shownValid_ = false;   // false: the next render redraws everything
+  bool shownValid_ = false;   // the window shows last_ (once out_ is written); false: the next
+                              // render redraws everything
+  std::string out_;           // bytes for screenFd_ not written yet
   bool noticeShown_ = false;  // the "window too small" notice is up
   bool restored_ = false;     // restore() ran
   termios saved_{};           // the termios found at start
