@@ -29,7 +29,7 @@ constexpr char kEndOfFile = dostext::kEndOfFile;
 constexpr long kMaxRecord = 16777215;     // highest record number
 constexpr size_t kFlushAt = 1 << 16;      // output written at a line end past this many bytes
 constexpr size_t kFlushAlways = 1 << 20;  // and even inside a line past this many
-constexpr size_t kReadChunk = 1 << 16;    // input read this many bytes at a time
+constexpr size_t kReadChunk = 1 << 17;    // input read this many bytes at a time
 
 // One open file (FileTable::File is this; the helpers below take it by this name).
 struct OpenFile {
@@ -37,8 +37,10 @@ struct OpenFile {
   bool printer = false;  // "LPT1:" opened as an output file
   int fd = -1;
   // sequential input: a window of the file
-  std::string window;  // bytes read and not yet taken, from windowPos on
+  std::string window;  // bytes read and not yet taken: from windowPos to windowEnd (the room
+                       // after it is kept for the next read, so it is never filled first)
   size_t windowPos = 0;
+  size_t windowEnd = 0;
   off_t fileOffset = 0;  // file offset of the end of the window
   bool atFileEnd = false;
   dostext::ReadState read;  // how its lines end, as the text reader found
@@ -307,19 +309,21 @@ namespace {
 // Makes at least ahead + 1 bytes available from the read position, reading more of the file
 // as needed. False when the file ends first.
 bool have(OpenFile& f, size_t ahead) {
-  while (f.window.size() - f.windowPos <= ahead) {
+  while (f.windowEnd - f.windowPos <= ahead) {
     if (f.atFileEnd) return false;
     if (f.windowPos > 0) {
-      f.window.erase(0, f.windowPos);
+      std::memmove(f.window.data(), f.window.data() + f.windowPos, f.windowEnd - f.windowPos);
+      f.windowEnd -= f.windowPos;
       f.windowPos = 0;
     }
-    const size_t old = f.window.size();
-    f.window.resize(old + kReadChunk);
-    const ssize_t n = host::readSome(f.fd, f.window.data() + old, kReadChunk);
-    f.window.resize(old + (n > 0 ? static_cast<size_t>(n) : 0));
+    if (f.window.size() < f.windowEnd + kReadChunk) f.window.resize(f.windowEnd + kReadChunk);
+    const ssize_t n = host::readSome(f.fd, f.window.data() + f.windowEnd, kReadChunk);
     if (n < 0) throw Failure("Device I/O Error", f.host + " (" + std::strerror(errno) + ")");
     if (n == 0) f.atFileEnd = true;
-    if (n > 0) f.fileOffset += n;
+    if (n > 0) {
+      f.windowEnd += static_cast<size_t>(n);
+      f.fileOffset += n;
+    }
   }
   return true;
 }
@@ -329,20 +333,23 @@ struct WindowBytes {
   OpenFile& f;
   // The byte ahead of the read position (0: the next one), or -1 past the end of the file.
   int peek(size_t ahead = 0) {
-    if (!have(f, ahead)) return -1;
+    if (f.windowEnd - f.windowPos <= ahead && !have(f, ahead)) return -1;
     return static_cast<unsigned char>(f.window[f.windowPos + ahead]);
   }
   void advance(size_t count = 1) { f.windowPos += count; }
   void skipZeros() {
-    const size_t next = f.window.find_first_not_of('\0', f.windowPos);
-    f.windowPos = next == std::string::npos ? f.window.size() : next;
+    f.windowPos += dostext::zeroRun(f.window.data() + f.windowPos, f.windowEnd - f.windowPos);
   }
   // True when the rest of the file, from the read position on, holds a CR.
   bool restHoldsCr() const {
-    if (f.window.find('\r', f.windowPos) != std::string::npos) return true;
+    if (available().find('\r') != std::string_view::npos) return true;
     if (f.fd < 0) return false;  // read from a text: the window is all of it
     return host::findByte(f.fd, f.fileOffset, '\r') >= 0;
   }
+  std::string_view available() const {
+    return std::string_view(f.window.data() + f.windowPos, f.windowEnd - f.windowPos);
+  }
+  bool fetch() { return have(f, f.windowEnd - f.windowPos); }
 };
 
 // True when no data remains: nothing but the end, or the end-of-file byte next.
@@ -383,7 +390,7 @@ std::string FileTable::takeBytes(int n, size_t count) {
   File& f = get(n);
   if (f.mode != FileMode::Input) throw Failure("Bad file mode");
   if (count > 0) have(f, count - 1);
-  const size_t taken = std::min(count, f.window.size() - f.windowPos);
+  const size_t taken = std::min(count, f.windowEnd - f.windowPos);
   std::string bytes = f.window.substr(f.windowPos, taken);
   f.windowPos += taken;
   return bytes;
@@ -396,6 +403,7 @@ void FileTable::readFromText(int n, std::string text) {
   f.fd = -1;
   f.window = std::move(text);
   f.windowPos = 0;
+  f.windowEnd = f.window.size();
   f.atFileEnd = true;
   f.read = dostext::ReadState{};
 }

@@ -10,7 +10,10 @@
 // end is passed over.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -28,12 +31,33 @@ struct ReadState {
   std::size_t line = 1;                   // line of the next byte, as the lines end
 };
 
+// A block of NUL bytes to compare runs with.
+alignas(64) inline constexpr char kZeroBlock[512] = {};
+
+// The length of the run of NUL bytes at the start of the n bytes at p: compared a block at a
+// time (memcmp runs at memory speed), then 8 bytes and then one at a time.
+inline std::size_t zeroRun(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  while (i + sizeof kZeroBlock <= n && std::memcmp(p + i, kZeroBlock, sizeof kZeroBlock) == 0) {
+    i += sizeof kZeroBlock;
+  }
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, sizeof w);
+    if (w != 0) break;
+  }
+  while (i < n && p[i] == '\0') ++i;
+  return i;
+}
+
 // The bytes of a whole text held in memory, as the reader walks them.
 //
 // A reader's Bytes gives: int peek(std::size_t ahead = 0), the byte ahead of the read position
 // (0: the next one) or -1 past the end; void advance(std::size_t count = 1); void skipZeros(),
 // past a run of NUL bytes at the read position; bool restHoldsCr(), true when a CR stands at or
-// after the read position.
+// after the read position; std::string_view available(), the bytes from the read position on
+// that are at hand (empty when more must be fetched); bool fetch(), which makes at least one
+// more byte available, false at the end.
 struct TextBytes {
   std::string_view text;  // the whole text
   std::size_t pos = 0;    // the read position
@@ -42,11 +66,10 @@ struct TextBytes {
     return pos + ahead < text.size() ? static_cast<unsigned char>(text[pos + ahead]) : -1;
   }
   void advance(std::size_t count = 1) { pos += count; }
-  void skipZeros() {
-    const std::size_t next = text.find_first_not_of('\0', pos);
-    pos = next == std::string_view::npos ? text.size() : next;
-  }
+  void skipZeros() { pos += zeroRun(text.data() + pos, text.size() - pos); }
   bool restHoldsCr() const { return text.find('\r', pos) != std::string_view::npos; }
+  std::string_view available() const { return text.substr(pos); }
+  bool fetch() const { return false; }
 };
 
 // True when no data remains: nothing but the end, or the end-of-file byte next.
@@ -81,30 +104,74 @@ void takeLineEnd(Bytes& in, ReadState& state) {
   ++state.line;
 }
 
-// Reads characters up to a line end (taken), the end of the data, the limit of 255
-// characters, or, when stopAtComma, a comma (left in place). NUL bytes are dropped. A line
-// end right after 255 characters belongs to the line.
-template <class Bytes>
-std::string readUpTo(Bytes& in, ReadState& state, bool stopAtComma) {
-  std::string out;
-  while (!atEnd(in)) {
-    if (atLineEnd(in, state)) {
-      takeLineEnd(in, state);
-      break;
+// The bytes at which a run of ordinary characters stops: CR, LF, NUL, the end-of-file byte
+// and, for an item, the comma.
+struct StopBytes {
+  std::array<bool, 256> line{};  // a line's
+  std::array<bool, 256> item{};  // an item's
+  constexpr StopBytes() {
+    for (unsigned char c : {'\r', '\n', '\0', static_cast<char>(kEndOfFile)}) {
+      line[c] = true;
+      item[c] = true;
     }
-    const int c = in.peek();
-    if (stopAtComma && c == ',') break;
+    item[static_cast<unsigned char>(',')] = true;
+  }
+};
+inline constexpr StopBytes kStopBytes{};
+
+// Reads characters up to a line end (taken), the end of the data, the limit of 255
+// characters, or, when stopAtComma, a comma (left in place), appending them to out. NUL bytes
+// are dropped. A line end right after 255 characters belongs to the line. The characters
+// between two stop bytes are taken as one run.
+template <class Bytes>
+void readUpTo(Bytes& in, ReadState& state, bool stopAtComma, std::string& out) {
+  const std::array<bool, 256>& stops = stopAtComma ? kStopBytes.item : kStopBytes.line;
+  const std::size_t start = out.size();
+  for (;;) {
+    const std::string_view w = in.available();
+    if (w.empty()) {
+      if (!in.fetch()) return;  // the end of the data
+      continue;
+    }
+    const std::size_t room = kMaxLine - (out.size() - start);
+    const std::size_t limit = w.size() < room ? w.size() : room;
+    std::size_t run = 0;
+    while (run < limit && !stops[static_cast<unsigned char>(w[run])]) ++run;
+    if (run > 0) {
+      out.append(w.data(), run);
+      in.advance(run);
+      if (out.size() - start == kMaxLine) {
+        if (atLineEnd(in, state)) takeLineEnd(in, state);
+        return;
+      }
+      if (run == w.size()) continue;
+    }
+    // a stop byte at the read position
+    const char c = w[run];
+    if (c == kEndOfFile) return;
     if (c == '\0') {  // NUL bytes are dropped, a whole run of them at once
       in.skipZeros();
       continue;
     }
-    in.advance();
-    out += static_cast<char>(c);
-    if (out.size() == kMaxLine) {
+    if (c == ',') return;  // only an item stops at a comma
+    if (atLineEnd(in, state)) {
+      takeLineEnd(in, state);
+      return;
+    }
+    in.advance();  // a CR or LF that does not end a line here is an ordinary character
+    out += c;
+    if (out.size() - start == kMaxLine) {
       if (atLineEnd(in, state)) takeLineEnd(in, state);
-      break;
+      return;
     }
   }
+}
+
+// The same, as a new string.
+template <class Bytes>
+std::string readUpTo(Bytes& in, ReadState& state, bool stopAtComma) {
+  std::string out;
+  readUpTo(in, state, stopAtComma, out);
   return out;
 }
 
@@ -136,6 +203,13 @@ std::string readQuoted(Bytes& in, ReadState& state) {
 template <class Bytes>
 std::string readLine(Bytes& in, ReadState& state) {
   return readUpTo(in, state, false);
+}
+
+// Reads one line into line, which is cleared first (its room is kept from line to line).
+template <class Bytes>
+void readLine(Bytes& in, ReadState& state, std::string& line) {
+  line.clear();
+  readUpTo(in, state, false, line);
 }
 
 // Reads one item: blanks skipped, then a quoted item or the text up to a comma or the line end.
