@@ -44,8 +44,10 @@ Channel& Channel::formFeed() {
   return *this;
 }
 
-Channel& Channel::printUsing(std::string_view tmpl, std::initializer_list<UsingItem> items) {
-  emit(formatUsing(tmpl, std::span<const UsingItem>(items.begin(), items.size())));
+Channel& Channel::printUsing(std::string_view tmpl, std::initializer_list<UsingArg> items) {
+  formatted_.clear();
+  appendUsing(formatted_, tmpl, std::span<const UsingArg>(items.begin(), items.size()));
+  emit(formatted_);
   return *this;
 }
 

@@ -27,7 +27,7 @@ class Channel {
   Channel& nl();        // line end
   Channel& formFeed();  // a page break: a line holding only code 12
   // Formatted printing (see formatUsing), no line end.
-  Channel& printUsing(std::string_view tmpl, std::initializer_list<UsingItem> items);
+  Channel& printUsing(std::string_view tmpl, std::initializer_list<UsingArg> items);
   Channel& printUsing(std::string_view tmpl, const std::vector<UsingItem>& items);
   // 1-based column where the next character goes.
   virtual int column() const = 0;
@@ -36,6 +36,9 @@ class Channel {
   virtual void emit(std::string_view bytes) = 0;  // characters, no line end
   virtual void lineEnd() = 0;
   virtual int width() const { return 0; }  // 0: no line width
+
+ private:
+  std::string formatted_;  // the text of the last formatted print, its room kept
 };
 
 }  // namespace console

@@ -4,6 +4,7 @@
 #include "console/format.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 
@@ -280,57 +282,113 @@ void appendNumberInRun(std::string& out, double v, size_t width) {
 
 // Appends a string in a "\  \" field of width characters: cut or padded with blanks on the
 // right.
-void appendStringInField(std::string& out, const std::string& s, size_t width) {
+void appendStringInField(std::string& out, std::string_view s, size_t width) {
   if (s.size() >= width) {
-    out.append(s, 0, width);
+    out.append(s.substr(0, width));
     return;
   }
   out += s;
   out.append(width - s.size(), ' ');
 }
 
-// Appends the text one item gives in field f; Failure("Type mismatch") for the wrong kind of
-// item.
-void fillField(std::string& out, const Field& f, const UsingItem& item) {
-  if (f.numeric != std::holds_alternative<double>(item)) throw Failure("Type mismatch");
-  if (f.numeric) return appendNumberInRun(out, std::get<double>(item), f.width);
-  appendStringInField(out, std::get<std::string>(item), f.width);
+// A template taken apart: its literal runs and fields in the order formatted printing meets
+// them, from the start of the template to its end.
+struct Piece {
+  size_t start = 0;
+  size_t width = 0;
+  enum Kind : uint8_t { Literal, Number, Text } kind = Literal;
+};
+struct ParsedTemplate {
+  bool valid = false;  // the slot holds a template
+  std::string text;    // the template
+  std::vector<Piece> pieces;
+  bool hasField = false;
+};
+
+// Takes tmpl apart: at each position a field when one begins there, else the literals up to
+// the next character that can open a field (consecutive literals joined).
+void parseTemplate(std::string_view tmpl, ParsedTemplate& t) {
+  t.valid = true;
+  t.text.assign(tmpl);
+  t.pieces.clear();
+  t.hasField = false;
+  for (size_t i = 0; i < tmpl.size();) {
+    const Field f = fieldAt(tmpl, i);
+    if (f.width > 0) {
+      t.pieces.push_back({i, f.width, f.numeric ? Piece::Number : Piece::Text});
+      t.hasField = true;
+      i += f.width;
+      continue;
+    }
+    const size_t end = std::min(tmpl.find_first_of(kFieldOpeners, i + 1), tmpl.size());
+    if (!t.pieces.empty() && t.pieces.back().kind == Piece::Literal) {
+      t.pieces.back().width += end - i;
+    } else {
+      t.pieces.push_back({i, end - i, Piece::Literal});
+    }
+    i = end;
+  }
 }
 
-// True when tmpl holds at least one field.
-bool hasField(std::string_view tmpl) {
-  for (size_t i = tmpl.find_first_of(kFieldOpeners); i != std::string_view::npos;
-       i = tmpl.find_first_of(kFieldOpeners, i + 1)) {
-    if (fieldAt(tmpl, i).width > 0) return true;
-  }
-  return false;
+// The parsed form of tmpl, from a small cache of the templates used: the slot is chosen by
+// where the template's text lies and its length, and holds tmpl only when its text is the same.
+const ParsedTemplate& parsedTemplate(std::string_view tmpl) {
+  constexpr size_t kSlots = 64;
+  thread_local std::array<ParsedTemplate, kSlots> cache;
+  const auto where = reinterpret_cast<std::uintptr_t>(tmpl.data());
+  ParsedTemplate& t = cache[((where >> 3) ^ (where >> 9) ^ tmpl.size()) % kSlots];
+  if (!t.valid || t.text != tmpl) parseTemplate(tmpl, t);
+  return t;
+}
+
+// Applies the parsed template t to items, appending to out (see formatUsing).
+void applyTemplate(std::string& out, const ParsedTemplate& t, std::span<const UsingArg> items) {
+  if (!items.empty() && !t.hasField) throw Failure("Illegal function call");
+  const char* const text = t.text.data();
+  size_t next = 0;  // index of the next item
+  do {
+    for (const Piece& p : t.pieces) {
+      if (p.kind == Piece::Literal) {
+        out.append(text + p.start, p.width);
+        continue;
+      }
+      if (next >= items.size()) return;  // after the last item, stop at the next field
+      const UsingArg& item = items[next++];
+      if ((p.kind == Piece::Text) != item.isText) throw Failure("Type mismatch");
+      if (item.isText) {
+        appendStringInField(out, item.text, p.width);
+      } else {
+        appendNumberInRun(out, item.number, p.width);
+      }
+    }
+  } while (next < items.size());  // more items: the template starts again
 }
 
 }  // namespace
 
+void appendUsing(std::string& out, std::string_view tmpl, std::span<const UsingArg> items) {
+  const size_t start = out.size();
+  try {
+    applyTemplate(out, parsedTemplate(tmpl), items);
+  } catch (...) {
+    out.resize(start);
+    throw;
+  }
+}
+
 std::string formatUsing(std::string_view tmpl, std::span<const UsingItem> items) {
-  if (!items.empty() && !hasField(tmpl)) throw Failure("Illegal function call");
+  std::vector<UsingArg> args;
+  args.reserve(items.size());
+  for (const UsingItem& item : items) {
+    if (const double* v = std::get_if<double>(&item)) {
+      args.emplace_back(*v);
+    } else {
+      args.emplace_back(std::get<std::string>(item));
+    }
+  }
   std::string out;
   out.reserve(tmpl.size() + 16);
-  size_t next = 0;  // index of the next item
-  size_t i = 0;     // position in the template
-  while (true) {
-    if (i >= tmpl.size()) {
-      if (next >= items.size()) break;
-      i = 0;  // more items: the template starts again
-    }
-    const Field f = fieldAt(tmpl, i);
-    if (f.width == 0) {
-      // A literal, and the literals up to the next character that can open a field.
-      const size_t end = std::min(tmpl.find_first_of(kFieldOpeners, i + 1), tmpl.size());
-      out.append(tmpl.substr(i, end - i));
-      i = end;
-      continue;
-    }
-    if (next >= items.size()) break;  // after the last item, stop at the next field
-    fillField(out, f, items[next++]);
-    i += f.width;
-  }
+  applyTemplate(out, parsedTemplate(tmpl), args);
   return out;
 }
 

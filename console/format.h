@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 namespace console {
@@ -48,5 +49,23 @@ using UsingItem = std::variant<double, std::string>;
 // beginning while items remain. Throws Failure("Illegal function call") for a template without
 // a field, Failure("Type mismatch") for an item of the wrong kind.
 std::string formatUsing(std::string_view tmpl, std::span<const UsingItem> items);
+
+// One item of a formatted print as the print channels take it: a number, or a text that is
+// only looked at (it must outlive the print statement).
+struct UsingArg {
+  template <class T, std::enable_if_t<std::is_arithmetic_v<T>, int> = 0>
+  UsingArg(T v) : number(static_cast<double>(v)) {}
+  UsingArg(std::string_view s) : text(s), isText(true) {}
+  UsingArg(const std::string& s) : text(s), isText(true) {}
+  UsingArg(const char* s) : text(s), isText(true) {}
+
+  double number = 0;      // the number (not a text)
+  std::string_view text;  // the text
+  bool isText = false;
+};
+
+// Appends to out what formatUsing gives for items, with the same failures (nothing appended
+// then). Each template is taken apart once and kept for its next use.
+void appendUsing(std::string& out, std::string_view tmpl, std::span<const UsingArg> items);
 
 }  // namespace console
