@@ -27,8 +27,10 @@ struct Sorter {
   float f = 0;      // gap factor
   float swaps = 0;  // exchanges of the current cycle
   float passes = 0;
-  std::vector<int> rank;  // the place of each record number's key among all keys; equal keys
-                          // share a place
+  std::vector<int> rank;      // the place of each record number's key among all keys; equal keys
+                              // share a place
+  std::vector<int> slotRank;  // the rank of the record at each slot of the sort index, kept
+                              // beside it (exchanged with it)
 };
 
 // The part of text that begins at column start and is length characters long: shorter when
@@ -67,16 +69,62 @@ void rankKeys(Sorter& so) {
   }
 }
 
-// Compares the joined keys of slots j and k of the sort index, through their ranks, and
-// exchanges the slots when the order is wrong: for wantBelow false when key(j) > key(k), for
-// true when key(j) < key(k). A partner k outside 1 to N is skipped. True when it exchanged.
-inline bool compareAndSwap(int16_t* index, const int* rank, int n, int j, int k, bool wantBelow) {
-  if (k < 1 || k > n) return false;
-  const int a = rank[index[j]];
-  const int b = rank[index[k]];
-  if (!(wantBelow ? a < b : a > b)) return false;
-  std::swap(index[j], index[k]);
-  return true;
+// The sort index and the ranks of its slots, exchanged together.
+struct Slots {
+  int16_t* index;
+  int* rank;
+  int n;
+};
+
+// Compares the joined keys of slots j and k of the sort index, through the ranks beside it,
+// and exchanges the slots when the order is wrong: for wantBelow false when key(j) > key(k),
+// for true when key(j) < key(k). A partner k outside 1 to N is skipped. Returns 1 when it
+// exchanged, else 0.
+template <bool wantBelow>
+inline int compareAndSwap(const Slots& s, int j, int k) {
+  if (k < 1 || k > s.n) return 0;
+  const int a = s.rank[j];
+  const int b = s.rank[k];
+  if (!(wantBelow ? a < b : a > b)) return 0;
+  s.rank[j] = b;
+  s.rank[k] = a;
+  std::swap(s.index[j], s.index[k]);
+  return 1;
+}
+
+// A pass whose gaps are all 0 compares neighbours only: forward, slot J with J + 1 for J from
+// lo to hi; backward (wantBelow), slot J with J - 1 for J from hi down to lo. The slot that
+// moves on with each exchange is carried in registers, and each compare stores the slot it
+// leaves behind without a branch on the keys. Returns the exchanges, as compareAndSwap counts
+// them one by one.
+template <bool wantBelow>
+int neighbourPass(const Slots& s, int lo, int hi) {
+  constexpr int step = wantBelow ? -1 : 1;
+  const int first = wantBelow ? hi : lo;
+  const int last = wantBelow ? std::max(lo, 2) : std::min(hi, s.n - 1);  // partners in 1 to N
+  if (wantBelow ? first < last : first > last) return 0;
+  int swaps = 0;
+  int rank = s.rank[first];
+  int16_t index = s.index[first];
+  for (int j = first;; j += step) {
+    const int otherRank = s.rank[j + step];
+    const int16_t otherIndex = s.index[j + step];
+    const bool swap = wantBelow ? rank < otherRank : rank > otherRank;
+    s.rank[j] = swap ? otherRank : rank;  // what stays at J
+    s.index[j] = swap ? otherIndex : index;
+    rank = swap ? rank : otherRank;  // what moves on to J + step
+    index = swap ? index : otherIndex;
+    swaps += swap ? 1 : 0;
+    if (j == last) break;
+  }
+  s.rank[last + step] = rank;
+  s.index[last + step] = index;
+  return swaps;
+}
+
+// The sort index of so with the ranks of its slots.
+Slots slotsOf(Sorter& so) {
+  return {so.st.store.sortIndex.data(), so.slotRank.data(), so.n};
 }
 
 // The whole part of a gap: the value is never negative, so below 2^24 (where every float is a
@@ -96,37 +144,46 @@ void raiseLowerBound(Sorter& so) {
   if (so.kind != SortKind::Full || so.hi - 1 > so.lo) so.lo += 1;
 }
 
+// The bounds LO and HI are whole numbers well below 2^24, and so are the gaps: the passes step
+// J as an integer, and J + G + 1 (J - G - 1) is the same whole number in either arithmetic.
+// The gap itself is the single-precision product, rounded down, once per J.
+
 // The forward pass, J from LO up to HI, each compared with the partner a gap ahead.
 void forwardPass(Sorter& so) {
-  int16_t* const index = so.st.store.sortIndex.data();
-  const int* const rank = so.rank.data();
-  const float hi = so.hi;
+  const Slots s = slotsOf(so);
+  const int lo = static_cast<int>(so.lo), hi = static_cast<int>(so.hi);
+  const float fhi = so.hi;
   const float f = so.f;
-  float swaps = so.swaps;
-  for (float j = so.lo; j <= hi; j += 1) {
-    const float g = gapFloor((hi - j) * f);
-    if (compareAndSwap(index, rank, so.n, static_cast<int>(j), static_cast<int>(j + g + 1),
-                       false)) {
-      swaps += 1;
-    }
+  // the gap is largest at J = LO (the product of a smaller number is never larger)
+  if (lo > hi || gapFloor((fhi - so.lo) * f) == 0) {
+    so.swaps += static_cast<float>(neighbourPass<false>(s, lo, hi));
+    return;
   }
-  so.swaps = swaps;
+  int swaps = 0;
+  for (int j = lo; j <= hi; ++j) {
+    const int g = static_cast<int>(gapFloor((fhi - static_cast<float>(j)) * f));
+    swaps += compareAndSwap<false>(s, j, j + g + 1);
+  }
+  so.swaps += static_cast<float>(swaps);
 }
 
 // The backward pass, J from HI down to LO, each compared with the partner a gap behind.
 void backwardPass(Sorter& so) {
-  int16_t* const index = so.st.store.sortIndex.data();
-  const int* const rank = so.rank.data();
-  const float lo = so.lo;
+  const Slots s = slotsOf(so);
+  const int lo = static_cast<int>(so.lo), hi = static_cast<int>(so.hi);
+  const float flo = so.lo;
   const float f = so.f;
-  float swaps = so.swaps;
-  for (float j = so.hi; j >= lo; j -= 1) {
-    const float g = gapFloor((j - lo) * f);
-    if (compareAndSwap(index, rank, so.n, static_cast<int>(j), static_cast<int>(j - g - 1), true)) {
-      swaps += 1;
-    }
+  // the gap is largest at J = HI
+  if (lo > hi || gapFloor((so.hi - flo) * f) == 0) {
+    so.swaps += static_cast<float>(neighbourPass<true>(s, lo, hi));
+    return;
   }
-  so.swaps = swaps;
+  int swaps = 0;
+  for (int j = hi; j >= lo; --j) {
+    const int g = static_cast<int>(gapFloor((static_cast<float>(j) - flo) * f));
+    swaps += compareAndSwap<true>(s, j, j - g - 1);
+  }
+  so.swaps += static_cast<float>(swaps);
 }
 
 // The progress line: LO, HI and the swap count with the time, on rows 1 to 4 by the passes.
@@ -162,13 +219,8 @@ bool closingPass(Sorter& so) {
   so.passes += 1;
   so.swaps = 0;
   lowerUpperBound(so);
-  int16_t* const index = so.st.store.sortIndex.data();
-  for (float j = so.lo; j <= so.hi; j += 1) {
-    if (compareAndSwap(index, so.rank.data(), so.n, static_cast<int>(j), static_cast<int>(j) + 1,
-                       false)) {
-      so.swaps += 1;
-    }
-  }
+  so.swaps += static_cast<float>(
+      neighbourPass<false>(slotsOf(so), static_cast<int>(so.lo), static_cast<int>(so.hi)));
   if (so.kind == SortKind::Full) progressLine(so);
   return so.swaps > 0;
 }
@@ -190,6 +242,7 @@ void runSort(RunState& st, SortKind kind) {
             0,
             0,
             0,
+            {},
             {}};
   st.con.locate(1, 30);
   st.con.scr().print(kTitles[static_cast<int>(kind)]).print(st.con.timeString()).nl();
@@ -197,6 +250,8 @@ void runSort(RunState& st, SortKind kind) {
   so.lo = 1;
   so.f = st.settings.shrinkFactor;
   rankKeys(so);
+  so.slotRank.assign(static_cast<size_t>(so.n) + 1, 0);
+  for (int p = 1; p <= so.n; ++p) so.slotRank[p] = so.rank[st.store.sortIndex[p]];
   do {
     while (cycle(so)) {
     }
@@ -230,15 +285,11 @@ void prePlace(RunState& st) {
 }
 
 // The line of position p (record i, entry number e) on channel out, with the disk label in the
-// template tmpl.
+// template tmpl. The text is printed before the label is looked up, which may reuse its room.
 void printSortedLine(RunState& st, console::Channel& out, int p, int i, int16_t e,
                      const char* tmpl) {
-  const std::string text(recordText(st.con, st.store, i));
-  const std::string label = diskLabel(st.con, st.store, i);
-  out.printUsing("#### ", {double(p), double(i)})
-      .print(text)
-      .printUsing(tmpl, {label, double(e)})
-      .nl();
+  out.printUsing("#### ", {double(p), double(i)}).print(recordText(st.con, st.store, i));
+  out.printUsing(tmpl, {diskLabel(st.con, st.store, i), double(e)}).nl();
 }
 
 }  // namespace
