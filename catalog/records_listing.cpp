@@ -51,31 +51,33 @@ void printBlockStart(RunState& st, ListingCounters& c) {
   ++c.blocksOnPage;
 }
 
-// The text a of record k with its entry number e on channel out: a header record's line is
-// followed by an empty line, any other carries the disk label, the entry number and " *" when
-// marked.
-void printListed(RunState& st, console::Channel& out, std::string_view a, int k, int16_t e,
+// The text a of record k with its entry number e and disk label on channel out: a header
+// record's line is followed by an empty line, any other carries the disk label, the entry
+// number and " *" when marked.
+void printListed(console::Channel& out, std::string_view a, std::string_view label, int16_t e,
                  const char* tmpl) {
   out.print(a);
   if (e == 0) {
     out.nl().nl();
     return;
   }
-  out.printUsing(tmpl, {diskLabel(st, k), double(e)});
+  out.printUsing(tmpl, {label, double(e)});
   if (e < 0) out.print(" *");
   out.nl();
 }
 
 // One record of the all-records listing on the screen and, printer flag 1 or more, the printer.
-void listRecord(RunState& st, ListingCounters& c, int k) {
+// text keeps the record's text while the label is looked up.
+void listRecord(RunState& st, ListingCounters& c, int k, std::string& text) {
   ++c.pageLines;
-  const std::string a(recordText(st.con, st.store, k));
+  text.assign(recordText(st.con, st.store, k));
   const int16_t e = st.store.entryNumber[k];
+  const std::string label = e == 0 ? std::string() : diskLabel(st, k);
   if (e == 0) st.con.scr().nl().nl().print(std::string(60, '=')).nl();
-  printListed(st, st.con.scr(), a, k, e, " \\        \\ Rec:###");
+  printListed(st.con.scr(), text, label, e, " \\        \\ Rec:###");
   if (!st.settings.printerOn) return;
   if (e == 0) printBlockStart(st, c);
-  printListed(st, st.con.lpt(), a, k, e, edition().listingPrinterRecord);
+  printListed(st.con.lpt(), text, label, e, edition().listingPrinterRecord);
 }
 
 // The legend that closes the listing; the printer copy ends with a page break.
@@ -96,8 +98,9 @@ StepEntry allRecordsListing(RunState& st) {
   if (st.settings.printerOn) formFeed(st);
   ListingCounters c;
   const int n = recordCount(st.store);
+  std::string text;
   for (int k = 1; k <= n; ++k) {
-    listRecord(st, c, k);
+    listRecord(st, c, k, text);
     st.pollHalt(kHaltAllRecordsListing);
   }
   printLegend(st);

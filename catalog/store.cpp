@@ -34,7 +34,7 @@ void openForLookup(console::Console& con, RecordStore& store, const std::string&
 }
 
 std::string diskLabel(console::Console& con, RecordStore& store, int k) {
-  return std::string(recordText(con, store, store.headerLink[k]));
+  return std::string(recordText(con, store, store.headerLink[k]).substr(0, kLabelLength));
 }
 
 }  // namespace catalog

@@ -58,7 +58,10 @@ bool openedForLookup(const RecordStore& store);
 // other than recordText.
 std::string_view recordText(console::Console& con, RecordStore& store, int k);
 
-// The disk label of record k: the text of its disk header record.
+// The characters of a disk label.
+constexpr size_t kLabelLength = 10;
+
+// The disk label of record k: the first 10 characters of its disk header record's text.
 std::string diskLabel(console::Console& con, RecordStore& store, int k);
 
 inline int recordCount(const RecordStore& store) {

@@ -1,5 +1,7 @@
 // The work-file record store (KATUVC): record texts live in a random-access file of 42-byte
 // records (40 characters and CR LF); only the three 16-bit tables stay in memory.
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "catalog/store.h"
@@ -36,9 +38,11 @@ void createTexts(console::Console& con, RecordStore& store, const std::string& w
 
 void appendText(console::Console& con, RecordStore&, int, std::string_view text) {
   // The text through the 40-character field template: cut or padded with blanks to 40.
-  std::string field(text.substr(0, kTextWidth));
-  field.resize(kTextWidth, ' ');
-  con.file(kWorkFile).print(field).nl();
+  char field[kTextWidth];
+  const size_t n = std::min(text.size(), static_cast<size_t>(kTextWidth));
+  std::memcpy(field, text.data(), n);
+  std::memset(field + n, ' ', kTextWidth - n);
+  con.file(kWorkFile).print(std::string_view(field, kTextWidth)).nl();
 }
 
 void openTextsForLookup(console::Console& con, RecordStore& store, const std::string& workName) {
