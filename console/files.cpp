@@ -434,6 +434,8 @@ void flushFile(OpenFile& f) {
   std::string bytes;
   bytes.swap(f.buffer);
   writeFile(f.fd, bytes, f.host);
+  bytes.clear();
+  f.buffer.swap(bytes);  // written: the room is kept for the next lines
 }
 
 }  // namespace
@@ -446,7 +448,7 @@ void FileTable::write(int n, std::string_view bytes) {
     return;
   }
   f.buffer.append(bytes);
-  for (unsigned char c : bytes) f.column = columnAfter(f.column, c);
+  f.column = columnAfterText(f.column, bytes);
   if (f.buffer.size() >= kFlushAlways) flushFile(f);  // a line that never ends
 }
 

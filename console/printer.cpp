@@ -55,6 +55,14 @@ int columnAfter(int column, unsigned char c) {
   return column + 1;
 }
 
+int columnAfterText(int column, std::string_view text) {
+  bool control = false;  // told without a branch per byte, so the test runs many bytes at once
+  for (const char c : text) control |= static_cast<unsigned char>(c) < 32;
+  if (!control) return column + static_cast<int>(text.size());
+  for (const char c : text) column = columnAfter(column, static_cast<unsigned char>(c));
+  return column;
+}
+
 std::string wrapToWidth(std::string_view text, int& column, int width) {
   std::string out;
   out.reserve(text.size());
@@ -85,7 +93,7 @@ void Printer::write(std::string_view bytes) {
     queue(wrapToWidth(bytes, column_, width_));
     return;
   }
-  for (unsigned char c : bytes) column_ = c >= 32 ? column_ + 1 : columnAfter(column_, c);
+  column_ = columnAfterText(column_, bytes);
   queue(bytes);
 }
 
@@ -114,6 +122,8 @@ void Printer::flush() {
   std::string bytes;
   bytes.swap(queued_);
   send(bytes, true);
+  bytes.clear();
+  queued_.swap(bytes);  // sent: the room is kept for the next lines
 }
 
 std::string Printer::hostFile() const {

@@ -82,6 +82,10 @@ class Printer {
 // other control characters do not move, every other byte moves one on.
 int columnAfter(int column, unsigned char c);
 
+// The column after text was written at column, byte by byte as columnAfter counts (a text
+// without control characters moves the column by its length).
+int columnAfterText(int column, std::string_view text);
+
 // The bytes to send for text written at column on a device of the given width (0: none): a
 // CR LF goes before each character that would pass the width. Updates column.
 std::string wrapToWidth(std::string_view text, int& column, int width);
