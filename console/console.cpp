@@ -184,13 +184,9 @@ void Console::putText(std::string_view bytes) {
     const size_t n = std::min(room, bytes.size());
     Cell* cells = &screen_.at(screen_.row, screen_.col);
     changedRows_ |= rowBit(screen_.row);
-    if (n > 1 && std::memcmp(bytes.data(), bytes.data() + 1, n - 1) == 0) {
-      // One character repeated (a run of blanks or a rule): the first cell copied over the rest.
-      cells[0] = pen;
-      cells[0].ch = static_cast<uint8_t>(bytes[0]);
-      for (size_t done = 1; done < n; done *= 2) {
-        std::memcpy(cells + done, cells, std::min(done, n - done) * sizeof(Cell));
-      }
+    if (n > 8 && std::memcmp(bytes.data(), bytes.data() + 1, n - 1) == 0) {
+      // One character repeated (a run of blanks or a rule): filled eight cells at a time.
+      fillCells(cells, static_cast<int>(n), Cell{static_cast<uint8_t>(bytes[0]), pen.fg, pen.bg});
     } else {
       // The cells as bytes, three to a cell: character, foreground, background.
       static_assert(sizeof(Cell) == 3);

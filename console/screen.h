@@ -2,9 +2,10 @@
 // and the colours in force.
 #pragma once
 
-#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace console {
 
@@ -27,6 +28,14 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// Sets the n cells (at most a row) from p on to c, eight at a time.
+inline void fillCells(Cell* p, int n, Cell c) {
+  const Cell block[8] = {c, c, c, c, c, c, c, c};
+  int i = 0;
+  for (; i + 8 <= n && i < kCols; i += 8) std::memcpy(p + i, block, sizeof block);
+  for (; i < n && i < kCols; ++i) p[i] = c;
+}
+
 // The virtual screen: cells, cursor and the colours in force. The rows are kept as a ring, so
 // that scrolling moves where the top row is kept instead of the cells: screen row r is stored
 // row (r - 1 + top) mod 25, its 80 cells side by side.
@@ -48,7 +57,7 @@ struct Screen {
   // Rows 2-25 move up one and row 25 becomes a row of blank cells.
   void scrollUp(Cell blank) {
     top = top == kRows - 1 ? 0 : top + 1;
-    std::fill_n(rowCells(kRows), kCols, blank);
+    fillCells(rowCells(kRows), kCols, blank);
   }
 
  private:
