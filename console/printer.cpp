@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "console/failure.h"
@@ -55,10 +56,28 @@ int columnAfter(int column, unsigned char c) {
   return column + 1;
 }
 
+namespace {
+
+// True when one of the n bytes at p is below 32: eight bytes at a time, a word holding such a
+// byte when subtracting 32 from each byte borrows from one whose top bit was clear.
+bool holdsControl(const char* p, size_t n) {
+  constexpr uint64_t kOnes = ~uint64_t{0} / 255;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, sizeof w);
+    if (((w - kOnes * 32) & ~w & kOnes * 128) != 0) return true;
+  }
+  for (; i < n; ++i) {
+    if (static_cast<unsigned char>(p[i]) < 32) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int columnAfterText(int column, std::string_view text) {
-  bool control = false;  // told without a branch per byte, so the test runs many bytes at once
-  for (const char c : text) control |= static_cast<unsigned char>(c) < 32;
-  if (!control) return column + static_cast<int>(text.size());
+  if (!holdsControl(text.data(), text.size())) return column + static_cast<int>(text.size());
   for (const char c : text) column = columnAfter(column, static_cast<unsigned char>(c));
   return column;
 }
