@@ -1,6 +1,10 @@
 // Character classification, words, keys, line-number texts and the reference table.
 #include "xref/scanner.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 #include "console/console.h"
 #include "console/format.h"
 
@@ -168,10 +172,38 @@ LineNumber lineNumberOf(const std::string& word) {
   return result;
 }
 
-bool recordReference(ReferenceTable& table, const std::string& key, const std::string& lineText) {
-  const auto found = table.newest.find(key);
-  if (found != table.newest.end()) {
-    std::string& entry = table.entries[found->second];
+namespace {
+
+// The hash of a key: its first eight characters (blanks for missing ones) as one word, with
+// its length, mixed by a multiplication; the top bits choose the slot.
+size_t slotOf(std::string_view key) {
+  uint64_t word = 0x2020202020202020ULL;
+  std::memcpy(&word, key.data(), std::min(key.size(), sizeof word));
+  for (size_t i = sizeof word; i < key.size(); ++i) {
+    word = (word ^ static_cast<unsigned char>(key[i])) * 0x100000001B3ULL;
+  }
+  word ^= key.size();
+  return static_cast<size_t>((word * 0x9E3779B97F4A7C15ULL) >> 52) & (NewestEntries::kSlots - 1);
+}
+
+// The slot that holds key, or the free slot where it goes.
+NewestEntries::Slot& slotFor(ReferenceTable& table, std::string_view key) {
+  for (size_t i = slotOf(key);; i = (i + 1) & (NewestEntries::kSlots - 1)) {
+    NewestEntries::Slot& slot = table.newest.slots[i];
+    if (slot.entry < 0) return slot;
+    if (slot.keyLength == static_cast<int>(key.size()) &&
+        std::string_view(table.entries[slot.entry]).substr(0, key.size()) == key) {
+      return slot;
+    }
+  }
+}
+
+}  // namespace
+
+bool recordReference(ReferenceTable& table, std::string_view key, std::string_view lineText) {
+  NewestEntries::Slot& slot = slotFor(table, key);
+  if (slot.entry >= 0) {
+    std::string& entry = table.entries[slot.entry];
     if (entry.size() <= kRoomyLength) {
       entry += lineText;
       return true;
@@ -181,7 +213,8 @@ bool recordReference(ReferenceTable& table, const std::string& key, const std::s
     table.outOfSpace = true;
     return false;
   }
-  table.newest[key] = static_cast<int>(table.entries.size());
+  slot.entry = static_cast<int>(table.entries.size());
+  slot.keyLength = static_cast<int>(key.size());
   std::string& entry = table.entries.emplace_back();
   entry.reserve(kKeyLength + kMaxReferences * kLineTextLength);  // room for all its texts
   entry.append(key).append(lineText);

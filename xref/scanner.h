@@ -6,7 +6,6 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace xref {
@@ -79,18 +78,30 @@ struct LineNumber {
 // last six characters; a reading that overflows keeps the last six characters of the word.
 LineNumber lineNumberOf(const std::string& word);
 
+// The index from each key to the newest entry made for it: an open-addressing hash table of
+// entry positions, twice as many slots as there can be entries. A slot is found by the key's
+// hash and holds the key only when the entry it names begins with the key.
+struct NewestEntries {
+  static constexpr size_t kSlots = 4096;  // a power of two above 2 x kMaxEntries
+  struct Slot {
+    int entry = -1;     // position in entries; -1: free
+    int keyLength = 0;  // characters of the key the entry begins with
+  };
+  std::array<Slot, kSlots> slots{};
+};
+
 // The reference table: entries in the order they were created (a key and 1-40 line-number
 // texts each), with an index from each key to the newest entry made for it, the only one of
 // that key that can still have room.
 struct ReferenceTable {
-  std::vector<std::string> entries;             // key followed by line-number texts
-  std::unordered_map<std::string, int> newest;  // key -> position in entries of its newest
-  bool outOfSpace = false;                      // a reference was lost for want of an entry
+  std::vector<std::string> entries;  // key followed by line-number texts
+  NewestEntries newest;              // key -> position in entries of its newest
+  bool outOfSpace = false;           // a reference was lost for want of an entry
 };
 
 // Records one occurrence of key on the line of lineText: appended to the key's newest entry
 // while it holds fewer than 40 texts, else in a new entry. Returns false (and sets outOfSpace)
 // when a new entry was needed while all 1999 are in use.
-bool recordReference(ReferenceTable& table, const std::string& key, const std::string& lineText);
+bool recordReference(ReferenceTable& table, std::string_view key, std::string_view lineText);
 
 }  // namespace xref
