@@ -358,6 +358,9 @@ std::string Console::readItem(int n) {
 std::string Console::readLine(int n) {
   return files_->readLine(n);
 }
+void Console::readLine(int n, std::string& line) {
+  files_->readLine(n, line);
+}
 std::string_view Console::getRecord(int n, long record) {
   return files_->getRecord(n, record);
 }

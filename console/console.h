@@ -71,6 +71,7 @@ class Console {
   bool eof(int n);
   std::string readItem(int n);
   std::string readLine(int n);
+  void readLine(int n, std::string& line);         // the same into line, its room kept
   std::string_view getRecord(int n, long record);  // the record's bytes (record length)
   void close(int n);
   void closeAll();

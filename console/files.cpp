@@ -380,6 +380,13 @@ std::string FileTable::readLine(int n) {
   return dostext::readLine(bytes, f.read);
 }
 
+void FileTable::readLine(int n, std::string& line) {
+  File& f = get(n);
+  requireData(f);
+  WindowBytes bytes{f};
+  dostext::readLine(bytes, f.read, line);
+}
+
 int FileTable::peekByte(int n) {
   File& f = get(n);
   if (f.mode != FileMode::Input) throw Failure("Bad file mode");

@@ -44,6 +44,7 @@ class FileTable {
   // Read line: up to CR (a LF right after it belongs to it), at most 255 characters, NUL
   // dropped. A file with no CR at all is read with LF as the line end.
   std::string readLine(int n);
+  void readLine(int n, std::string& line);  // the same into line, its room kept
   // The next byte of input file n without taking it (the byte 26 as any other); -1 at the end
   // of the file.
   int peekByte(int n);

@@ -4,13 +4,14 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
 namespace frame {
 
 // Prints text at row, column of the screen and ends the line.
-inline void printAt(console::Console& con, int row, int col, const std::string& text) {
+inline void printAt(console::Console& con, int row, int col, std::string_view text) {
   con.locate(row, col);
   con.scr().print(text).nl();
 }

@@ -38,12 +38,14 @@ const std::vector<PanelLine> kTolixPanel = {
 // Draws the menu with the given panel lines, asks for the answer at row 16 and leaves the
 // cursor at row 18, column 1 in colours (15, 0). Returns the answer.
 std::string askHalt(console::Console& con, const std::vector<PanelLine>& panel) {
+  static const std::string kStars(58, '*');
+  static const std::string kRule = " " + std::string(24, '=') + " ";
   con.color(1, 6);
-  for (int i = 1; i <= 13; ++i) printAt(con, i + 4, 18, std::string(58, '*'));
+  for (int i = 1; i <= 13; ++i) printAt(con, i + 4, 18, kStars);
   con.color(15, 0);
-  printAt(con, 6, 34, " " + std::string(24, '=') + " ");
+  printAt(con, 6, 34, kRule);
   printAt(con, 7, 34, " ||        HALT        || ");
-  printAt(con, 8, 34, " " + std::string(24, '=') + " ");
+  printAt(con, 8, 34, kRule);
   for (const PanelLine& line : panel) printAt(con, line.row, 20, line.text);
   con.locate(16, 20);
   std::string answer = con.input(" Input  ", true);

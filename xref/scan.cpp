@@ -34,7 +34,7 @@ bool outOfSpaceAsksForSort(console::Console& con) {
   con.color(kBlack, kWhite);
   for (int row = 22; row <= 24; ++row) {
     con.locate(row, 38);
-    con.scr().print(std::string(18, ' '));
+    con.scr().print("                  ");  // 18 blanks
   }
   con.locate(22, 40);
   con.color(kBlinkWhite, kBlack);
@@ -45,7 +45,7 @@ bool outOfSpaceAsksForSort(console::Console& con) {
 // The running clock at row 1, column 60.
 void showClock(console::Console& con) {
   con.locate(1, 60);
-  con.scr().print(" " + con.timeString() + " ");
+  con.scr().print(" ").print(con.timeString()).print(" ");
 }
 
 // Echoes line n in its slot: the line number and the key of every word proper, each in a
@@ -80,12 +80,14 @@ struct ScanScratch {
   ClassTable table;
   std::vector<std::string> words;
   std::vector<std::string> keys;
+  std::string line;  // the line read
 };
 
 // Reads, echoes and records one line. Returns false when the out-of-space halt menu asked for
 // the sort.
 bool scanLine(console::Console& con, RunState& run, ScanScratch& w) {
-  const std::string line = con.readLine(kSourceFile);
+  con.readLine(kSourceFile, w.line);
+  const std::string& line = w.line;
   ++run.lineCount;
   const size_t wordCount = splitWordsInto(line, w.table, w.words);
   const size_t keyCount = wordCount > 0 ? wordCount - 1 : 0;  // all words but the first
@@ -106,7 +108,7 @@ bool scanLine(console::Console& con, RunState& run, ScanScratch& w) {
 }  // namespace
 
 void scanSource(console::Console& con, RunState& run) {
-  ScanScratch scratch{classTable(run.constants), {}, {}};
+  ScanScratch scratch{classTable(run.constants), {}, {}, {}};
   while (run.lineCount < kMaxLines) {
     showHaltNotice(con);
     if (con.eof(kSourceFile)) return;
