@@ -95,11 +95,6 @@ std::string_view glyphOf(const RenderTarget& target, uint8_t ch) {
   return target.glyphs != nullptr ? std::string_view((*target.glyphs)[ch]) : cp437Glyph(ch);
 }
 
-// The glyphs of all 256 bytes on target.
-const GlyphTable& glyphsOf(const RenderTarget& target) {
-  return target.glyphs != nullptr ? *target.glyphs : cp437Glyphs();
-}
-
 // The cells around the 25 x 80 area in the border colour (nothing when the window fits it
 // exactly).
 std::string surround(const RenderTarget& target, int border) {
@@ -142,48 +137,172 @@ int nextDifference(const Cell* a, const Cell* b, int c) {
   return kCols;
 }
 
-// What the cells of a frame are written with, and where the terminal stands after them.
-struct CellWriter {
-  std::string& out;
-  const RenderTarget& target;
-  const GlyphTable& glyphs;
-  int atRow = -1, atCol = -1;  // where the terminal's cursor stands after the last glyph
-  int fg = -1, bg = -1;        // the colours last sent
+// A colour sequence kept whole.
+struct Sequence {
+  char data[47];
+  uint8_t size = 0;
+};
 
-  // Writes cell at row r, column c (1-based): a move unless the cursor stands there, the
-  // colours when they change, the glyph.
-  void put(const Cell& cell, int r, int c) {
-    if (r != atRow || c != atCol) appendMoveTo(out, target.top() + r, target.left() + c);
-    if (cell.fg != fg || cell.bg != bg) {
-      appendCellSgr(out, target.mode, cell.fg, cell.bg);
-      fg = cell.fg;
-      bg = cell.bg;
+// A glyph kept whole (size 0: longer than 8 bytes, or none).
+struct Glyph {
+  char data[8];
+  uint8_t size = 0;
+};
+
+// The cp437 glyphs as Glyphs, made once (every one of them is short).
+const std::array<Glyph, 256>& compactCp437Glyphs() {
+  static const std::array<Glyph, 256> compact = [] {
+    std::array<Glyph, 256> c{};
+    for (int ch = 0; ch < 256; ++ch) {
+      const std::string& g = cp437Glyphs()[ch];
+      c[ch].size = g.size() <= sizeof c[ch].data ? static_cast<uint8_t>(g.size()) : 0;
+      std::memcpy(c[ch].data, g.data(), c[ch].size);
     }
-    out += glyphs[cell.ch];
-    atRow = r;
-    atCol = c + 1;
+    return c;
+  }();
+  return compact;
+}
+
+// The colour sequences of all 32 x 8 cell colours in mode, made once per mode.
+const std::array<Sequence, 256>& colourSequences(ColourMode mode) {
+  thread_local std::array<std::array<Sequence, 256>, 4> sequences;
+  thread_local std::array<bool, 4> made{};
+  const auto m = static_cast<size_t>(mode);
+  if (!made[m]) {
+    std::string s;
+    for (int fg = 0; fg < 32; ++fg) {
+      for (int bg = 0; bg < 8; ++bg) {
+        s.clear();
+        appendCellSgr(s, mode, fg, bg);
+        Sequence& q = sequences[m][static_cast<size_t>(fg * 8 + bg)];
+        q.size = static_cast<uint8_t>(s.size());
+        std::memcpy(q.data, s.data(), s.size());
+      }
+    }
+    made[m] = true;
   }
+  return sequences[m];
+}
+
+// Writes the decimal digits of v (0 <= v < 100000) at p; returns the end.
+char* putNumber(char* p, int v) {
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0 && n < 8);
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
+// What the cells of a frame are written with, and where the terminal stands after them. The
+// bytes gather in a block of their own and go to out a block at a time.
+class CellWriter {
+ public:
+  CellWriter(std::string& out, const RenderTarget& target)
+      : out_(out),
+        target_(target),
+        glyphs_(target.glyphs != nullptr ? *target.glyphs : cp437Glyphs()),
+        compact_(target.glyphs != nullptr ? nullptr : &compactCp437Glyphs()),
+        colours_(colourSequences(target.mode)) {}
+  CellWriter(const CellWriter&) = delete;
+  CellWriter& operator=(const CellWriter&) = delete;
+  ~CellWriter() { flush(); }
+
+  // Writes the cells from..to - 1 (0-based) of row r: a move unless the cursor stands at the
+  // first, the colours wherever they change, the glyphs.
+  void putRun(const Cell* cells, int r, int from, int to) {
+    constexpr size_t kMove = 24;
+    constexpr size_t kCellMost = sizeof(Sequence) + sizeof(Glyph);
+    if (used_ + kMove + kCellMost * static_cast<size_t>(to - from) > sizeof block_) flush();
+    if (r != atRow_ || from + 1 != atCol_) {
+      char* p = block_ + used_;
+      *p++ = '\x1b';
+      *p++ = '[';
+      p = putNumber(p, target_.top() + r);
+      *p++ = ';';
+      p = putNumber(p, target_.left() + from + 1);
+      *p++ = 'H';
+      used_ = static_cast<size_t>(p - block_);
+    }
+    if (compact_ == nullptr) {
+      for (int c = from; c < to; ++c) putSlowly(cells[c]);
+    } else {
+      const std::array<Glyph, 256>& glyphs = *compact_;
+      for (int c = from; c < to; ++c) {
+        const Cell cell = cells[c];
+        if (cell.fg != fg_ || cell.bg != bg_) putColours(cell);
+        const Glyph& g = glyphs[cell.ch];
+        std::memcpy(block_ + used_, g.data, sizeof g.data);  // a fixed-size copy
+        used_ += g.size;
+      }
+    }
+    atRow_ = r;
+    atCol_ = to + 1;
+  }
+
+ private:
+  void flush() {
+    out_.append(block_, used_);
+    used_ = 0;
+  }
+  // The colours of cell, which differ from the ones last sent.
+  void putColours(const Cell& cell) {
+    if (cell.fg < 32 && cell.bg < 8) {
+      const Sequence& q = colours_[cell.fg * 8 + cell.bg];
+      std::memcpy(block_ + used_, q.data, sizeof q.data);
+      used_ += q.size;
+    } else {
+      flush();
+      appendCellSgr(out_, target_.mode, cell.fg, cell.bg);
+    }
+    fg_ = cell.fg;
+    bg_ = cell.bg;
+  }
+  // A cell whose glyph comes from a table of strings.
+  void putSlowly(const Cell& cell) {
+    if (cell.fg != fg_ || cell.bg != bg_) putColours(cell);
+    flush();
+    out_ += glyphs_[cell.ch];
+  }
+
+  std::string& out_;
+  const RenderTarget& target_;
+  const GlyphTable& glyphs_;
+  const std::array<Glyph, 256>* compact_;  // the glyphs as Glyphs; nullptr: from glyphs_
+  const std::array<Sequence, 256>& colours_;
+  int atRow_ = -1, atCol_ = -1;  // where the terminal's cursor stands after the last glyph
+  int fg_ = -1, bg_ = -1;        // the colours last sent
+  char block_[8192];             // bytes not yet in out_
+  size_t used_ = 0;
 };
 
 // Appends the cells of next that differ from shown (all of them without shown), with a colour
 // sequence only where the colour changes. Rows outside rows are taken to be equal.
-void appendChangedCells(std::string& out, const Screen& next, const Screen* shown,
-                        const RenderTarget& target, RowSet rows) {
-  CellWriter w{out, target, glyphsOf(target)};
+RowSet appendChangedCells(std::string& out, const Screen& next, const Screen* shown,
+                          const RenderTarget& target, RowSet rows) {
+  CellWriter w(out, target);
+  RowSet differing = 0;
   for (int r = 1; r <= kRows; ++r) {
     const Cell* now = next.rowCells(r);
     if (shown == nullptr) {
-      for (int c = 0; c < kCols; ++c) w.put(now[c], r, c + 1);
+      w.putRun(now, r, 0, kCols);
+      differing |= rowBit(r);
       continue;
     }
     if ((rows & rowBit(r)) == 0) continue;
     const Cell* before = shown->rowCells(r);
+    if (std::memcmp(now, before, kCols * sizeof(Cell)) == 0) continue;
+    differing |= rowBit(r);
     for (int c = nextDifference(now, before, 0); c < kCols;) {
-      w.put(now[c], r, c + 1);
-      ++c;
-      if (c < kCols && now[c] == before[c]) c = nextDifference(now, before, c + 1);
+      int end = c + 1;
+      while (end < kCols && !(now[end] == before[end])) ++end;
+      w.putRun(now, r, c, end);
+      c = end + 1 < kCols ? nextDifference(now, before, end + 1) : kCols;
     }
   }
+  return differing;
 }
 
 // Appends the cursor at the screen's cursor position when it is visible, else hidden.
@@ -228,8 +347,8 @@ std::string borderSgr(ColourMode mode, int border) {
   return std::string(kSgrReset);
 }
 
-void appendUpdate(std::string& out, const Screen& next, const Screen* shown,
-                  const RenderTarget& target, RowSet rows) {
+RowSet appendUpdate(std::string& out, const Screen& next, const Screen* shown,
+                    const RenderTarget& target, RowSet rows) {
   const bool full = shown == nullptr;
   const bool borderChanged = full || shown->border != next.border;
   const bool cursorChanged = full || shown->cursorVisible != next.cursorVisible ||
@@ -243,13 +362,14 @@ void appendUpdate(std::string& out, const Screen& next, const Screen* shown,
   }
   if (borderChanged) out += surround(target, next.border);
   const size_t cells = out.size();
-  appendChangedCells(out, next, shown, target, rows);
+  const RowSet differing = appendChangedCells(out, next, shown, target, rows);
   if (!borderChanged && !cursorChanged && out.size() == cells) {
     out.resize(start);  // nothing changed: nothing is sent
-    return;
+    return differing;
   }
   out += kWrapOn;
   appendCursorPart(out, next, target);
+  return differing;
 }
 
 std::string renderUpdate(const Screen& next, const Screen* shown, const RenderTarget& target) {

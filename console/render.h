@@ -65,9 +65,10 @@ std::string borderSgr(ColourMode mode, int border);
 std::string renderUpdate(const Screen& next, const Screen* shown, const RenderTarget& target);
 
 // The same bytes appended to out, told that only the rows in rows can differ between shown and
-// next (the others are not compared); with no shown screen every row is drawn.
-void appendUpdate(std::string& out, const Screen& next, const Screen* shown,
-                  const RenderTarget& target, RowSet rows);
+// next (the others are not compared); with no shown screen every row is drawn. Returns the rows
+// whose cells differ (every row without shown).
+RowSet appendUpdate(std::string& out, const Screen& next, const Screen* shown,
+                    const RenderTarget& target, RowSet rows);
 
 // The notice shown while the window is smaller than 80 x 25.
 std::string renderTooSmall(const RenderTarget& target);

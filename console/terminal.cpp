@@ -169,7 +169,8 @@ void TerminalBackend::presentRows(const Screen& screen, RowSet changed) {
   if (!haveLast_) changed = kAllRows;
   if (takeWakeUpFlag()) serviceWakeups(false);  // a resize while the program was busy
   const bool diff = drawn_ && shownValid_ && haveLast_;
-  if (diff) appendUpdate(out_, screen, &last_, target(), changed);
+  // the rows to take: those that differ from what the window shows, when it shows last_
+  if (diff) changed = appendUpdate(out_, screen, &last_, target(), changed);
   for (int r = 1; r <= kRows; ++r) {
     if (changed & rowBit(r))
       std::memcpy(last_.rowCells(r), screen.rowCells(r), kCols * sizeof(Cell));
