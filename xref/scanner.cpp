@@ -174,11 +174,17 @@ LineNumber lineNumberOf(const std::string& word) {
 
 namespace {
 
-// The hash of a key: its first eight characters (blanks for missing ones) as one word, with
-// its length, mixed by a multiplication; the top bits choose the slot.
-size_t slotOf(std::string_view key) {
+// The first eight characters of a key as one word, blanks for missing ones.
+uint64_t headOf(std::string_view key) {
   uint64_t word = 0x2020202020202020ULL;
   std::memcpy(&word, key.data(), std::min(key.size(), sizeof word));
+  return word;
+}
+
+// The slot of a key's hash: its head, the rest of its characters and its length mixed by
+// multiplications; the top bits choose the slot.
+size_t slotOf(std::string_view key, uint64_t head) {
+  uint64_t word = head;
   for (size_t i = sizeof word; i < key.size(); ++i) {
     word = (word ^ static_cast<unsigned char>(key[i])) * 0x100000001B3ULL;
   }
@@ -186,13 +192,20 @@ size_t slotOf(std::string_view key) {
   return static_cast<size_t>((word * 0x9E3779B97F4A7C15ULL) >> 52) & (NewestEntries::kSlots - 1);
 }
 
-// The slot that holds key, or the free slot where it goes.
+// The slot that holds key, or the free slot where it goes (its head and length set).
 NewestEntries::Slot& slotFor(ReferenceTable& table, std::string_view key) {
-  for (size_t i = slotOf(key);; i = (i + 1) & (NewestEntries::kSlots - 1)) {
+  const uint64_t head = headOf(key);
+  const int length = static_cast<int>(key.size());
+  for (size_t i = slotOf(key, head);; i = (i + 1) & (NewestEntries::kSlots - 1)) {
     NewestEntries::Slot& slot = table.newest.slots[i];
-    if (slot.entry < 0) return slot;
-    if (slot.keyLength == static_cast<int>(key.size()) &&
-        std::string_view(table.entries[slot.entry]).substr(0, key.size()) == key) {
+    if (slot.entry < 0) {
+      slot.head = head;
+      slot.keyLength = length;
+      return slot;
+    }
+    if (slot.head == head && slot.keyLength == length &&
+        (key.size() <= sizeof head ||
+         std::string_view(table.entries[slot.entry]).substr(0, key.size()) == key)) {
       return slot;
     }
   }
@@ -214,7 +227,6 @@ bool recordReference(ReferenceTable& table, std::string_view key, std::string_vi
     return false;
   }
   slot.entry = static_cast<int>(table.entries.size());
-  slot.keyLength = static_cast<int>(key.size());
   std::string& entry = table.entries.emplace_back();
   entry.reserve(kKeyLength + kMaxReferences * kLineTextLength);  // room for all its texts
   entry.append(key).append(lineText);

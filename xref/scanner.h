@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,12 +81,14 @@ LineNumber lineNumberOf(const std::string& word);
 
 // The index from each key to the newest entry made for it: an open-addressing hash table of
 // entry positions, twice as many slots as there can be entries. A slot is found by the key's
-// hash and holds the key only when the entry it names begins with the key.
+// hash; it holds the key when its first eight characters and length are the key's (and, for a
+// longer key, the entry it names begins with the key).
 struct NewestEntries {
   static constexpr size_t kSlots = 4096;  // a power of two above 2 x kMaxEntries
   struct Slot {
+    uint64_t head = 0;  // the key's first eight characters, blanks for missing ones
     int entry = -1;     // position in entries; -1: free
-    int keyLength = 0;  // characters of the key the entry begins with
+    int keyLength = 0;  // characters of the key
   };
   std::array<Slot, kSlots> slots{};
 };
