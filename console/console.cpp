@@ -6,7 +6,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -178,33 +177,18 @@ void Console::putChar(uint8_t ch) {
 
 namespace {
 
-// Writes the n characters at text into the cells from cells on, in the colours of pen: a long
-// text eight at a time as three words of cells (character, foreground, background), the rest
-// one by one.
+// Writes the n characters (at most a row) at text into the cells from cells on, in the
+// colours of pen: a long text by filling the cells with the pen eight at a time and then
+// setting the characters, a short one cell by cell.
 void putCells(Cell* cells, const char* text, size_t n, Cell pen) {
   static_assert(sizeof(Cell) == 3);
-  size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (n >= 16) {
-      // the colours of eight cells in three words, the characters' bytes left 0
-      const uint64_t f = pen.fg, b = pen.bg;
-      const uint64_t p0 = f << 8 | b << 16 | f << 32 | b << 40 | f << 56;
-      const uint64_t p1 = b | f << 16 | b << 24 | f << 40 | b << 48;
-      const uint64_t p2 = f | b << 8 | f << 24 | b << 32 | f << 48 | b << 56;
-      for (; i + 8 <= n; i += 8) {
-        uint64_t x;
-        std::memcpy(&x, text + i, sizeof x);
-        const uint64_t w[3] = {
-            p0 | (x & 0xFF) | (x >> 8 & 0xFF) << 24 | (x >> 16 & 0xFF) << 48,
-            p1 | (x >> 24 & 0xFF) << 8 | (x >> 32 & 0xFF) << 32 | (x >> 40 & 0xFF) << 56,
-            p2 | (x >> 48 & 0xFF) << 16 | (x >> 56) << 40,
-        };
-        std::memcpy(cells + i, w, sizeof w);
-      }
-    }
+  if (n >= 20) {
+    fillCells(cells, static_cast<int>(n), pen);
+    for (size_t i = 0; i < n; ++i) cells[i].ch = static_cast<uint8_t>(text[i]);
+    return;
   }
-  uint8_t* out = &cells[i].ch;
-  for (; i < n; ++i, out += 3) {
+  uint8_t* out = &cells->ch;
+  for (size_t i = 0; i < n; ++i, out += 3) {
     out[0] = static_cast<uint8_t>(text[i]);
     out[1] = pen.fg;
     out[2] = pen.bg;

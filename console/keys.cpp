@@ -204,35 +204,39 @@ std::string KeyDecoder::take() {
   return key;
 }
 
-// Decodes every complete key at the front of the held bytes, keeping an incomplete tail.
+// Decodes every complete key at the front of the held bytes, keeping an incomplete tail (the
+// bytes taken are cut off once, at the end).
 void KeyDecoder::decodeHeld() {
-  while (!held_.empty()) {
+  size_t pos = 0;  // the first byte not yet decoded
+  while (pos < held_.size()) {
+    const std::string_view rest = std::string_view(held_).substr(pos);
     if (skipping_) {
       // The rest of a sequence too long to be a key: its parameter and intermediate bytes and
       // its final byte are dropped too, whatever pieces they come in.
-      uint8_t c = held_[0];
+      uint8_t c = rest[0];
       if (c < 0x20 || c > 0x7E) {
         skipping_ = false;
         continue;
       }
-      held_.erase(0, 1);
+      ++pos;
       if (c >= 0x40) skipping_ = false;
       continue;
     }
-    Result r = scanOne(held_);
+    Result r = scanOne(rest);
     if (r.scan == Scan::Incomplete) {
-      if (held_.size() > kMaxSequence) {  // garbage, not a key
-        held_.clear();
+      if (rest.size() > kMaxSequence) {  // garbage, not a key
+        pos = held_.size();
         skipping_ = true;
       }
-      return;
+      break;
     }
-    bool cr = held_[0] == '\r';
-    bool lfAfterCr = held_[0] == '\n' && afterCr_;
-    if (r.scan == Scan::Key && !lfAfterCr) keys_.push_back(r.key);
+    bool cr = rest[0] == '\r';
+    bool lfAfterCr = rest[0] == '\n' && afterCr_;
+    if (r.scan == Scan::Key && !lfAfterCr) keys_.push_back(std::move(r.key));
     afterCr_ = cr;
-    held_.erase(0, r.length);
+    pos += r.length;
   }
+  held_.erase(0, pos);
 }
 
 // The first key (or dropped sequence) of s, or Incomplete when s is the start of one.
