@@ -198,7 +198,29 @@ NumberScan scanNumber(std::string_view t) {
 
 }  // namespace
 
+namespace {
+
+// The value of a text that is blanks and then 1 to 15 digits, then a blank or its end, as a
+// whole number (the usual number of a listing); -1 for any other text, which goes through the
+// full reading. Such a number is exact in double precision, so rounding it once to single
+// precision gives what strtof gives.
+long long plainWholeNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  const size_t first = i;
+  long long v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
+  if (i == first || i - first > 15) return -1;
+  if (i < text.size() && text[i] != ' ') return -1;
+  return v;
+}
+
+}  // namespace
+
 float numberFromText(std::string_view text) {
+  if (const long long v = plainWholeNumber(text); v >= 0) {
+    return static_cast<float>(static_cast<double>(v));
+  }
   const NumberScan s = scanNumber(text);
   if (s.isConstant) return static_cast<float>(s.constant);
   if (s.decimal.empty()) return 0.0f;
@@ -217,6 +239,7 @@ bool isNumberText(std::string_view text) {
 }
 
 double numberFromTextExact(std::string_view text) {
+  if (const long long v = plainWholeNumber(text); v >= 0) return static_cast<double>(v);
   const NumberScan s = scanNumber(text);
   if (s.isConstant) return s.constant;
   if (s.decimal.empty()) return 0.0;
@@ -257,10 +280,61 @@ Field fieldAt(std::string_view tmpl, size_t i) {
   return f;
 }
 
-// Appends a number in a "#" run of width positions: rounded to a whole number and
+// Where a formatted print is written: a block of its own, spilled into out when it fills up
+// and at the end, so that most statements reach out in one append.
+class UsingWriter {
+ public:
+  explicit UsingWriter(std::string& out) : out_(out) {}
+  UsingWriter(const UsingWriter&) = delete;
+  UsingWriter& operator=(const UsingWriter&) = delete;
+  ~UsingWriter() { finish(); }
+
+  void finish() {
+    out_.append(block_, used_);
+    used_ = 0;
+  }
+  void put(std::string_view s) {
+    if (s.size() > sizeof block_ - used_) {
+      finish();
+      if (s.size() > sizeof block_) {
+        out_ += s;
+        return;
+      }
+    }
+    if (s.size() <= 16) {  // most pieces are short: copied here, not by a call
+      for (size_t i = 0; i < s.size(); ++i) block_[used_ + i] = s[i];
+    } else {
+      std::memcpy(block_ + used_, s.data(), s.size());
+    }
+    used_ += s.size();
+  }
+  void put(char c) {
+    if (used_ == sizeof block_) finish();
+    block_[used_++] = c;
+  }
+  void blanks(size_t n) {
+    while (n > 0) {
+      if (used_ == sizeof block_) finish();
+      const size_t k = std::min(n, sizeof block_ - used_);
+      for (size_t i = 0; i < k; ++i) block_[used_ + i] = ' ';
+      used_ += k;
+      n -= k;
+    }
+  }
+
+ private:
+  std::string& out_;
+  char block_[256];
+  size_t used_ = 0;
+};
+
+// Writes a number in a "#" run of width positions: rounded to a whole number and
 // right-aligned, or "%" and the whole number when it does not fit.
-void appendNumberInRun(std::string& out, double v, size_t width) {
-  const double whole = std::round(v);
+void putNumberInRun(UsingWriter& w, double v, size_t width) {
+  // a whole number (the usual item) needs no rounding
+  const double whole = v > -1e15 && v < 1e15 && v == static_cast<double>(static_cast<long long>(v))
+                           ? v
+                           : std::round(v);
   char buf[24];
   std::string_view digits;
   std::string text;
@@ -273,22 +347,22 @@ void appendNumberInRun(std::string& out, double v, size_t width) {
     digits = text;
   }
   if (digits.size() > width) {
-    out += '%';
+    w.put('%');
   } else {
-    out.append(width - digits.size(), ' ');
+    w.blanks(width - digits.size());
   }
-  out += digits;
+  w.put(digits);
 }
 
-// Appends a string in a "\  \" field of width characters: cut or padded with blanks on the
+// Writes a string in a "\  \" field of width characters: cut or padded with blanks on the
 // right.
-void appendStringInField(std::string& out, std::string_view s, size_t width) {
+void putStringInField(UsingWriter& w, std::string_view s, size_t width) {
   if (s.size() >= width) {
-    out.append(s.substr(0, width));
+    w.put(s.substr(0, width));
     return;
   }
-  out += s;
-  out.append(width - s.size(), ' ');
+  w.put(s);
+  w.blanks(width - s.size());
 }
 
 // A template taken apart: its literal runs and fields in the order formatted printing meets
@@ -341,39 +415,45 @@ const ParsedTemplate& parsedTemplate(std::string_view tmpl) {
   return t;
 }
 
-// Applies the parsed template t to items, appending to out (see formatUsing).
-void applyTemplate(std::string& out, const ParsedTemplate& t, std::span<const UsingArg> items) {
+// Applies the parsed template t to items, writing to w (see formatUsing).
+void applyTemplate(UsingWriter& w, const ParsedTemplate& t, std::span<const UsingArg> items) {
   if (!items.empty() && !t.hasField) throw Failure("Illegal function call");
-  const char* const text = t.text.data();
+  const std::string_view text = t.text;
   size_t next = 0;  // index of the next item
   do {
     for (const Piece& p : t.pieces) {
       if (p.kind == Piece::Literal) {
-        out.append(text + p.start, p.width);
+        w.put(text.substr(p.start, p.width));
         continue;
       }
       if (next >= items.size()) return;  // after the last item, stop at the next field
       const UsingArg& item = items[next++];
       if ((p.kind == Piece::Text) != item.isText) throw Failure("Type mismatch");
       if (item.isText) {
-        appendStringInField(out, item.text, p.width);
+        putStringInField(w, item.text, p.width);
       } else {
-        appendNumberInRun(out, item.number, p.width);
+        putNumberInRun(w, item.number, p.width);
       }
     }
   } while (next < items.size());  // more items: the template starts again
 }
 
-}  // namespace
-
-void appendUsing(std::string& out, std::string_view tmpl, std::span<const UsingArg> items) {
+// Applies the template tmpl to items, appending to out; nothing is appended when it fails.
+void applyTemplate(std::string& out, std::string_view tmpl, std::span<const UsingArg> items) {
   const size_t start = out.size();
   try {
-    applyTemplate(out, parsedTemplate(tmpl), items);
+    UsingWriter w(out);
+    applyTemplate(w, parsedTemplate(tmpl), items);
   } catch (...) {
     out.resize(start);
     throw;
   }
+}
+
+}  // namespace
+
+void appendUsing(std::string& out, std::string_view tmpl, std::span<const UsingArg> items) {
+  applyTemplate(out, tmpl, items);
 }
 
 std::string formatUsing(std::string_view tmpl, std::span<const UsingItem> items) {
@@ -387,8 +467,7 @@ std::string formatUsing(std::string_view tmpl, std::span<const UsingItem> items)
     }
   }
   std::string out;
-  out.reserve(tmpl.size() + 16);
-  applyTemplate(out, parsedTemplate(tmpl), args);
+  applyTemplate(out, tmpl, args);
   return out;
 }
 
