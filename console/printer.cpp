@@ -107,6 +107,12 @@ Printer::~Printer() {
 }
 
 void Printer::write(std::string_view bytes) {
+  if (width_ == 0 && !holdsControl(bytes.data(), bytes.size())) {
+    // the usual text: no form feed, nothing that moves the column but by one a byte
+    column_ += static_cast<int>(bytes.size());
+    queue(bytes);
+    return;
+  }
   if (bytes.find('\f') != std::string_view::npos) pageEnd_ = true;
   if (width_ > 0) {
     queue(wrapToWidth(bytes, column_, width_));
