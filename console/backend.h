@@ -25,6 +25,9 @@ class Backend {
   // One key without blocking: "" when none is waiting, else one character, or two (code 0 and
   // the scan code) for an extended key. Counts one poll.
   virtual std::string pollKey() = 0;
+  // False when a poll can never give a key (the keys are answers from a pipe), so that the
+  // console need not ask.
+  virtual bool pollsKeys() const { return true; }
   // Waits up to timeoutMs (negative: without limit) for a key; "" on timeout.
   // Throws Failure("Input past end") when the keyboard input has ended.
   virtual std::string waitKey(int timeoutMs) = 0;

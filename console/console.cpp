@@ -97,6 +97,7 @@ Console::Console(std::unique_ptr<Backend> backend, ConsoleOptions options)
   printerChannel_ = std::make_unique<PrinterChannel>(*printer_);
   for (auto& c : screen_.cells) c = Cell{};
   screen_.cursorVisible = false;
+  pollsKeys_ = backend_->pollsKeys();
 }
 
 Console::~Console() = default;
@@ -224,6 +225,7 @@ void Console::putText(std::string_view bytes) {
 
 std::string Console::inkey() {
   flushSoon();
+  if (!pollsKeys_) return "";
   std::string key = backend_->pollKey();
   if (key == "\x03") throw ProgramEnd{130};
   return key;

@@ -134,6 +134,7 @@ class Console {
   };
   Presented presented_{};
   bool presentedValid_ = false;    // presented_ holds what a present gave
+  bool pollsKeys_ = true;          // a poll can give a key (the backend's pollsKeys)
   RowSet changedRows_ = kAllRows;  // rows whose cells may have changed since then
   bool changedSincePresent() const;
   bool keepColours_ = false;

@@ -42,6 +42,7 @@ class TerminalBackend : public Backend {
   void presentRows(const Screen& screen, RowSet changed) override;
   void sendNow() override { send(); }
   std::string pollKey() override;
+  bool pollsKeys() const override { return inTty_; }
   std::string waitKey(int timeoutMs) override;
   void sleepMs(int ms) override;
   bool waitWritable(int fd, int timeoutMs) override;
