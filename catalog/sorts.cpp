@@ -40,24 +40,36 @@ std::string_view part(std::string_view text, long start, long length) {
   return text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(length));
 }
 
-// The key of record text: the whole text, field 1, or fields 1 and 2 joined.
-std::string keyOf(const Sorter& so, std::string_view text) {
+// Appends the key of record text to keys: the whole text, field 1, or fields 1 and 2 joined.
+void appendKey(const Sorter& so, std::string_view text, std::string& keys) {
   switch (so.kind) {
     case SortKind::Full:
-      return std::string(text);
+      keys.append(text);
+      return;
     case SortKind::Field:
-      return std::string(part(text, so.s1, so.l1));
+      keys.append(part(text, so.s1, so.l1));
+      return;
     case SortKind::TwoField:
-      return std::string(part(text, so.s1, so.l1)).append(part(text, so.s2, so.l2));
+      keys.append(part(text, so.s1, so.l1)).append(part(text, so.s2, so.l2));
+      return;
   }
-  return {};
 }
 
-// Cuts the key of every record once for the sort (the texts do not change while it runs) and
-// ranks the keys: a key below another gets a lower rank, equal keys the same one.
+// Cuts the key of every record once for the sort (the texts do not change while it runs), all
+// of them side by side in one string, and ranks the keys: a key below another gets a lower
+// rank, equal keys the same one.
 void rankKeys(Sorter& so) {
-  std::vector<std::string> keys(static_cast<size_t>(so.n) + 1);
-  for (int k = 1; k <= so.n; ++k) keys[k] = keyOf(so, recordText(so.st.con, so.st.store, k));
+  std::string all;
+  std::vector<size_t> start(static_cast<size_t>(so.n) + 2, 0);  // key k is start[k]..start[k+1]
+  for (int k = 1; k <= so.n; ++k) {
+    start[k] = all.size();
+    appendKey(so, recordText(so.st.con, so.st.store, k), all);
+  }
+  start[so.n + 1] = all.size();
+  std::vector<std::string_view> keys(static_cast<size_t>(so.n) + 1);
+  for (int k = 1; k <= so.n; ++k) {
+    keys[k] = std::string_view(all).substr(start[k], start[k + 1] - start[k]);
+  }
   std::vector<int> order(static_cast<size_t>(so.n));
   for (int k = 1; k <= so.n; ++k) order[k - 1] = k;
   std::sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
@@ -162,6 +174,10 @@ void forwardPass(Sorter& so) {
   int swaps = 0;
   for (int j = lo; j <= hi; ++j) {
     const int g = static_cast<int>(gapFloor((fhi - static_cast<float>(j)) * f));
+    if (g == 0) {  // the gaps only shrink as J rises: from here on, neighbours
+      swaps += neighbourPass<false>(s, j, hi);
+      break;
+    }
     swaps += compareAndSwap<false>(s, j, j + g + 1);
   }
   so.swaps += static_cast<float>(swaps);
@@ -181,6 +197,10 @@ void backwardPass(Sorter& so) {
   int swaps = 0;
   for (int j = hi; j >= lo; --j) {
     const int g = static_cast<int>(gapFloor((static_cast<float>(j) - flo) * f));
+    if (g == 0) {  // the gaps only shrink as J falls: from here on, neighbours
+      swaps += neighbourPass<true>(s, lo, j);
+      break;
+    }
     swaps += compareAndSwap<true>(s, j, j - g - 1);
   }
   so.swaps += static_cast<float>(swaps);
