@@ -8,6 +8,7 @@
 #include "host/tempdir.h"
 #include "katuva/error.h"
 #include "katuva/kinds.h"
+#include "katuva/kinds/libdsk.h"
 #include "katuva/mdir.h"
 
 namespace katuva {
@@ -19,8 +20,8 @@ std::string safeArgument(const std::string& path) {
   return path.rfind("-", 0) == 0 ? "./" + path : path;
 }
 
-// The image at `path`, of libdsk's type `type` ("tele") and known to people as `kind`
-// ("TeleDisk"), as one disk.
+}  // namespace
+
 std::vector<Disk> readLibdskImage(const std::string& path, const std::string& type,
                                   const std::string& kind) {
   host::TempFolder folder;
@@ -44,8 +45,6 @@ std::vector<Disk> readLibdskImage(const std::string& path, const std::string& ty
   }
   return {readConvertedImage(raw, path, kind)};
 }
-
-}  // namespace
 
 namespace kinds {
 
