@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "host/io.h"
@@ -58,26 +59,35 @@ bool hasDate(std::string_view text) {
 }  // namespace
 
 void ListingWalker::feed(std::string_view bytes) {
-  for (char c : bytes) {
-    ++at_;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
     if (pendingCr_) {  // a CR ends its line with the LF after it, if one follows
       pendingCr_ = false;
-      if (c == '\n') {
+      if (bytes[i] == '\n') {
+        ++at_;
+        ++i;
         line(at_);
         begin_ = at_;
         continue;
       }
-      line(at_ - 1);
-      begin_ = at_ - 1;
-    }
-    if (c == '\r') {
-      pendingCr_ = true;
-    } else if (c == '\n') {
       line(at_);
       begin_ = at_;
+    }
+    // the run of bytes up to the next line end belongs to the line
+    std::size_t end = bytes.find_first_of("\r\n", i);
+    if (end == std::string_view::npos) end = bytes.size();
+    const std::size_t run = end - i;
+    if (kept_.size() < kKeptBytes) kept_.append(bytes.substr(i, std::min(run, kKeptBytes - kept_.size())));
+    length_ += run;
+    at_ += run;
+    i = end;
+    if (i == bytes.size()) break;
+    ++at_;
+    if (bytes[i++] == '\r') {
+      pendingCr_ = true;
     } else {
-      if (kept_.size() < kKeptBytes) kept_ += c;
-      ++length_;
+      line(at_);
+      begin_ = at_;
     }
   }
 }
@@ -159,6 +169,9 @@ bool listingLine(std::string_view line) {
     if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == '\x7f') return false;
   }
   if (line.find_first_not_of(" \t") == std::string_view::npos) return true;
+  if (line[0] != ' ' && line[0] != '\t' && (hasDate(line) || contains(line, "<DIR>"))) {
+    return true;  // an entry line, the most common kind
+  }
   const std::string_view marks[] = {kVolume,        "Volume Serial Number", "Directory of ",
                                     "Directory for ", "File(s)",            "file(s)",
                                     "Dir(s)",        "dir(s)",              "bytes free",
@@ -166,8 +179,7 @@ bool listingLine(std::string_view line) {
   for (std::string_view mark : marks) {
     if (contains(line, mark)) return true;
   }
-  if (line.size() > 6 && line.substr(line.size() - 6) == " bytes") return true;
-  return line[0] != ' ' && line[0] != '\t' && (contains(line, "<DIR>") || hasDate(line));
+  return line.size() > 6 && line.substr(line.size() - 6) == " bytes";
 }
 
 void ListingFileTest::line(const WalkLine& line) {

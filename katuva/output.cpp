@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <unordered_set>
 
 #include "host/escape.h"
 #include "host/io.h"
@@ -74,6 +75,7 @@ bool readChunks(const std::string& target, const std::function<void(std::string_
 struct FileScanner {
   std::size_t file;                                     // its place in the chain
   const std::function<bool(const std::string&)>& wanted;
+  std::unordered_set<std::string>& seen;                // labels whose first block is known
   FileFacts facts;
   std::uint64_t records = 0;
   std::vector<FileBlock> blocks;
@@ -88,7 +90,9 @@ struct FileScanner {
     if (line.kind == WalkLine::Kind::Volume) {
       ++records;
       const std::string label = upperCase(std::string(line.label));
-      inWanted = !label.empty() && wanted(label);
+      // only the first disk of a label matters: it is the one replaced, and the label's being
+      // in use is all the numbering needs (so memory stays flat for a file of one label)
+      inWanted = !label.empty() && wanted(label) && seen.insert(label).second;
       if (inWanted) {
         FileBlock block;
         block.label = label;
@@ -111,9 +115,7 @@ struct FileScanner {
 
   void bytes(std::string_view bytes) {
     test.bytes(bytes);
-    for (char c : bytes) {
-      if (c == '\r') facts.hasCr = true;
-    }
+    if (!facts.hasCr && bytes.find('\r') != std::string_view::npos) facts.hasCr = true;
     facts.size += bytes.size();
     const std::size_t lastKept = bytes.find_last_not_of('\x1a');
     if (lastKept != std::string_view::npos) {
@@ -130,8 +132,9 @@ struct FileScanner {
 
 // Scans one file of the chain; `facts.exists` false when it is missing.
 FileScanner scanFile(const std::string& path, std::size_t file,
-                     const std::function<bool(const std::string&)>& wanted) {
-  FileScanner scanner{file, wanted, {}, 0, {}, {}, 0, false, false, 0};
+                     const std::function<bool(const std::string&)>& wanted,
+                     std::unordered_set<std::string>& seen) {
+  FileScanner scanner{file, wanted, seen, {}, 0, {}, {}, 0, false, false, 0};
   scanner.facts.target = host::outputTarget(path);
   ListingWalker walker([&](const WalkLine& line) { scanner.line(line); });
   scanner.facts.exists = readChunks(scanner.facts.target, [&](std::string_view bytes) {
@@ -296,7 +299,8 @@ void checkOutputFile(const std::string& path, const std::vector<std::string>& so
                   "and this one is left as it is");
     }
   }
-  scanFile(path, 0, [](const std::string&) { return false; });
+  std::unordered_set<std::string> none;
+  scanFile(path, 0, [](const std::string&) { return false; }, none);
 }
 
 std::string sequelName(const std::string& path, std::size_t n) {
@@ -323,9 +327,10 @@ const ListingScan& ListingOutput::open(const std::function<bool(const std::strin
   facts_.clear();
   if (options_.outFile == kStandardStream) return scan_;
   lockFd_ = lockListing(host::outputTarget(options_.outFile));
+  std::unordered_set<std::string> seen;
   for (std::size_t n = 1;; ++n) {
     const std::string name = sequelName(options_.outFile, n);
-    FileScanner scanner = scanFile(name, n - 1, wanted);
+    FileScanner scanner = scanFile(name, n - 1, wanted, seen);
     if (!scanner.facts.exists && n > 1) break;
     scan_.files.push_back(name);
     scan_.records.push_back(scanner.records);

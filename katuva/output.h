@@ -46,7 +46,7 @@ struct FileFacts {
 struct ListingScan {
   std::vector<std::string> files;       // the chain: the listing file, then LIST2.TEM, ...
   std::vector<std::uint64_t> records;   // records in each file as the analysers count them
-  std::vector<FileBlock> blocks;        // the blocks of the labels asked about, in file order
+  std::vector<FileBlock> blocks;        // the first block of each label asked about
 };
 
 // What an update did.

@@ -64,8 +64,8 @@ BoundedFile::~BoundedFile() {
 
 void BoundedFile::write(std::string_view bytes) {
   if (bytes.size() > limit_ - size_) {
-    throw Error(shown_ + ": more than " + roughSize(limit_) +
-                    ", more than a disk image of any kind katuva reads; left unread",
+    throw Error(shown_ + ": holds more than " + roughSize(limit_) +
+                    ", beyond any disk image katuva reads; left unread",
                 ErrorKind::Damaged);
   }
   while (!bytes.empty()) {

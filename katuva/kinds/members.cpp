@@ -92,8 +92,8 @@ bool memberAsDisks(archive* reader, archive_entry* item, const std::string& arch
   if (archive_entry_size_is_set(item)) {
     const auto declared = static_cast<std::uint64_t>(archive_entry_size(item));
     if (declared > kLargestImage) {
-      throw Error(shown + ": " + std::to_string(declared) +
-                      " bytes, more than a disk image of any kind katuva reads; left unread",
+      throw Error(shown + ": holds " + std::to_string(declared) +
+                      " bytes, beyond any disk image katuva reads; left unread",
                   ErrorKind::Damaged);
     }
     checkRoomFor(declared, shown);
