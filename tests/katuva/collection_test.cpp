@@ -176,6 +176,7 @@ pid_t startKatuva(std::vector<std::string> args, int err = -1) {
   const int null = ::open("/dev/null", O_WRONLY);
   ::dup2(err >= 0 ? err : null, STDERR_FILENO);
   ::dup2(null, STDOUT_FILENO);
+  for (int fd = 3; fd < 1024; ++fd) ::close(fd);  // a lock the test holds stays the test's
   args.insert(args.begin(), "katuva");
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
