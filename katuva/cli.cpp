@@ -36,16 +36,16 @@ namespace {
 
 // Run state of one katuva call.
 struct Run {
-  Options options;                // what the user asked for
-  std::vector<Disk> reads;        // the disks of every SOURCE read, in order, as read
-  std::vector<Disk> disks;        // the disks written, labels final, split where too large
-  std::vector<int> replacing;     // per disk written: the block it replaces, -1 appended
+  Options options;             // what the user asked for
+  std::vector<Disk> reads;     // the disks of every SOURCE read, in order, as read
+  std::vector<Disk> disks;     // the disks written, labels final, split where too large
+  std::vector<int> replacing;  // per disk written: the block it replaces, -1 appended
   std::vector<std::string> importWarnings;  // --import: lines that belong to no disk
-  Gathered warnings;              // shown on standard error before the file is written
-  Gathered notes;                 // choices made, shown on standard error likewise
-  std::size_t sourcesRead = 0;    // SOURCEs read
-  std::size_t leftOut = 0;        // SOURCEs left out (-k)
-  std::uint64_t records = 0;      // records the analysers make of the disks written
+  Gathered warnings;                        // shown on standard error before the file is written
+  Gathered notes;                           // choices made, shown on standard error likewise
+  std::size_t sourcesRead = 0;              // SOURCEs read
+  std::size_t leftOut = 0;                  // SOURCEs left out (-k)
+  std::uint64_t records = 0;                // records the analysers make of the disks written
 };
 
 // The byte count of a --disk-size value: digits only.
@@ -69,8 +69,10 @@ std::size_t parseSplit(const std::string& text) {
                 text.find_first_not_of("0123456789") == std::string::npos;
   const unsigned long value = digits ? std::strtoul(text.c_str(), nullptr, 10) : 0;
   if (value < 2) {
-    throw usageError("--split wants a number of records of at least 2 (3299 for KATUVC, 999 for "
-                     "KATUVB), not '" + text + "'");
+    throw usageError(
+        "--split wants a number of records of at least 2 (3299 for KATUVC, 999 for "
+        "KATUVB), not '" +
+        text + "'");
   }
   return value;
 }
@@ -301,8 +303,8 @@ int listSources(Run& run) {
   std::unordered_set<std::string> stems, prefixes;
   labelStems(run, stems, prefixes);
   ListingOutput output(run.options);
-  const ListingScan& scan = output.open(
-      [&](const std::string& label) { return clashes(label, stems, prefixes); });
+  const ListingScan& scan =
+      output.open([&](const std::string& label) { return clashes(label, stems, prefixes); });
   placeDisks(run, scan);
   showWarnings(run);
   UpdateReport report;

@@ -68,10 +68,10 @@ void sectorLayout(const std::string& mode, std::size_t& sectorSize, std::size_t&
     std::size_t at;    // where its 2048 data bytes start
   };
   static const Layout kLayouts[] = {
-      {"MODE1/2048", 2048, 0},  // the user data alone (an ISO image)
-      {"MODE1/2352", 2352, 16}, // sync, header, data, error codes
-      {"MODE2/2352", 2352, 24}, // sync, header, XA subheader, form 1 data
-      {"MODE2/2336", 2336, 8},  // XA subheader, form 1 data
+      {"MODE1/2048", 2048, 0},   // the user data alone (an ISO image)
+      {"MODE1/2352", 2352, 16},  // sync, header, data, error codes
+      {"MODE2/2352", 2352, 24},  // sync, header, XA subheader, form 1 data
+      {"MODE2/2336", 2336, 8},   // XA subheader, form 1 data
       {"CDI/2352", 2352, 24},
   };
   sectorSize = 0;
@@ -127,8 +127,9 @@ CueSheet parseCueSheet(std::string_view text) {
     }
   }
   if (sheet.problem.empty() && firstDataTrack(sheet) == nullptr) {
-    sheet.problem = "no data track of a mode katuva reads (MODE1/2048, MODE1/2352, MODE2/2352, "
-                    "MODE2/2336)";
+    sheet.problem =
+        "no data track of a mode katuva reads (MODE1/2048, MODE1/2352, MODE2/2352, "
+        "MODE2/2336)";
   }
   return sheet;
 }

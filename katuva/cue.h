@@ -11,10 +11,10 @@ namespace katuva {
 
 // One track of a CUE sheet.
 struct CueTrack {
-  int number = 0;            // TRACK nn
-  std::string file;          // the FILE it lies in, as the sheet names it
-  std::string mode;          // "MODE1/2352", "MODE2/2352", "MODE1/2048", "AUDIO", ... (upper case)
-  std::uint64_t start = 0;   // INDEX 01 in sectors (frames) from the start of its file
+  int number = 0;           // TRACK nn
+  std::string file;         // the FILE it lies in, as the sheet names it
+  std::string mode;         // "MODE1/2352", "MODE2/2352", "MODE1/2048", "AUDIO", ... (upper case)
+  std::uint64_t start = 0;  // INDEX 01 in sectors (frames) from the start of its file
   std::size_t sectorSize = 0;  // bytes per sector in the file (0: a mode katuva does not read)
   std::size_t dataAt = 0;      // where a sector's 2048 bytes of data start in it
 };

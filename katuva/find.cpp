@@ -35,12 +35,12 @@ std::string_view trimmedField(std::string_view text) {
 bool wildcard(std::string_view pattern, std::string_view text) {
   std::size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
   while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
-      ++p;
-      ++t;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       mark = t;
+    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+      ++p;
+      ++t;
     } else if (star != std::string_view::npos) {
       p = star + 1;
       t = ++mark;
@@ -120,9 +120,9 @@ int findEntries(const std::vector<std::string>& patterns, const std::vector<std:
         if (shownDisk != line.disk) {
           shownDisk = line.disk;
           const std::string label = line.label.empty() ? "no label" : std::string(line.label);
-          out(host::escapedForTerminal(file + ", disk " + std::to_string(line.disk) + " (" +
-                                         label + "):") +
-                "\n");
+          out(host::escapedForTerminal(file + ", disk " + std::to_string(line.disk) + " (" + label +
+                                       "):") +
+              "\n");
         }
         out("  " + host::escapedForTerminal(line.text) + "\n");
         found = true;

@@ -49,7 +49,8 @@ Probe probeSource(const std::string& source) {
   if (probe.isRegular()) {
     probe.head = host::bytesAt(source, Probe::kHeadBytes, 0);
     probe.volumeDescriptor = host::bytesAt(source, 2048, kVolumeDescriptorAt);
-    if (probe.info.st_size >= 512) probe.tail = host::bytesAt(source, 512, probe.info.st_size - 512);
+    if (probe.info.st_size >= 512)
+      probe.tail = host::bytesAt(source, 512, probe.info.st_size - 512);
   }
   return probe;
 }

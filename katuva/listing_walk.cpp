@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "host/io.h"
@@ -40,8 +40,8 @@ bool dateNumber(std::string_view text, std::size_t& at, std::size_t most) {
 // True when a date (d-d-yy, d/d/yyyy, d.d.yy and the like) stands in `text`.
 bool hasDate(std::string_view text) {
   for (std::size_t start = 0; start < text.size(); ++start) {
-    if (text[start] < '0' || text[start] > '9' || (start > 0 && text[start - 1] >= '0' &&
-                                                   text[start - 1] <= '9')) {
+    if (text[start] < '0' || text[start] > '9' ||
+        (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9')) {
       continue;
     }
     std::size_t at = start;
@@ -77,7 +77,8 @@ void ListingWalker::feed(std::string_view bytes) {
     std::size_t end = bytes.find_first_of("\r\n", i);
     if (end == std::string_view::npos) end = bytes.size();
     const std::size_t run = end - i;
-    if (kept_.size() < kKeptBytes) kept_.append(bytes.substr(i, std::min(run, kKeptBytes - kept_.size())));
+    if (kept_.size() < kKeptBytes)
+      kept_.append(bytes.substr(i, std::min(run, kKeptBytes - kept_.size())));
     length_ += run;
     at_ += run;
     i = end;
@@ -172,10 +173,17 @@ bool listingLine(std::string_view line) {
   if (line[0] != ' ' && line[0] != '\t' && (hasDate(line) || contains(line, "<DIR>"))) {
     return true;  // an entry line, the most common kind
   }
-  const std::string_view marks[] = {kVolume,        "Volume Serial Number", "Directory of ",
-                                    "Directory for ", "File(s)",            "file(s)",
-                                    "Dir(s)",        "dir(s)",              "bytes free",
-                                    "Total files listed", "Total Files Listed"};
+  const std::string_view marks[] = {kVolume,
+                                    "Volume Serial Number",
+                                    "Directory of ",
+                                    "Directory for ",
+                                    "File(s)",
+                                    "file(s)",
+                                    "Dir(s)",
+                                    "dir(s)",
+                                    "bytes free",
+                                    "Total files listed",
+                                    "Total Files Listed"};
   for (std::string_view mark : marks) {
     if (contains(line, mark)) return true;
   }
@@ -187,11 +195,11 @@ void ListingFileTest::line(const WalkLine& line) {
   std::string_view text = line.text;
   if (!text.empty() && text.back() == '\x1a') text.remove_suffix(1);
   if (line.length > kLongestLine) {
-    reason_ = "line " + std::to_string(line.number) + " is longer than a listing's lines: " +
-              quotedLine(line.text, line.length);
+    reason_ = "line " + std::to_string(line.number) +
+              " is longer than a listing's lines: " + quotedLine(line.text, line.length);
   } else if (!listingLine(text)) {
-    reason_ = "line " + std::to_string(line.number) + " is no line of a DIR listing: " +
-              quotedLine(line.text, line.length);
+    reason_ = "line " + std::to_string(line.number) +
+              " is no line of a DIR listing: " + quotedLine(line.text, line.length);
   }
 }
 

@@ -49,17 +49,17 @@ class ListingWalker {
  private:
   void line(std::uint64_t end);
   std::function<void(const WalkLine&)> each_;
-  std::string kept_;                 // the current line's first bytes
-  std::uint64_t length_ = 0;         // its length so far
-  std::uint64_t begin_ = 0;          // where it began
-  std::uint64_t at_ = 0;             // bytes fed so far
-  std::uint64_t number_ = 0;         // lines told so far
-  bool pendingCr_ = false;           // the last byte fed was a CR: its line is told at the next
-  int disk_ = 0;                     // disks opened so far
-  bool open_ = false;                // a disk is open
-  int headings_ = 0;                 // lines after the volume line still to pass over
-  int lines_ = 0;                    // lines read for the open disk after its headings
-  std::string label_;                // the open disk's label
+  std::string kept_;          // the current line's first bytes
+  std::uint64_t length_ = 0;  // its length so far
+  std::uint64_t begin_ = 0;   // where it began
+  std::uint64_t at_ = 0;      // bytes fed so far
+  std::uint64_t number_ = 0;  // lines told so far
+  bool pendingCr_ = false;    // the last byte fed was a CR: its line is told at the next
+  int disk_ = 0;              // disks opened so far
+  bool open_ = false;         // a disk is open
+  int headings_ = 0;          // lines after the volume line still to pass over
+  int lines_ = 0;             // lines read for the open disk after its headings
+  std::string label_;         // the open disk's label
 };
 
 // Reads the file at `path` through a walker. Error when it cannot be read.

@@ -73,17 +73,17 @@ bool readChunks(const std::string& target, const std::function<void(std::string_
 // One pass over a file of the chain: its facts, its records, the blocks of the wanted labels
 // and whether it is a listing file.
 struct FileScanner {
-  std::size_t file;                                     // its place in the chain
+  std::size_t file;  // its place in the chain
   const std::function<bool(const std::string&)>& wanted;
-  std::unordered_set<std::string>& seen;                // labels whose first block is known
+  std::unordered_set<std::string>& seen;  // labels whose first block is known
   FileFacts facts;
   std::uint64_t records = 0;
   std::vector<FileBlock> blocks;
   ListingFileTest test;
   std::uint64_t blankBegin = 0;  // the start of the line before, when it was empty
   bool blankBefore = false;
-  bool inWanted = false;         // the open disk is one of the wanted labels
-  char last = 0;                 // the last byte that is not a trailing byte 26
+  bool inWanted = false;  // the open disk is one of the wanted labels
+  char last = 0;          // the last byte that is not a trailing byte 26
 
   void line(const WalkLine& line) {
     test.line(line);
@@ -176,7 +176,8 @@ void copyOld(host::ReplacingFile& file, const FileFacts& facts, int fd, std::uin
     std::string_view part(chunk.data(), static_cast<std::size_t>(got));
     if (!facts.hasCr) {
       converted.clear();
-      for (char c : part) converted += c == '\n' ? std::string_view("\r\n") : std::string_view(&c, 1);
+      for (char c : part)
+        converted += c == '\n' ? std::string_view("\r\n") : std::string_view(&c, 1);
       part = converted;
     }
     put(file, part, facts.target);
@@ -192,7 +193,8 @@ struct Change {
 };
 
 // True when writing the file anew with `changes` and `added` would give the same bytes.
-bool sameBytes(const FileFacts& facts, const std::vector<Change>& changes, const std::string& added) {
+bool sameBytes(const FileFacts& facts, const std::vector<Change>& changes,
+               const std::string& added) {
   if (!added.empty() || facts.kept != facts.size || !facts.lastLineEnded) return false;
   if (!facts.exists) return changes.empty();
   const int fd = ::open(facts.target.c_str(), O_RDONLY | O_CLOEXEC);
@@ -213,7 +215,8 @@ void rewrite(const FileFacts& facts, std::vector<Change> changes, const std::str
             [](const Change& a, const Change& b) { return a.begin < b.begin; });
   host::ReplacingFile file;
   if (!file.open(facts.target)) {
-    throw Error(facts.target + ": cannot be written (" + std::strerror(errno) + "); left as it was");
+    throw Error(facts.target + ": cannot be written (" + std::strerror(errno) +
+                "); left as it was");
   }
   const int fd = facts.exists ? ::open(facts.target.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (facts.exists && fd < 0) {
@@ -237,7 +240,8 @@ void rewrite(const FileFacts& facts, std::vector<Change> changes, const std::str
   }
   if (fd >= 0) ::close(fd);
   if (file.commit() != host::ReplaceStep::None) {
-    throw Error(facts.target + ": cannot be written (" + std::strerror(errno) + "); left as it was");
+    throw Error(facts.target + ": cannot be written (" + std::strerror(errno) +
+                "); left as it was");
   }
 }
 
@@ -274,7 +278,8 @@ int lockListing(const std::string& target) {
     }
     // the file locked must still be the one at the path (another run may have renamed a new
     // one over it meanwhile)
-    struct stat held {}, now {};
+    struct stat held {
+    }, now{};
     const bool there = ::stat(target.c_str(), &now) == 0;
     const bool same = onFolder ? !there
                                : there && ::fstat(fd, &held) == 0 && held.st_ino == now.st_ino &&
@@ -295,12 +300,14 @@ void checkOutputFile(const std::string& path, const std::vector<std::string>& so
     struct stat other {};
     if (source != kStandardStream && ::stat(source.c_str(), &other) == 0 &&
         other.st_dev == info.st_dev && other.st_ino == info.st_ino) {
-      throw Error(path + ": is also a SOURCE of this run; the listing file must be another file, "
+      throw Error(path +
+                  ": is also a SOURCE of this run; the listing file must be another file, "
                   "and this one is left as it is");
     }
   }
   std::unordered_set<std::string> none;
-  scanFile(path, 0, [](const std::string&) { return false; }, none);
+  scanFile(
+      path, 0, [](const std::string&) { return false; }, none);
 }
 
 std::string sequelName(const std::string& path, std::size_t n) {
@@ -312,7 +319,8 @@ std::string sequelName(const std::string& path, std::size_t n) {
   std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
   const std::string ext = stem.size() == name.size() ? "" : name.substr(stem.size());
   const std::string number = std::to_string(n);
-  if (stem.size() <= 8 && stem.size() + number.size() > 8) stem.resize(8 - std::min<std::size_t>(8, number.size()));
+  if (stem.size() <= 8 && stem.size() + number.size() > 8)
+    stem.resize(8 - std::min<std::size_t>(8, number.size()));
   return folder + stem + number + ext;
 }
 
@@ -372,7 +380,8 @@ UpdateReport ListingOutput::write(const std::vector<WrittenDisk>& disks,
       FileFacts next;
       next.target = host::outputTarget(sequelName(options_.outFile, facts_.size() + 1));
       if (::access(next.target.c_str(), F_OK) == 0) {
-        throw Error(next.target + ": is there already, after a missing file of the split listing; "
+        throw Error(next.target +
+                    ": is there already, after a missing file of the split listing; "
                     "left as it is");
       }
       facts_.push_back(next);

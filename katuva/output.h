@@ -34,28 +34,28 @@ struct FileBlock {
 
 // What a scan found of one file of the chain, for writing it anew.
 struct FileFacts {
-  std::string target;           // the file written (a link's target)
-  bool exists = false;          // it is there
-  bool hasCr = false;           // it holds a CR (else its LF lines are made CR LF)
-  std::uint64_t size = 0;       // its bytes
-  std::uint64_t kept = 0;       // its bytes without a trailing byte 26
-  bool lastLineEnded = true;    // its last kept byte ends a line (or it is empty)
+  std::string target;         // the file written (a link's target)
+  bool exists = false;        // it is there
+  bool hasCr = false;         // it holds a CR (else its LF lines are made CR LF)
+  std::uint64_t size = 0;     // its bytes
+  std::uint64_t kept = 0;     // its bytes without a trailing byte 26
+  bool lastLineEnded = true;  // its last kept byte ends a line (or it is empty)
 };
 
 // What a scan of the listing file (and its sequels) found.
 struct ListingScan {
-  std::vector<std::string> files;       // the chain: the listing file, then LIST2.TEM, ...
-  std::vector<std::uint64_t> records;   // records in each file as the analysers count them
-  std::vector<FileBlock> blocks;        // the first block of each label asked about
+  std::vector<std::string> files;      // the chain: the listing file, then LIST2.TEM, ...
+  std::vector<std::uint64_t> records;  // records in each file as the analysers count them
+  std::vector<FileBlock> blocks;       // the first block of each label asked about
 };
 
 // What an update did.
 struct UpdateReport {
-  std::size_t replaced = 0;            // blocks replaced where they stood
-  std::size_t unchanged = 0;           // blocks replaced by the same bytes
-  std::size_t appended = 0;            // disks appended
-  std::vector<std::string> written;    // the files written (or made)
-  std::vector<std::string> warnings;   // about the files (a file over its split size)
+  std::size_t replaced = 0;           // blocks replaced where they stood
+  std::size_t unchanged = 0;          // blocks replaced by the same bytes
+  std::size_t appended = 0;           // disks appended
+  std::vector<std::string> written;   // the files written (or made)
+  std::vector<std::string> warnings;  // about the files (a file over its split size)
 };
 
 // Error when `path` may not be written as a listing file: a device, a pipe or a folder, one of

@@ -52,7 +52,8 @@ std::vector<std::string> Gathered::lines(const std::string& prefix) const {
     if (key == kLabelWarning) {
       lines.push_back(prefix + std::to_string(kind.count) +
                       " labels were used by earlier disks of the listing file and were numbered "
-                      "(~2, ~3, ...): " + names);
+                      "(~2, ~3, ...): " +
+                      names);
     } else {
       lines.push_back(prefix + std::to_string(kind.count) + " times: " + kind.texts.front() +
                       " (and so for " + names + ")");

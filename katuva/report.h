@@ -32,8 +32,8 @@ class Gathered {
     std::vector<std::string> sources;  // the first kNamesShown SOURCEs
     std::size_t count = 0;
   };
-  std::vector<std::string> order_;        // kinds, as first met
-  std::map<std::string, Kind> kinds_;     // by key
+  std::vector<std::string> order_;     // kinds, as first met
+  std::map<std::string, Kind> kinds_;  // by key
   std::size_t count_ = 0;
 };
 
@@ -61,11 +61,11 @@ class Progress {
                           std::size_t width);
 
  private:
-  bool terminal_;                                   // standard error is a terminal
-  std::size_t total_;                               // SOURCEs in all
-  std::chrono::steady_clock::time_point start_;     // when the run began
-  std::chrono::steady_clock::time_point shownAt_;   // when the line was last drawn
-  bool shown_ = false;                              // the line is on the screen
+  bool terminal_;                                  // standard error is a terminal
+  std::size_t total_;                              // SOURCEs in all
+  std::chrono::steady_clock::time_point start_;    // when the run began
+  std::chrono::steady_clock::time_point shownAt_;  // when the line was last drawn
+  bool shown_ = false;                             // the line is on the screen
 };
 
 }  // namespace katuva

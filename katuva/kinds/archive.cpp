@@ -175,8 +175,8 @@ constexpr std::size_t kVolumeIdAt = 40;
 constexpr std::size_t kVolumeIdLength = 32;
 
 // The extensions compressed files go by, lower case.
-constexpr const char* kCompressedExtensions[] = {"gz",  "xz", "bz2", "zst", "z",   "lz",
-                                                 "lz4", "lzo", "lzma", "bz", "zstd"};
+constexpr const char* kCompressedExtensions[] = {"gz",  "xz",  "bz2",  "zst", "z",   "lz",
+                                                 "lz4", "lzo", "lzma", "bz",  "zstd"};
 
 // The file name of a path, without its folder.
 std::string baseName(const std::string& path) {
@@ -258,9 +258,8 @@ bool testArchive(const Probe& probe) {
                    (head[4] == 'h' || head[4] == 'z') && head[6] == '-';
   return probe.startsWith("7z\xBC\xAF\x27\x1C") || probe.startsWith("Rar!\x1A\x07") ||
          probe.startsWith(std::string("MSCF\0\0\0\0", 8)) || lha || bytesAt(probe, 257, "ustar") ||
-         probe.startsWith("070707") || probe.startsWith("070701") ||
-         probe.startsWith("070702") || probe.startsWith("\xC7\x71") ||
-         probe.startsWith("\x71\xC7") || probe.startsWith("xar!") ||
+         probe.startsWith("070707") || probe.startsWith("070701") || probe.startsWith("070702") ||
+         probe.startsWith("\xC7\x71") || probe.startsWith("\x71\xC7") || probe.startsWith("xar!") ||
          probe.startsWith("!<arch>\n");
 }
 
@@ -271,9 +270,12 @@ std::vector<Disk> readArchive(const Probe& probe, const Options& options) {
 // gzip, bzip2, xz, zstd, lzip, lz4, lzop and compress (.Z), known by their marks.
 bool testCompressed(const Probe& probe) {
   return probe.startsWith("\x1F\x8B") || probe.startsWith("BZh") ||
-         probe.startsWith(std::string("\xFD" "7zXZ\0", 6)) || probe.startsWith("\x28\xB5\x2F\xFD") ||
-         probe.startsWith("LZIP") || probe.startsWith("\x04\x22\x4D\x18") ||
-         probe.startsWith("\x89LZO") || probe.startsWith("\x1F\x9D");
+         probe.startsWith(std::string("\xFD"
+                                      "7zXZ\0",
+                                      6)) ||
+         probe.startsWith("\x28\xB5\x2F\xFD") || probe.startsWith("LZIP") ||
+         probe.startsWith("\x04\x22\x4D\x18") || probe.startsWith("\x89LZO") ||
+         probe.startsWith("\x1F\x9D");
 }
 
 // A compressed archive (tar.gz) is read as the archive; a compressed disk image as the image,

@@ -19,7 +19,7 @@ namespace katuva {
 
 namespace {
 
-constexpr std::size_t kBlock = 4096;                       // the unit of a hole
+constexpr std::size_t kBlock = 4096;                            // the unit of a hole
 constexpr std::uint64_t kRoomMargin = std::uint64_t{64} << 20;  // left free on the disk
 
 // `text` with every `from` replaced by `to`.

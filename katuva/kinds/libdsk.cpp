@@ -1,5 +1,7 @@
 // Floppy images of the kinds libdsk reads (TeleDisk, CopyQM, APRIDISK, CFI), converted to a raw
 // image with dsktrans in a private temporary folder and read from there with mdir.
+#include "katuva/kinds/libdsk.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +10,6 @@
 #include "host/tempdir.h"
 #include "katuva/error.h"
 #include "katuva/kinds.h"
-#include "katuva/kinds/libdsk.h"
 #include "katuva/mdir.h"
 
 namespace katuva {

@@ -92,7 +92,8 @@ std::vector<Disk> readYdsk(const Probe& probe, const Options&) {
 }
 
 bool testSap(const Probe& probe) {
-  return probe.head.size() > 34 && probe.head.compare(1, 33, "SYSTEME D'ARCHIVAGE PUKALL S.A.P.") == 0;
+  return probe.head.size() > 34 &&
+         probe.head.compare(1, 33, "SYSTEME D'ARCHIVAGE PUKALL S.A.P.") == 0;
 }
 std::vector<Disk> readSap(const Probe& probe, const Options&) {
   return readLibdskImage(probe.source, "sap", "SAP");

@@ -14,8 +14,8 @@ inline bool fatBootSector(const std::string& head) {
   const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(head[at]); };
   const bool jump = (byte(0) == 0xEB && byte(2) == 0x90) || byte(0) == 0xE9;
   const unsigned sectorSize = byte(11) | (byte(12) << 8);
-  const bool bpb = sectorSize >= 128 && sectorSize <= 4096 && (sectorSize & (sectorSize - 1)) == 0 &&
-                   (byte(16) == 1 || byte(16) == 2);
+  const bool bpb = sectorSize >= 128 && sectorSize <= 4096 &&
+                   (sectorSize & (sectorSize - 1)) == 0 && (byte(16) == 1 || byte(16) == 2);
   const bool dos1 = byte(512) >= 0xF8 && byte(513) == 0xFF && byte(514) == 0xFF;
   return (jump && bpb) || dos1;
 }

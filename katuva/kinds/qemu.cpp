@@ -54,19 +54,19 @@ std::uint64_t virtualSize(const std::string& json) {
 }
 
 // The image at `probe`, of qemu's format `format` and known to people as `kind`, as its disks.
-std::vector<Disk> readWithQemu(const Probe& probe, const Options& options, const std::string& format,
-                               const std::string& kind) {
+std::vector<Disk> readWithQemu(const Probe& probe, const Options& options,
+                               const std::string& format, const std::string& kind) {
   const std::string source = safeArgument(probe.source);
   const host::Ending info = runQemuImg({"info", "-U", "--output=json", "-f", format, source});
   if (!info.started && info.startError == ENOENT) {
-    throw missingTool(probe.source + ": cannot read " + kind +
-                          " images: qemu-img (qemu-utils) is not installed",
-                      "qemu-img", "qemu-utils");
+    throw missingTool(
+        probe.source + ": cannot read " + kind + " images: qemu-img (qemu-utils) is not installed",
+        "qemu-img", "qemu-utils");
   }
   if (!info.succeeded()) {
-    throw Error(probe.source + ": qemu-img cannot read this " + kind + " image" +
-                    firstLine(info.err),
-                ErrorKind::Damaged);
+    throw Error(
+        probe.source + ": qemu-img cannot read this " + kind + " image" + firstLine(info.err),
+        ErrorKind::Damaged);
   }
   const std::uint64_t size = virtualSize(info.out);
   if (size > kLargestDisk) {
@@ -83,9 +83,9 @@ std::vector<Disk> readWithQemu(const Probe& probe, const Options& options, const
   const host::Ending convert =
       runQemuImg({"convert", "-U", "-q", "-f", format, "-O", "raw", source, raw});
   if (!convert.succeeded()) {
-    throw Error(probe.source + ": qemu-img cannot convert this " + kind + " image" +
-                    firstLine(convert.err),
-                ErrorKind::Damaged);
+    throw Error(
+        probe.source + ": qemu-img cannot convert this " + kind + " image" + firstLine(convert.err),
+        ErrorKind::Damaged);
   }
   try {
     return readExtracted(raw, probe.source, options);
@@ -133,7 +133,8 @@ bool testQcow(const Probe& probe) {
   return probe.startsWith("QFI\xFB");
 }
 std::vector<Disk> readQcow(const Probe& probe, const Options& options) {
-  const bool one = probe.head.size() >= 8 && probe.head.compare(4, 4, std::string("\0\0\0\1", 4)) == 0;
+  const bool one =
+      probe.head.size() >= 8 && probe.head.compare(4, 4, std::string("\0\0\0\1", 4)) == 0;
   return readWithQemu(probe, options, one ? "qcow" : "qcow2", one ? "qcow" : "qcow2");
 }
 

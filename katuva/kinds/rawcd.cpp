@@ -26,10 +26,10 @@ constexpr off_t kLargestSheet = 64 * 1024;
 
 // Where the data track lies in a file and how its sectors are laid out.
 struct Track {
-  std::string file;          // the file holding it
-  std::uint64_t start = 0;   // its first sector
+  std::string file;         // the file holding it
+  std::uint64_t start = 0;  // its first sector
   std::size_t sectorSize = 2352;
-  std::size_t dataAt = 0;    // 0 in a raw sector: from its mode byte
+  std::size_t dataAt = 0;  // 0 in a raw sector: from its mode byte
 };
 
 // The 2048 data bytes of the sector at the start of `sector` (size bytes), or none when the

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::size_t first = bytes.find('\0');
   const std::size_t second = first == std::string::npos ? first : bytes.find('\0', first + 1);
   const std::string pattern = bytes.substr(0, first);
-  const std::string name = first == std::string::npos ? "" : bytes.substr(first + 1, second - first - 1);
+  const std::string name =
+      first == std::string::npos ? "" : bytes.substr(first + 1, second - first - 1);
   const std::string ext = second == std::string::npos ? "" : bytes.substr(second + 1, 3);
   const bool hit = katuva::matchesPattern(pattern, name, ext);
   std::string lower = pattern;

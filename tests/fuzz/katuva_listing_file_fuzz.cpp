@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   katuva::ListingWalker walker([&](const katuva::WalkLine& line) {
     ++lines;
     FUZZ_CHECK(line.number == lines, "lines are told in order");
-    FUZZ_CHECK(line.begin >= last && line.end <= bytes.size() && line.begin + line.length <= line.end,
-               "a line lies within the bytes, after the one before");
+    FUZZ_CHECK(
+        line.begin >= last && line.end <= bytes.size() && line.begin + line.length <= line.end,
+        "a line lies within the bytes, after the one before");
     FUZZ_CHECK(line.text.size() <= katuva::kKeptBytes, "a line is kept to its first bytes");
     last = line.end;
   });

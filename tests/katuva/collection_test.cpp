@@ -54,10 +54,11 @@ TEST(KeepGoing, ABadSourceIsNamedAndLeftOutAndTheOthersWritten) {
   const std::string out = tmp / "LIST.TEM";
   const Result result = runKatuva({"-k", "-o", out, "--disk-size", "362496", one, bad, two});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "katuva: " + bad + ": neither a folder nor a FAT disk image; left out\n"
-                        "katuva: 2 sources read, 2 disks written, 7 records, 1 left out, 0 "
-                        "warnings\n"
-                        "katuva: 1 of 3 sources left out\n");
+  EXPECT_EQ(result.err, "katuva: " + bad +
+                            ": neither a folder nor a FAT disk image; left out\n"
+                            "katuva: 2 sources read, 2 disks written, 7 records, 1 left out, 0 "
+                            "warnings\n"
+                            "katuva: 1 of 3 sources left out\n");
   EXPECT_EQ(readBytes(out), listingOf(one) + listingOf(two));
   // without -k the first bad SOURCE ends the run and the file stays as it was
   const Result strict = runKatuva({"-o", out, one, bad, two});
@@ -70,25 +71,28 @@ TEST(Replace, ADiskOfALabelInTheFileIsReplacedWhereItStands) {
   TempDir tmp;
   const std::string games = diskFolder(tmp, "games", 1), work = diskFolder(tmp, "work", 2);
   const std::string out = tmp / "LIST.TEM";
-  const std::string old = "\r\n Volume in drive A is OLD\r\n Directory of  A:\\\r\n\r\n"
-                          "OLD      TXT       10  01-01-90  12:00a\r\n"
-                          "        1 File(s)            1000 bytes free\r\n";
+  const std::string old =
+      "\r\n Volume in drive A is OLD\r\n Directory of  A:\\\r\n\r\n"
+      "OLD      TXT       10  01-01-90  12:00a\r\n"
+      "        1 File(s)            1000 bytes free\r\n";
   writeBytes(out, old);
-  const std::vector<std::string> run = {"--replace", "-o", out, "--disk-size", "362496", games,
-                                        work};
+  const std::vector<std::string> run = {"--replace", "-o",  out, "--disk-size",
+                                        "362496",    games, work};
   ASSERT_EQ(runKatuva(run).status, 0);
   const std::string first = readBytes(out);
   EXPECT_EQ(first, old + listingOf(games) + listingOf(work));
   // the same command again leaves every byte (and the file itself) as it was
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   ::stat(out.c_str(), &before);
   const Result again = runKatuva(run);
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(readBytes(out), first);
   ::stat(out.c_str(), &after);
   EXPECT_EQ(before.st_ino, after.st_ino);
-  EXPECT_EQ(again.err, "katuva: 2 sources read, 2 disks written (0 replaced, 2 unchanged, 0 "
-                       "appended), 7 records, 0 left out, 0 warnings\n");
+  EXPECT_EQ(again.err,
+            "katuva: 2 sources read, 2 disks written (0 replaced, 2 unchanged, 0 "
+            "appended), 7 records, 0 left out, 0 warnings\n");
   // a disk that changed takes its old place; the disks before and after stay byte for byte
   diskFolder(tmp, "games", 3);
   ASSERT_EQ(runKatuva({"--replace", "-o", out, "--disk-size", "362496", games}).status, 0);
@@ -130,15 +134,19 @@ TEST(OutputFile, AnImageAScriptOrASourceIsRefusedAndLeftAsItIs) {
     std::string why;  // after "katuva: FILE: "
   } cases[] = {
       {image, {disk}, "not a listing file (line 1 is no line of a DIR listing: \""},
-      {tmp / "run.sh", {disk},
+      {tmp / "run.sh",
+       {disk},
        "not a listing file (line 1 is no line of a DIR listing: \"#!/bin/sh\"); -o takes a "
        "missing or empty file or a listing file, and this one is left as it is\n"},
-      {tmp / "long.tem", {disk},
+      {tmp / "long.tem",
+       {disk},
        "not a listing file (line 1 is longer than a listing's lines: \"" + std::string(80, 'L') +
            "...\" (300 characters)); -o takes a missing or empty file or a listing file, and "
            "this one is left as it is\n"},
-      {image, {image}, "is also a SOURCE of this run; the listing file must be another file, and "
-                       "this one is left as it is\n"},
+      {image,
+       {image},
+       "is also a SOURCE of this run; the listing file must be another file, and "
+       "this one is left as it is\n"},
   };
   for (const auto& c : cases) {
     const std::string before = readBytes(c.file);
@@ -157,11 +165,12 @@ TEST(OutputFile, AnImageAScriptOrASourceIsRefusedAndLeftAsItIs) {
 }
 
 TEST(OutputFile, TheListingFileTestReadsLinesOfEveryEra) {
-  const std::string dos6 = " Volume in drive C is MS-DOS_6\r\n Volume Serial Number is 1E4F-2A17\r\n"
-                           " Directory of C:\\\r\n\r\nCOMMAND  COM        54,645 05-31-94   6:22a\r\n"
-                           "DOS          <DIR>        05-31-94   6:22a\r\n"
-                           "        2 file(s)         54,645 bytes\r\n"
-                           "                    42,123,264 bytes free\r\n\x1a";
+  const std::string dos6 =
+      " Volume in drive C is MS-DOS_6\r\n Volume Serial Number is 1E4F-2A17\r\n"
+      " Directory of C:\\\r\n\r\nCOMMAND  COM        54,645 05-31-94   6:22a\r\n"
+      "DOS          <DIR>        05-31-94   6:22a\r\n"
+      "        2 file(s)         54,645 bytes\r\n"
+      "                    42,123,264 bytes free\r\n\x1a";
   EXPECT_EQ(katuva::notAListingFile(dos6), "");
   const std::string exe("MZ\x90\0\3\0\0\0", 8);
   EXPECT_EQ(katuva::notAListingFile(exe), "line 1 is no line of a DIR listing: \"" + exe + "\"");
@@ -237,7 +246,8 @@ TEST(OutputFile, ARunWaitsForTheLockAndSaysSoOnce) {
   ::close(pipe[0]);
   EXPECT_EQ(said, "katuva: " + out +
                       " is being written by another katuva run; waiting for it to finish\n"
-                      "katuva: " + (tmp / "disk") +
+                      "katuva: " +
+                      (tmp / "disk") +
                       ": 100 bytes in files; listed as a 360 KB floppy (362496 bytes), 362396 "
                       "bytes free\n");
   EXPECT_NE(readBytes(out).find(" Volume in drive A is DISK"), std::string::npos);
@@ -274,16 +284,18 @@ TEST(OutputFile, A512MegabyteListingIsAppendedToInFlatMemory) {
 TEST(Warnings, ManyOfOneKindMakeOneLine) {
   TempDir tmp;
   std::vector<std::string> args = {"-o", tmp / "LIST.TEM", "--disk-size", "362496"};
-  for (int i = 0; i < 7; ++i) args.push_back(diskFolder(tmp, "s" + std::to_string(i) + "/games", 1));
+  for (int i = 0; i < 7; ++i)
+    args.push_back(diskFolder(tmp, "s" + std::to_string(i) + "/games", 1));
   const Result result = runKatuva(args);
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "katuva: warning: 6 labels were used by earlier disks of the listing file "
-                        "and were numbered (~2, ~3, ...): " +
-                            (tmp / "s1/games") + ", " + (tmp / "s2/games") + ", " +
-                            (tmp / "s3/games") + ", " + (tmp / "s4/games") + ", " +
-                            (tmp / "s5/games") + " and 1 more\n"
-                            "katuva: 7 sources read, 7 disks written, 21 records, 0 left out, 6 "
-                            "warnings\n");
+  EXPECT_EQ(result.err,
+            "katuva: warning: 6 labels were used by earlier disks of the listing file "
+            "and were numbered (~2, ~3, ...): " +
+                (tmp / "s1/games") + ", " + (tmp / "s2/games") + ", " + (tmp / "s3/games") + ", " +
+                (tmp / "s4/games") + ", " + (tmp / "s5/games") +
+                " and 1 more\n"
+                "katuva: 7 sources read, 7 disks written, 21 records, 0 left out, 6 "
+                "warnings\n");
 }
 
 TEST(Warnings, TheProgressLineFitsTheTerminal) {
@@ -318,13 +330,16 @@ TEST(Find, EntriesByPatternGroupedByDisk) {
     int status;
     std::string out;
   } cases[] = {
-      {{"chess"}, 0,
+      {{"chess"},
+       0,
        cat + ", disk 1 (GAMES):\n  CHESS    EXE    40000  10-20-85  12:00p\n" + cat +
            ", disk 2 (no label):\n  OLDCHESS DAT     1234  02-03-88  09:15a\n"},
-      {{"*.txt", "b?dget.*"}, 0,
+      {{"*.txt", "b?dget.*"},
+       0,
        cat + ", disk 1 (GAMES):\n  README   TXT      512  01-01-86  01:00p\n" + cat +
            ", disk 3 (WORK, A):\n  BUDGET   WK1   260000  02-02-86  10:00a\n"},
-      {{"*."}, 0,
+      {{"*."},
+       0,
        cat + ", disk 2 (no label):\n  DOCS         <DIR>     02-03-88  09:15a\n" + cat +
            ", disk 3 (WORK, A):\n  NOTE                12  03-04-90  11:00p\n"},
       {{"File(s)"}, 1, ""},  // summary lines are no entries
@@ -343,7 +358,8 @@ TEST(Find, EntriesByPatternGroupedByDisk) {
   const Result two = runKatuva({"find", "readme.*", "-f", tmp / "gone.tem", "-f", cat});
   EXPECT_EQ(two.status, 2);
   EXPECT_EQ(two.out, cat + ", disk 1 (GAMES):\n  README   TXT      512  01-01-86  01:00p\n");
-  EXPECT_EQ(two.err, "katuva: " + (tmp / "gone.tem") + ": cannot be read (No such file or directory)\n");
+  EXPECT_EQ(two.err,
+            "katuva: " + (tmp / "gone.tem") + ": cannot be read (No such file or directory)\n");
   EXPECT_EQ(runKatuva({"find"}).status, 2);
 }
 
@@ -371,12 +387,14 @@ TEST(Find, DosWildcardsAndPlainText) {
     const char* ext;
     bool hit;
   } cases[] = {
-      {"*.*", "NOTE", "", true},      {"*.*", "A", "TXT", true},   {"*", "A", "TXT", true},
-      {"*.", "NOTE", "", true},       {"*.", "A", "TXT", false},   {"a*", "ABC", "", true},
-      {"?BC.TXT", "ABC", "TXT", true}, {"?BC.TXT", "AABC", "TXT", false},
+      {"*.*", "NOTE", "", true},        {"*.*", "A", "TXT", true},
+      {"*", "A", "TXT", true},          {"*.", "NOTE", "", true},
+      {"*.", "A", "TXT", false},        {"a*", "ABC", "", true},
+      {"?BC.TXT", "ABC", "TXT", true},  {"?BC.TXT", "AABC", "TXT", false},
       {"*C*.T?T", "ABCD", "TXT", true}, {"chess", "OLDCHESS", "DAT", true},
-      {"s.e", "CHESS", "EXE", true},  {"ss.d", "CHESS", "EXE", false}, {"*.BAS", "X", "BA", false},
-      {"**a**", "XAY", "", true},     {"x.y.*", "X", "Y", false},
+      {"s.e", "CHESS", "EXE", true},    {"ss.d", "CHESS", "EXE", false},
+      {"*.BAS", "X", "BA", false},      {"**a**", "XAY", "", true},
+      {"x.y.*", "X", "Y", false},       {"*", "*C@S", "", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(katuva::matchesPattern(c.pattern, c.name, c.ext), c.hit)

@@ -73,8 +73,10 @@ TEST(Collection, ArchivesOfFloppyImagesGiveTheFloppiesOwnDisks) {
       {"two.tar.bz2", "bsdtar -cjf two.tar.bz2 games.img work.img", true},
       {"two.tar.zst", "bsdtar --zstd -cf two.tar.zst games.img work.img", true},
       {"two.cpio", "bsdtar -cf two.cpio --format newc games.img work.img", true},
-      {"nested.zip", "mkdir -p n && zip -q n/one.zip games.img && zip -q n/two.zip work.img && "
-                     "cd n && zip -q ../nested.zip one.zip two.zip", true},
+      {"nested.zip",
+       "mkdir -p n && zip -q n/one.zip games.img && zip -q n/two.zip work.img && "
+       "cd n && zip -q ../nested.zip one.zip two.zip",
+       true},
       {"games.img.gz", "gzip -c games.img >games.img.gz", false},
       {"games.ima.xz", "xz -c games.img >games.ima.xz", false},
       {"games.img.bz2", "bzip2 -c games.img >games.img.bz2", false},
@@ -129,14 +131,15 @@ TEST(Collection, HardDiskImagesOfVirtualMachinesGiveTheRawImagesDisks) {
   const std::string hd = tmp / "hd.img";
   shell("truncate -s 5M " + q(hd) +
         " && printf 'label: dos\\nstart=2048, size=1440, type=1\\nstart=4096, size=2880, "
-        "type=1\\n' | sfdisk -q " + q(hd) + " && dd if=" + q(f.games) + " of=" + q(hd) +
+        "type=1\\n' | sfdisk -q " +
+        q(hd) + " && dd if=" + q(f.games) + " of=" + q(hd) +
         " bs=512 seek=2048 conv=notrunc && dd if=" + q(f.work) + " of=" + q(hd) +
         " bs=512 seek=4096 conv=notrunc");
   const std::string raw = listingOf({hd});
   ASSERT_NE(raw.find(" Volume in drive A is WORK"), std::string::npos) << raw;
-  const char* formats[][2] = {{"hd.vhd", "-O vpc"},           {"fixed.vhd", "-O vpc -o subformat=fixed"},
-                              {"hd.qcow2", "-O qcow2"},       {"hd.vmdk", "-O vmdk"},
-                              {"hd.vdi", "-O vdi"},           {"hd.vhdx", "-O vhdx"}};
+  const char* formats[][2] = {{"hd.vhd", "-O vpc"},     {"fixed.vhd", "-O vpc -o subformat=fixed"},
+                              {"hd.qcow2", "-O qcow2"}, {"hd.vmdk", "-O vmdk"},
+                              {"hd.vdi", "-O vdi"},     {"hd.vhdx", "-O vhdx"}};
   for (const auto& format : formats) {
     shell("qemu-img convert -f raw " + std::string(format[1]) + " " + q(hd) + " " +
           q(tmp / format[0]));
@@ -167,8 +170,8 @@ std::string rawCd(const std::string& iso, int mode) {
   std::string raw;
   const std::string sync("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00", 12);
   for (std::size_t s = 0; s * 2048 < iso.size(); ++s) {
-    std::string sector = sync + std::string{'\0', '\2', static_cast<char>(s % 75),
-                                            static_cast<char>(mode)};
+    std::string sector =
+        sync + std::string{'\0', '\2', static_cast<char>(s % 75), static_cast<char>(mode)};
     if (mode == 2) sector += std::string(8, '\0');  // the XA subheader
     sector += iso.substr(s * 2048, 2048);
     sector.resize(2352, '\0');
@@ -190,16 +193,18 @@ TEST(Collection, RawCdImagesAndTheirCueSheetsAreReadAsTheIsoImage) {
   writeBytes(tmp / "mode1.bin", rawCd(readBytes(tmp / "cd.iso"), 1));
   writeBytes(tmp / "mode2.bin", rawCd(readBytes(tmp / "cd.iso"), 2));
   // a sheet made on another machine names its file with a folder there
-  writeBytes(tmp / "game.cue", "REM made elsewhere\r\nFILE \"D:\\RIPS\\MODE2.BIN\" BINARY\r\n"
-                               "  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
-                               "  TRACK 02 AUDIO\r\n    INDEX 01 00:10:00\r\n");
+  writeBytes(tmp / "game.cue",
+             "REM made elsewhere\r\nFILE \"D:\\RIPS\\MODE2.BIN\" BINARY\r\n"
+             "  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
+             "  TRACK 02 AUDIO\r\n    INDEX 01 00:10:00\r\n");
   fs::rename(tmp / "mode2.bin", tmp / "MODE2.BIN");
   for (const std::string& source : {tmp / "mode1.bin", tmp / "MODE2.BIN", tmp / "game.cue"}) {
     const Result result = runKatuva({"-o", "-", source});
     EXPECT_EQ(result.status, 0) << source << ": " << result.err;
     EXPECT_EQ(result.out, iso) << source;
   }
-  writeBytes(tmp / "lost.cue", "FILE \"gone.bin\" BINARY\n TRACK 01 MODE1/2352\n INDEX 01 00:00:00\n");
+  writeBytes(tmp / "lost.cue",
+             "FILE \"gone.bin\" BINARY\n TRACK 01 MODE1/2352\n INDEX 01 00:00:00\n");
   const Result lost = runKatuva({"-o", "-", tmp / "lost.cue"});
   EXPECT_EQ(lost.status, 1);
   EXPECT_EQ(lost.err, "katuva: " + (tmp / "lost.cue") + ": the file it names, " +
