@@ -132,7 +132,8 @@ TEST(Mdir, AHugeFigureEndsTheRunWithOneLine) {
   FakeMdir fake(mdirText("", "   99 999 999 999 999 999 999 bytes free\n"));
   TempDir tmp;
   writeSizedFile(tmp.path / "disk.img", 1024);
-  std::ofstream(tmp.path / "LIST.TEM", std::ios::binary) << "KEEP     TXT       10  01-01-90  12:00a\r\n";
+  std::ofstream(tmp.path / "LIST.TEM", std::ios::binary)
+      << "KEEP     TXT       10  01-01-90  12:00a\r\n";
   Result result = runKatuva({"-o", (tmp.path / "LIST.TEM").string(), (tmp.path / "disk.img")});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "katuva: " + (tmp.path / "disk.img").string() +
