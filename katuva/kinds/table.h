@@ -16,7 +16,6 @@ SOURCE_KIND(Qrst, "qrst")                // "QRST\0" at byte 0 (libdsk_images.cp
 SOURCE_KIND(Ydsk, "ydsk")                // "<CPM_Disk>" at byte 0 (libdsk_images.cpp)
 SOURCE_KIND(Sap, "sap")                  // "SYSTEME D'ARCHIVAGE PUKALL" at byte 1 (libdsk_images)
 SOURCE_KIND(Myz80, "myz80")              // 256 bytes 0xE5 at byte 0 (libdsk_images.cpp)
-SOURCE_KIND(Jv3, "jv3")                  // *.jv3, or a table of JV3 sector headers (libdsk_images)
 SOURCE_KIND(Iso9660, "iso9660")          // "CD001" at byte 32769 (archive.cpp, libarchive)
 SOURCE_KIND(RawCd, "rawcd")              // a raw CD sector's sync bytes at byte 0 (rawcd.cpp)
 SOURCE_KIND(CueSheet, "cue")             // a file named *.cue (rawcd.cpp)
@@ -29,6 +28,7 @@ SOURCE_KIND(Vmdk, "vmdk")                // "KDMV", "COWD" or a text descriptor 
 SOURCE_KIND(Qcow, "qcow")                // "QFI\xfb" at byte 0 (qemu.cpp, qemu-img)
 SOURCE_KIND(Vdi, "vdi")                  // 0xBEDA107F at byte 64 (qemu.cpp, qemu-img)
 SOURCE_KIND(Partitioned, "partitioned")  // an MBR or GPT partition table (libblkid)
+SOURCE_KIND(Jv3, "jv3")                  // *.jv3, or a table of JV3 sector headers (libdsk_images)
 SOURCE_KIND(Simh, "simh")                // a whole number of SIMH tracks (libdsk_images.cpp)
 SOURCE_KIND(NanoWasp, "nanowasp")        // 409,600 bytes (libdsk_images.cpp)
 SOURCE_KIND(Fat, "fat")                  // a FAT image or block device, read by mdir
