@@ -67,8 +67,15 @@ struct Where {
   }
 };
 
-// The failure for an errno of opening a file to write.
+// The failure for an errno of opening a file to write. Another user's link in a shared folder
+// is named.
 Failure createFailure(int err, const Where& where) {
+  if (err == EACCES) {
+    const std::string refusal = host::refusalOf(where.path);
+    if (!refusal.empty()) {
+      return Failure("Path/File access error", std::string(where.name) + ": " + refusal);
+    }
+  }
   const std::string why = where.text() + ": " + std::strerror(err);
   if (err == ENOENT || err == ENOTDIR) return Failure("Path not found", why);
   if (err == EACCES || err == EROFS || err == EPERM) return Failure("Path/File access error", why);
@@ -558,6 +565,15 @@ void FileTable::abandonAll() {
       // the run is ending already; its own failure is the one to tell
     }
   }
+  lock_.release();
+}
+
+bool FileTable::lockFile(std::string_view name) {
+  lock_.release();
+  if (name.empty() || isPrinterName(name)) return true;
+  const std::string path = names_.hostPath(name);
+  if (path.empty() || path.back() == '/' || name.back() == ':') return true;
+  return lock_.tryLock(path) != host::LockOutcome::Busy;
 }
 
 void FileTable::setDeviceWidth(std::string_view device, int width) {

@@ -144,6 +144,13 @@ void Printer::reachFile() {
     }
   }
   fd_ = host::openOutputFile(target_, O_WRONLY | O_CREAT | O_APPEND);
+  if (fd_ < 0 && errno == EACCES) {
+    const std::string refusal = host::refusalOf(target_);
+    if (!refusal.empty()) {
+      throw Failure("Path/File access error", "printer file DOS_LPT1=" + target_ + ": " + refusal);
+    }
+    errno = EACCES;
+  }
   if (fd_ < 0) {
     throw Failure("Device Unavailable",
                   "printer file DOS_LPT1=" + target_ + ": " + std::strerror(errno));

@@ -10,7 +10,9 @@
 #include <iostream>
 #include <iterator>
 
+#include "host/escape.h"
 #include "host/io.h"
+#include "host/lock.h"
 #include "host/replace.h"
 #include "katuva/error.h"
 #include "katuva/options.h"
@@ -39,6 +41,19 @@ bool readWhole(const std::string& path, std::string& content) {
       break;
   }
   throw Error(path + ": cannot be read (" + std::strerror(file.error) + ")");
+}
+
+// Locks the listing file at target for the append, saying once when another run holds it. A
+// link of another user's in a shared folder is refused; a file that cannot be locked (a file
+// system without locks) is written unlocked.
+void lockListing(host::FileLock& lock, const std::string& path, const std::string& target) {
+  const auto waiting = [&path] {
+    std::cerr << "katuva: " << host::escapedForTerminal(path)
+              << ": in use by another run; waiting for it\n";
+  };
+  if (lock.lock(target, waiting) == host::LockOutcome::Locked) return;
+  const std::string refusal = host::refusalOf(path);
+  if (!refusal.empty()) throw Error(path + ": not written: " + refusal + "; left as it was");
 }
 
 // All of standard input.
@@ -109,6 +124,8 @@ void appendToFile(const std::string& path, const std::string& added) {
     return;
   }
   const std::string target = host::outputTarget(path);
+  host::FileLock lock;  // held from the read to the rename: parallel runs append in turn
+  lockListing(lock, path, target);
   std::string old;
   readWhole(target, old);
   if (host::replaceFile(target, appendedContent(old, added)) != host::ReplaceStep::None) {
