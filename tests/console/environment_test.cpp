@@ -119,6 +119,13 @@ TEST(Environment, AWarningEscapesC0DelAndC1ControlsOfTheValue) {
               std::string("katuvc: DOS_TICK_MS=") + shown +
                   " is not a number of milliseconds 0-10000; using 5\n");
   }
+  ScopedVariable tick("DOS_TICK_MS", nullptr);
+  ScopedVariable clock2("DOS_CLOCK",
+                        "1986-03-14 \xc2\x9b"
+                        "2J\x1b]0;pwn\x07");
+  EXPECT_EQ(readEnvironment().warnings,
+            "katuvc: DOS_CLOCK=1986-03-14 \\xc2\\x9b2J\\x1b]0;pwn\\x07 is not a date and time "
+            "YYYY-MM-DD HH:MM:SS; using the system clock\n");
 }
 
 TEST(Environment, APrinterTimeLimitInSecondsOrOneWarning) {
