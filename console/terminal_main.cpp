@@ -80,7 +80,7 @@ void endByInterrupt() {
 // Runs body on a console on the terminal; the terminal is restored before the status returns.
 int runOnTerminal(const ProgramInfo& info, const TermInfo& term,
                   const std::function<void(Console&)>& body) {
-  ConsoleOptions options = ConsoleOptions::fromEnvironment(info.name);
+  ConsoleOptions options = ConsoleOptions::fromEnvironment(info.name, stderr, info.usesHostFiles);
   auto backend = std::make_unique<TerminalBackend>(info, term, charsetOfLocale());
   TerminalBackend* terminal = backend.get();
   const bool interactive = terminal->inTty();
