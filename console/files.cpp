@@ -62,9 +62,9 @@ struct Where {
   const HostNames& names;
   std::string_view name;    // the DOS name
   const std::string& path;  // the host path it gave
-  std::string text() const {
-    return std::string(name) + " (" + names.whereLooked(name, path) + ")";
-  }
+  std::string text() const { return shown() + " (" + names.whereLooked(name, path) + ")"; }
+  // The name as the host writes it (a typed "é" as the locale's character).
+  std::string shown() const { return names.hostSpelling(name); }
 };
 
 // The failure for an errno of opening a file to write. Another user's link in a shared folder
@@ -73,7 +73,7 @@ Failure createFailure(int err, const Where& where) {
   if (err == EACCES) {
     const std::string refusal = host::refusalOf(where.path);
     if (!refusal.empty()) {
-      return Failure("Path/File access error", std::string(where.name) + ": " + refusal);
+      return Failure("Path/File access error", where.shown() + ": " + refusal);
     }
   }
   const std::string why = where.text() + ": " + std::strerror(err);

@@ -1,6 +1,8 @@
 // The settings of the host mapping, read from the environment.
 #include "console/options.h"
 
+#include <langinfo.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,9 @@ void readClock(ConsoleOptions& o, const std::string& programName, std::FILE* war
 
 // The printer, its time limit, the drive folders and the delay tick.
 void readHostFiles(ConsoleOptions& o, const std::string& programName, std::FILE* warnings) {
+  if (const char* codeset = nl_langinfo(CODESET); codeset != nullptr && *codeset) {
+    o.names.charset = codeset;  // typed names are looked for in the locale's character set
+  }
   if (const char* v = std::getenv("DOS_LPT1"); v && *v) o.printerTarget = v;
   for (int d = 0; d < 26; ++d) {
     std::string var = std::string("DOS_DRIVE_") + static_cast<char>('A' + d);

@@ -103,8 +103,11 @@ N
 EOF
   ) || status=$?
   [ "$status" = 1 ] || e2e_fail "scripted KATUVC, printer $command: exit status $status, expected 1"
-  grep -qF "katuvc: Device I/O Error: printer command '${command#|}' did not finish within 1 s" \
-    "$E2E_DIR/stderr.txt" || e2e_fail "scripted KATUVC, printer $command: $(cat "$E2E_DIR/stderr.txt")"
+  # (one that closes its input may do so before the lines reach it: the write fails first)
+  grep -qF "katuvc: Device I/O Error: printer command '${command#|}'" "$E2E_DIR/stderr.txt" &&
+    grep -qF "katuvc: printer command '${command#|}' was stopped: it did not finish within 1 s" \
+      "$E2E_DIR/stderr.txt" ||
+    e2e_fail "scripted KATUVC, printer $command: $(cat "$E2E_DIR/stderr.txt")"
 done
 grep -qF "more bytes of its output dropped (the first 64 KB of each stream are kept)" \
   "$E2E_DIR/stderr.txt" || e2e_fail "the endless printer command's dropped output is not said"
