@@ -5,8 +5,8 @@
 # ramlist.tem), the printer file and katuva's listing each end with "Path/File access error"
 # (katuva: one line) naming the link, and the file it points at stays as it was. A link the
 # user owns there, and another user's link in a folder of its own, are followed as before. A
-# report of mode 06777 owned by another user, replaced by TOLIX as root, keeps its owner and
-# loses its set-user-ID and set-group-ID bits.
+# report of mode 06777 owned by another user, replaced by TOLIX as root (and a listing by
+# katuva), keeps its owner and loses its set-user-ID and set-group-ID bits.
 # Root gives the links and files to the user nobody; as another user the test is skipped.
 # Usage: bash tests/e2e/shared_folders_test.sh BUILD_DIR
 set -u
@@ -136,5 +136,12 @@ chmod 06777 "$D/GALLOWS.XRF"
 [ "$(stat -c '%a %U' "$D/GALLOWS.XRF")" = "777 nobody" ] ||
   e2e_fail "the replaced report is $(stat -c '%A %U %G' "$D/GALLOWS.XRF")"
 head -c 9 "$D/GALLOWS.XRF" | grep -q "^XREF for " || e2e_fail "the report was not replaced"
+# katuva's listing alike
+printf '\r\n' >"$D/SUID.TEM"
+chown nobody:"$(id -gn nobody)" "$D/SUID.TEM"
+chmod 06777 "$D/SUID.TEM"
+(cd "$D" && "$BIN/katuva" -o SUID.TEM disk >/dev/null 2>"$D/err") || e2e_fail "katuva: $(cat "$D/err")"
+[ "$(stat -c '%a %U' "$D/SUID.TEM")" = "777 nobody" ] ||
+  e2e_fail "the replaced listing is $(stat -c '%A %U %G' "$D/SUID.TEM")"
 
 e2e_pass
