@@ -46,9 +46,12 @@ TEST(PrinterCommand, OneThatDoesNotEndIsStoppedAtTheTimeLimit) {
     const std::string target = std::string("|") + command;
     const Closed closed = printAndClose(target, 3);
     EXPECT_EQ(closed.message, "Device I/O Error") << command;
-    EXPECT_EQ(closed.detail, "printer command '" + std::string(command) +
-                                 "' did not finish within 1 s (DOS_LPT1_TIMEOUT)")
-        << command;
+    const std::string late = "printer command '" + std::string(command) +
+                             "' did not finish within 1 s (DOS_LPT1_TIMEOUT)";
+    // one that closes its input may do so before the lines reach it: the write fails first
+    const std::string closedFirst = "printer command '" + std::string(command) + "': Broken pipe";
+    EXPECT_TRUE(closed.detail == late || (command[0] == 'e' && closed.detail == closedFirst))
+        << command << ": " << closed.detail;
     ASSERT_FALSE(closed.notes.empty()) << command;
     EXPECT_EQ(closed.notes[0], "printer command '" + std::string(command) +
                                    "' was stopped: it did not finish within 1 s "

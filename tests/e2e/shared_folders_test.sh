@@ -107,7 +107,7 @@ mkdir -p "$D/disk"
 status=0
 (cd "$D" && "$BIN/katuva" -o S/OUT.TEM disk >/dev/null 2>"$D/err") || status=$?
 [ "$status" = 1 ] || e2e_fail "katuva: the listing through the link: exit status $status"
-[ "$(grep -c '' "$D/err")" = 2 ] || e2e_fail "katuva: not one line of error: $(cat "$D/err")"
+[ "$(grep -c '' "$D/err")" = 1 ] || e2e_fail "katuva: not one line of error: $(cat "$D/err")"
 grep -qF "katuva: S/OUT.TEM: not written: $S/OUT.TEM is a symbolic link of another user's in the shared folder $S (sticky and writable by everyone), not followed; left as it was" \
   "$D/err" || e2e_fail "katuva: $(cat "$D/err")"
 victim_intact "katuva's listing"
@@ -121,7 +121,7 @@ plant GALLOWS.XRF root
 head -c 9 "$VICTIM" | grep -q "^XREF for " || e2e_fail "TOLIX did not write through the user's own link"
 # another user's in a folder that is not shared
 rm -rf "$D/own" && mkdir -m 755 "$D/own"
-printf 'old\n' >"$D/target.tem"
+printf '' >"$D/target.tem"
 ln -s "$D/target.tem" "$D/own/LIST.TEM" && chown -h nobody "$D/own/LIST.TEM"
 (cd "$D" && "$BIN/katuva" -o own/LIST.TEM disk >/dev/null 2>"$D/err") ||
   e2e_fail "katuva through a link in a folder of its own: $(cat "$D/err")"

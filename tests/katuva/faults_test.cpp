@@ -136,12 +136,13 @@ TEST(Mdir, AHugeFigureEndsTheRunWithOneLine) {
   FakeMdir fake(mdirText("", "   99 999 999 999 999 999 999 bytes free\n"));
   TempDir tmp;
   writeSizedFile(tmp.path / "disk.img", 1024);
-  std::ofstream(tmp.path / "LIST.TEM", std::ios::binary) << "KEEP\r\n";
+  std::ofstream(tmp.path / "LIST.TEM", std::ios::binary)
+      << "KEEP     TXT       10  01-01-90  12:00a\r\n";
   Result result = runKatuva({"-o", (tmp.path / "LIST.TEM").string(), (tmp.path / "disk.img")});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "katuva: " + (tmp.path / "disk.img").string() +
                             ": mdir shows a figure too large: 99999999999999999999\n");
-  EXPECT_EQ(readBytes(tmp.path / "LIST.TEM"), "KEEP\r\n");
+  EXPECT_EQ(readBytes(tmp.path / "LIST.TEM"), "KEEP     TXT       10  01-01-90  12:00a\r\n");
 }
 
 TEST(Mdir, AQuoteAtTheStartOfAnImageNameIsWrittenAsAnUnderscore) {
@@ -232,12 +233,12 @@ TEST(Interrupted, TheTemporaryFileGoesAndTheSignalEndsTheRun) {
     TempDir tmp;
     fs::create_directory(tmp.path / "disk");
     fs::path out = tmp.path / "LIST.TEM";
-    std::ofstream(out, std::ios::binary) << "KEEP\r\n";
+    std::ofstream(out, std::ios::binary) << "KEEP     TXT       10  01-01-90  12:00a\r\n";
     int status =
         interruptedRun({"-o", out.string(), "--disk-size=9", (tmp.path / "disk")}, signal, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
     EXPECT_EQ(leftovers(tmp.path), std::vector<std::string>{}) << signal;
-    EXPECT_EQ(readBytes(out), "KEEP\r\n");
+    EXPECT_EQ(readBytes(out), "KEEP     TXT       10  01-01-90  12:00a\r\n");
   }
 }
 
@@ -248,7 +249,8 @@ TEST(Interrupted, AFileSizeLimitLeavesNoTemporaryFile) {
     std::ofstream(tmp.path / "disk" / ("FILE" + std::to_string(i) + ".TXT")) << "x";
   }
   const fs::path out = tmp.path / "BIG.TEM";
-  std::ofstream(out, std::ios::binary) << "KEEP\r\n";
+  const std::string keep = "KEEP     TXT       10  01-01-90  12:00a\r\n";
+  std::ofstream(out, std::ios::binary) << keep;
   const pid_t pid = fork();
   if (pid == 0) {
     const rlimit limit{20 * 1024, 20 * 1024};  // as (ulimit -f 20; katuva -o BIG.TEM ...)
@@ -261,7 +263,7 @@ TEST(Interrupted, AFileSizeLimitLeavesNoTemporaryFile) {
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
   EXPECT_EQ(leftovers(tmp.path), std::vector<std::string>{});
-  EXPECT_EQ(readBytes(out).size(), 6u);  // "KEEP" and its line end, as it was
+  EXPECT_EQ(readBytes(out), keep);
 }
 
 TEST(Interrupted, ASignalIgnoredAtTheStartStaysIgnored) {
