@@ -130,72 +130,84 @@ bool OutputPath::walk(const std::string& path) {
   if (folder_ < 0) return false;
   folderText_ = absolute ? "/" : currentFolder();
   int links = 0;
-  while (!names.empty()) {
+  Step step = Step::Next;
+  while (step == Step::Next && !names.empty()) {
     const std::string name = names.front();
     names.pop_front();
     const bool last = names.empty();
+    struct stat item {};
     if (name == "." && !last) continue;
     if (name == ".." && !last) {
-      const int up = openFolder(folder_, "..");
-      if (up < 0) return false;
-      replaceFd(folder_, up);
-      folderText_ = parentOf(folderText_);
-      continue;
+      step = enter("..");
+    } else if (::fstatat(folder_, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) {
+      // a new file, or one whose open tells the fault; a missing folder on the way fails
+      step = last ? finish(name) : Step::Failed;
+    } else if (S_ISLNK(item.st_mode)) {
+      step = ++links > kMaxLinks ? failStep(ELOOP) : follow(name, item, last, names);
+    } else if (last) {
+      step = finish(name);
+    } else {
+      step = S_ISDIR(item.st_mode) ? enter(name) : failStep(ENOTDIR);
     }
-    struct stat item {};
-    if (::fstatat(folder_, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (!last) return false;
-      name_ = name;  // a new file (or one the open tells the fault of)
-      break;
-    }
-    if (S_ISLNK(item.st_mode)) {
-      if (++links > kMaxLinks) return failWith(ELOOP);
-      struct stat folder {};
-      if (::fstat(folder_, &folder) != 0) return false;
-      if (!mayFollow(folder, item)) {
-        refusedLink_ = joined(folderText_, name);
-        refusedFolder_ = folderText_;
-        return failWith(EACCES);
-      }
-      if (inProc(folder_)) {
-        if (last) {
-          name_ = name;
-          kernelLink_ = true;
-          break;
-        }
-        const int next = openFolder(folder_, name.c_str(), true);
-        if (next < 0) return false;
-        replaceFd(folder_, next);
-        folderText_ = pathOfFd(folder_, joined(folderText_, name));
-        continue;
-      }
-      std::string text;
-      if (!linkText(folder_, name, text)) return false;
-      if (text.empty()) return failWith(ENOENT);
-      std::deque<std::string> more = namesOf(text);
-      if (more.empty()) more.push_back(".");  // a link to "/"
-      names.insert(names.begin(), more.begin(), more.end());
-      if (text[0] == '/') {
-        const int root = openFolder(AT_FDCWD, "/");
-        if (root < 0) return false;
-        replaceFd(folder_, root);
-        folderText_ = "/";
-      }
-      continue;
-    }
-    if (last) {
-      name_ = name;
-      break;
-    }
-    if (!S_ISDIR(item.st_mode)) return failWith(ENOTDIR);
-    const int next = openFolder(folder_, name.c_str());
-    if (next < 0) return false;
-    replaceFd(folder_, next);
-    folderText_ = joined(folderText_, name);
   }
+  if (step == Step::Failed) return false;
   if (name_.empty()) name_ = ".";  // "/" alone
   target_ = joined(folderText_, name_);
   return true;
+}
+
+OutputPath::Step OutputPath::finish(const std::string& name) {
+  name_ = name;
+  return Step::Done;
+}
+
+OutputPath::Step OutputPath::failStep(int err) {
+  errno = err;
+  return Step::Failed;
+}
+
+OutputPath::Step OutputPath::enter(const std::string& name) {
+  const int next = openFolder(folder_, name.c_str());
+  if (next < 0) return Step::Failed;
+  replaceFd(folder_, next);
+  folderText_ = name == ".." ? parentOf(folderText_) : joined(folderText_, name);
+  return Step::Next;
+}
+
+OutputPath::Step OutputPath::follow(const std::string& name, const struct stat& link, bool last,
+                                    std::deque<std::string>& names) {
+  struct stat folder {};
+  if (::fstat(folder_, &folder) != 0) return Step::Failed;
+  if (!mayFollow(folder, link)) {
+    refusedLink_ = joined(folderText_, name);
+    refusedFolder_ = folderText_;
+    return failStep(EACCES);
+  }
+  if (inProc(folder_)) {
+    // /proc/self, /proc/self/fd/1: only the kernel can follow them
+    if (last) {
+      kernelLink_ = true;
+      return finish(name);
+    }
+    const int next = openFolder(folder_, name.c_str(), true);
+    if (next < 0) return Step::Failed;
+    replaceFd(folder_, next);
+    folderText_ = pathOfFd(folder_, joined(folderText_, name));
+    return Step::Next;
+  }
+  std::string text;
+  if (!linkText(folder_, name, text)) return Step::Failed;
+  if (text.empty()) return failStep(ENOENT);
+  std::deque<std::string> more = namesOf(text);
+  if (more.empty()) more.push_back(".");  // a link to "/"
+  names.insert(names.begin(), more.begin(), more.end());
+  if (text[0] == '/') {
+    const int root = openFolder(AT_FDCWD, "/");
+    if (root < 0) return Step::Failed;
+    replaceFd(folder_, root);
+    folderText_ = "/";
+  }
+  return Step::Next;
 }
 
 int OutputPath::open(int flags, mode_t mode) const {

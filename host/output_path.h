@@ -9,8 +9,10 @@
 // its name after the walk, so no link can slip in between the check and the open.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <deque>
 #include <string>
 
 namespace host {
@@ -41,7 +43,17 @@ class OutputPath {
   int open(int flags, mode_t mode) const;
 
  private:
+  // What one step of the walk came to: go on with the next name, the file is found, or the
+  // walk fails (errno set).
+  enum class Step { Next, Done, Failed };
   void reset();
+  Step finish(const std::string& name);
+  Step failStep(int err);
+  // Goes into the folder name (".." for the one above).
+  Step enter(const std::string& name);
+  // Follows the link name when the rule allows it: its text goes before the names left.
+  Step follow(const std::string& name, const struct stat& link, bool last,
+              std::deque<std::string>& names);
   int folder_ = -1;            // the folder the walk ended in
   std::string folderText_;     // its path
   std::string name_;           // the file's name in it
