@@ -8,11 +8,13 @@
 
 #include "katuva/error.h"
 #include "katuva/kinds.h"
+#include "katuva/kinds/marks.h"
 #include "katuva/mdir.h"
 
 namespace katuva::kinds {
 
 bool testFat(const Probe& probe) {
+  if (probe.member) return fatBootSector(probe.head);
   return probe.isRegular() || probe.isBlockDevice();
 }
 

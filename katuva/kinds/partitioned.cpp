@@ -10,6 +10,7 @@
 
 #include "katuva/error.h"
 #include "katuva/kinds.h"
+#include "katuva/kinds/marks.h"
 #include "katuva/mdir.h"
 
 #ifdef KATUVA_WITH_BLKID
@@ -133,6 +134,7 @@ std::vector<Disk> readPartitionedImage(const std::string& path,
 namespace kinds {
 
 bool testPartitioned(const Probe& probe) {
+  if (probe.member) return partitionTable(probe.head);
   return probe.isRegular();
 }
 
