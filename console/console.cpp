@@ -223,9 +223,7 @@ void Console::putText(std::string_view bytes) {
 // Console: keyboard
 // ---------------------------------------------------------------------------------------------
 
-std::string Console::inkey() {
-  flushSoon();
-  if (!pollsKeys_) return "";
+std::string Console::pollBackend() {
   std::string key = backend_->pollKey();
   if (key == "\x03") throw ProgramEnd{130};
   return key;
@@ -425,13 +423,6 @@ long frameClockMs() {
 
 }  // namespace
 
-bool Console::changedSincePresent() const {
-  const Presented& p = presented_;
-  return !presentedValid_ || changedRows_ != 0 || p.row != screen_.row || p.col != screen_.col ||
-         p.fg != screen_.fg || p.bg != screen_.bg || p.border != screen_.border ||
-         p.cursorVisible != screen_.cursorVisible;
-}
-
 void Console::flush() {
   // Nothing changed since the backend was last given the screen: nothing to show.
   if (changedSincePresent()) {
@@ -444,9 +435,7 @@ void Console::flush() {
   lastFlushMs_ = frameClockMs();
 }
 
-void Console::flushSoon() {
-  // The clock is read only when there is something to show.
-  if (!changedSincePresent()) return;
+void Console::flushIfDue() {
   if (frameClockMs() - lastFlushMs_ < kFrameMs) return;
   flush();
   backend_->sendNow();

@@ -48,7 +48,11 @@ class Console {
   // --- keyboard ---------------------------------------------------------------------------
   // Poll: "" when no key is waiting, else the key (two characters for an extended key).
   // Ctrl+C ends the program (ProgramEnd{130}).
-  std::string inkey();
+  std::string inkey() {
+    flushSoon();
+    if (!pollsKeys_) return std::string();
+    return pollBackend();
+  }
   // Waits for one key (flushing the screen first).
   std::string waitKey();
   // Waits at most ms for a key; "" when none came.
@@ -92,7 +96,11 @@ class Console {
 
   // --- display ----------------------------------------------------------------------------
   void flush();      // show the screen now
-  void flushSoon();  // show it when a frame (20 ms) has passed
+  // Show it when a frame (20 ms) has passed; the clock is read only when there is something to
+  // show.
+  void flushSoon() {
+    if (changedSincePresent()) flushIfDue();
+  }
   const ConsoleOptions& options() const { return options_; }
   // The failure that ended the run, as runProgram found it (empty message: none).
   const Failure& endFailure() const { return endFailure_; }
@@ -136,7 +144,15 @@ class Console {
   bool presentedValid_ = false;    // presented_ holds what a present gave
   bool pollsKeys_ = true;          // a poll can give a key (the backend's pollsKeys)
   RowSet changedRows_ = kAllRows;  // rows whose cells may have changed since then
-  bool changedSincePresent() const;
+  // True when the screen may differ from what the backend was last given.
+  bool changedSincePresent() const {
+    const Presented& p = presented_;
+    return !presentedValid_ || changedRows_ != 0 || p.row != screen_.row ||
+           p.col != screen_.col || p.fg != screen_.fg || p.bg != screen_.bg ||
+           p.border != screen_.border || p.cursorVisible != screen_.cursorVisible;
+  }
+  void flushIfDue();          // flushSoon's frame: shown and sent when 20 ms have passed
+  std::string pollBackend();  // inkey's poll of the backend
   bool keepColours_ = false;
   Failure endFailure_{""};
 };

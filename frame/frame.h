@@ -47,7 +47,10 @@ HaltOutcome tolixHaltMenu(console::Console& con);
 
 // Polls the keyboard once; when a key is waiting (it is consumed) opens menu and returns its
 // outcome, otherwise Continue.
-HaltOutcome pollHalt(console::Console& con, HaltOutcome (*menu)(console::Console&));
+inline HaltOutcome pollHalt(console::Console& con, HaltOutcome (*menu)(console::Console&)) {
+  if (con.inkey().empty()) return HaltOutcome::Continue;
+  return menu(con);
+}
 
 // Ends the program as a stop answer asks: all files closed, no message (throws
 // console::ProgramEnd{0}).

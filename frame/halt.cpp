@@ -72,11 +72,6 @@ HaltOutcome tolixHaltMenu(console::Console& con) {
   return HaltOutcome::Stop;
 }
 
-HaltOutcome pollHalt(console::Console& con, HaltOutcome (*menu)(console::Console&)) {
-  if (con.inkey().empty()) return HaltOutcome::Continue;
-  return menu(con);
-}
-
 void stopProgram(console::Console& con) {
   con.closeAll();
   throw console::ProgramEnd{0};
