@@ -105,33 +105,37 @@ inline int compareAndSwap(const Slots& s, int j, int k) {
 }
 
 // A pass whose gaps are all 0 compares neighbours only: forward, slot J with J + 1 for J from
-// lo to hi; backward (wantBelow), slot J with J - 1 for J from hi down to lo. The slot that
-// moves on with each exchange is carried in registers, and each compare stores the slot it
-// leaves behind without a branch on the keys. Returns the exchanges, as compareAndSwap counts
-// them one by one.
+// lo to hi; backward (wantBelow), slot J with J - 1 for J from hi down to lo. It runs to the
+// next pair out of order, then carries that pair's slot on while it stays out of order with
+// the next one, each step an exchange; then runs on. Returns the exchanges, as compareAndSwap
+// counts them one by one.
 template <bool wantBelow>
 int neighbourPass(const Slots& s, int lo, int hi) {
   constexpr int step = wantBelow ? -1 : 1;
   const int first = wantBelow ? hi : lo;
   const int last = wantBelow ? std::max(lo, 2) : std::min(hi, s.n - 1);  // partners in 1 to N
   if (wantBelow ? first < last : first > last) return 0;
+  int* const rank = s.rank;
+  int16_t* const index = s.index;
+  auto outOfOrder = [](int a, int b) { return wantBelow ? a < b : a > b; };
+  const int end = last + step;  // the J after the last
   int swaps = 0;
-  int rank = s.rank[first];
-  int16_t index = s.index[first];
-  for (int j = first;; j += step) {
-    const int otherRank = s.rank[j + step];
-    const int16_t otherIndex = s.index[j + step];
-    const bool swap = wantBelow ? rank < otherRank : rank > otherRank;
-    s.rank[j] = swap ? otherRank : rank;  // what stays at J
-    s.index[j] = swap ? otherIndex : index;
-    rank = swap ? rank : otherRank;  // what moves on to J + step
-    index = swap ? index : otherIndex;
-    swaps += swap ? 1 : 0;
-    if (j == last) break;
+  for (int j = first;;) {
+    while (j != end && !outOfOrder(rank[j], rank[j + step])) j += step;
+    if (j == end) return swaps;
+    const int carried = rank[j];
+    const int16_t carriedIndex = index[j];
+    do {
+      rank[j] = rank[j + step];
+      index[j] = index[j + step];
+      j += step;
+      ++swaps;
+    } while (j != end && outOfOrder(carried, rank[j + step]));
+    rank[j] = carried;
+    index[j] = carriedIndex;
+    if (j == end) return swaps;
+    j += step;  // J is in order with the next now
   }
-  s.rank[last + step] = rank;
-  s.index[last + step] = index;
-  return swaps;
 }
 
 // The sort index of so with the ranks of its slots.
