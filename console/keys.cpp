@@ -183,7 +183,7 @@ void KeyDecoder::feed(std::string_view bytes, long nowMs) {
 }
 
 void KeyDecoder::expire(long nowMs) {
-  if ((holding() || skipping_) && nowMs - lastByteMs_ >= escTimeoutMs_) finish();
+  if (settling() && nowMs - lastByteMs_ >= escTimeoutMs_) finish();
 }
 
 void KeyDecoder::finish() {

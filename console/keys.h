@@ -113,6 +113,8 @@ class KeyDecoder {
   long msUntilExpiry(long nowMs) const;
   // True while bytes are held waiting for the rest of a sequence.
   bool holding() const { return !held_.empty(); }
+  // True while the passing of time can settle something (see expire).
+  bool settling() const { return holding() || skipping_; }
 
   bool hasKey() const { return !keys_.empty(); }
   // The oldest decoded key; "" when there is none.

@@ -280,7 +280,7 @@ void TerminalBackend::serviceWakeups(bool redraw) {
 
 // The next decoded key for the program; Ctrl+Z suspends the program and is never returned.
 std::string TerminalBackend::nextKey() {
-  decoder_.expire(nowMs());
+  if (decoder_.settling()) decoder_.expire(nowMs());  // the clock read only when it can matter
   while (decoder_.hasKey()) keys_.push_back(decoder_.take());
   while (!keys_.empty()) {
     std::string key = std::move(keys_.front());
