@@ -178,6 +178,22 @@ void Console::putChar(uint8_t ch) {
 
 namespace {
 
+// True when the n bytes at p are one byte repeated: eight compared at a time with the first
+// one spread over a word.
+bool isRun(const char* p, size_t n) {
+  const uint64_t spread = static_cast<unsigned char>(p[0]) * 0x0101010101010101ULL;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, sizeof w);
+    if (w != spread) return false;
+  }
+  for (; i < n; ++i) {
+    if (p[i] != p[0]) return false;
+  }
+  return true;
+}
+
 // Writes the n characters (at most a row) at text into the cells from cells on, in the
 // colours of pen: a long text by filling the cells with the pen eight at a time and then
 // setting the characters, a short one cell by cell.
@@ -207,8 +223,7 @@ void Console::putText(std::string_view bytes) {
     const size_t n = std::min(room, bytes.size());
     Cell* cells = &screen_.at(screen_.row, screen_.col);
     changedRows_ |= rowBit(screen_.row);
-    if (n > 8 && bytes[0] == bytes[1] && bytes[0] == bytes[n - 1] &&
-        std::memcmp(bytes.data(), bytes.data() + 1, n - 1) == 0) {
+    if (n > 8 && isRun(bytes.data(), n)) {
       // One character repeated (a run of blanks or a rule): filled eight cells at a time.
       fillCells(cells, static_cast<int>(n), Cell{static_cast<uint8_t>(bytes[0]), pen.fg, pen.bg});
     } else {

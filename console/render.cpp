@@ -229,14 +229,24 @@ class CellWriter {
     if (compact_ == nullptr) {
       for (int c = from; c < to; ++c) putSlowly(cells[c]);
     } else {
+      // kept in locals: the bytes written to the block could alias the members
       const std::array<Glyph, 256>& glyphs = *compact_;
+      char* p = block_ + used_;
+      int fg = fg_, bg = bg_;
       for (int c = from; c < to; ++c) {
         const Cell cell = cells[c];
-        if (cell.fg != fg_ || cell.bg != bg_) putColours(cell);
+        if (cell.fg != fg || cell.bg != bg) {
+          used_ = static_cast<size_t>(p - block_);
+          putColours(cell);
+          p = block_ + used_;
+          fg = cell.fg;
+          bg = cell.bg;
+        }
         const Glyph& g = glyphs[cell.ch];
-        std::memcpy(block_ + used_, g.data, sizeof g.data);  // a fixed-size copy
-        used_ += g.size;
+        std::memcpy(p, g.data, sizeof g.data);  // a fixed-size copy
+        p += g.size;
       }
+      used_ = static_cast<size_t>(p - block_);
     }
     atRow_ = r;
     atCol_ = to + 1;
