@@ -239,5 +239,31 @@ TEST(FormatUsing, Failures) {
   EXPECT_EQ(message("## \\ \\", {1.0f, 2.0f}), "Type mismatch");
 }
 
+// Templates are taken apart once and kept: a template whose text changes in place, or another
+// one at the same place, is read as the text it now holds.
+TEST(FormatUsing, ATemplateIsReadAsItStandsEachTime) {
+  std::string tmpl = "Rec:####";
+  std::string out;
+  const UsingArg twelve[] = {12.0};
+  appendUsing(out, tmpl, twelve);
+  tmpl.replace(0, 8, "\\      \\");  // the same room, a string field now
+  const UsingArg label[] = {"LABEL"};
+  appendUsing(out, tmpl, label);
+  tmpl.replace(0, 8, "N:######");
+  const UsingArg big[] = {123456.0};
+  appendUsing(out, tmpl, big);
+  EXPECT_EQ(out, "Rec:  12LABEL   N:123456");
+  // the parsed form of a template seen before gives what a first reading gives
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(using_("Disk ## has ###### bytes free ", {3.0f, 4608.0f}),
+              "Disk  3 has   4608 bytes free ");
+  }
+  // a failure leaves out as it was
+  std::string kept = "kept";
+  const UsingArg numbers[] = {1.0, 2.0};
+  EXPECT_THROW(appendUsing(kept, "## \\ \\", numbers), Failure);
+  EXPECT_EQ(kept, "kept");
+}
+
 }  // namespace
 }  // namespace console
