@@ -1,6 +1,8 @@
 // The scan loop of TOLIX: one source line after another is read, split into words, echoed in
 // one of three screen slots and recorded in the reference table.
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/frame.h"
@@ -45,22 +47,29 @@ bool outOfSpaceAsksForSort(console::Console& con) {
 // The running clock at row 1, column 60.
 void showClock(console::Console& con) {
   con.locate(1, 60);
-  con.scr().print(" ").print(con.timeString()).print(" ");
+  const std::string time = con.timeString();
+  char text[16];
+  const size_t n = std::min(time.size(), sizeof text - 2);
+  text[0] = ' ';
+  time.copy(text + 1, n);
+  text[n + 1] = ' ';
+  con.scr().print(std::string_view(text, n + 2));
 }
 
 // Echoes line n in its slot: the line number and the key of every word proper, each in a
-// field of 10 characters.
+// field of 10 characters, printed at once from text (its room kept from line to line).
 void echoLine(console::Console& con, long n, double lineNumber,
-              const std::vector<std::string>& keys, size_t keyCount) {
+              const std::vector<std::string>& keys, size_t keyCount, std::string& text) {
   const int slot = static_cast<int>(n % kSlots);
   con.locate(kSlotRows * slot + 5, 1);
-  con.scr().printUsing("##### ", {lineNumber});
-  std::string field;
+  text.clear();
+  const console::UsingArg number[] = {lineNumber};
+  console::appendUsing(text, "##### ", number);
   for (size_t i = 0; i < keyCount; ++i) {
-    field.assign(keys[i], 0, kKeyField);
-    field.resize(kKeyField, ' ');
-    con.scr().print(field);
+    const size_t cut = std::min(keys[i].size(), kKeyField);
+    text.append(keys[i], 0, cut).append(kKeyField - cut, ' ');
   }
+  con.scr().print(text);
 }
 
 // Blanks the slot of line n + 1 and draws its two rows of underscores.
@@ -81,6 +90,7 @@ struct ScanScratch {
   std::vector<std::string> words;
   std::vector<std::string> keys;
   std::string line;  // the line read
+  std::string echo;  // the text of its echo
 };
 
 // Reads, echoes and records one line. Returns false when the out-of-space halt menu asked for
@@ -96,7 +106,7 @@ bool scanLine(console::Console& con, RunState& run, ScanScratch& w) {
   if (run.table.outOfSpace && outOfSpaceAsksForSort(con)) return false;
   if (wordCount > 0) run.lineNumber = lineNumberOf(w.words.front());
   showClock(con);
-  echoLine(con, run.lineCount, run.lineNumber.value, w.keys, keyCount);
+  echoLine(con, run.lineCount, run.lineNumber.value, w.keys, keyCount, w.echo);
   for (size_t i = 0; i < keyCount; ++i) {
     recordReference(run.table, w.keys[i], run.lineNumber.text);
   }
@@ -108,7 +118,7 @@ bool scanLine(console::Console& con, RunState& run, ScanScratch& w) {
 }  // namespace
 
 void scanSource(console::Console& con, RunState& run) {
-  ScanScratch scratch{classTable(run.constants), {}, {}, {}};
+  ScanScratch scratch{classTable(run.constants), {}, {}, {}, {}};
   while (run.lineCount < kMaxLines) {
     showHaltNotice(con);
     if (con.eof(kSourceFile)) return;

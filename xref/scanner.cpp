@@ -195,7 +195,7 @@ size_t slotOf(std::string_view key, uint64_t head) {
 // The slot that holds key, or the free slot where it goes (its head and length set).
 NewestEntries::Slot& slotFor(ReferenceTable& table, std::string_view key) {
   const uint64_t head = headOf(key);
-  const int length = static_cast<int>(key.size());
+  const auto length = static_cast<uint16_t>(key.size());
   for (size_t i = slotOf(key, head);; i = (i + 1) & (NewestEntries::kSlots - 1)) {
     NewestEntries::Slot& slot = table.newest.slots[i];
     if (slot.entry < 0) {
@@ -215,12 +215,11 @@ NewestEntries::Slot& slotFor(ReferenceTable& table, std::string_view key) {
 
 bool recordReference(ReferenceTable& table, std::string_view key, std::string_view lineText) {
   NewestEntries::Slot& slot = slotFor(table, key);
-  if (slot.entry >= 0) {
+  if (slot.entry >= 0 && slot.roomy) {
     std::string& entry = table.entries[slot.entry];
-    if (entry.size() <= kRoomyLength) {
-      entry += lineText;
-      return true;
-    }
+    entry += lineText;
+    slot.roomy = entry.size() <= kRoomyLength;
+    return true;
   }
   if (table.entries.size() >= kMaxEntries) {
     table.outOfSpace = true;
@@ -230,6 +229,7 @@ bool recordReference(ReferenceTable& table, std::string_view key, std::string_vi
   std::string& entry = table.entries.emplace_back();
   entry.reserve(kKeyLength + kMaxReferences * kLineTextLength);  // room for all its texts
   entry.append(key).append(lineText);
+  slot.roomy = entry.size() <= kRoomyLength;
   return true;
 }
 

@@ -86,9 +86,10 @@ LineNumber lineNumberOf(const std::string& word);
 struct NewestEntries {
   static constexpr size_t kSlots = 4096;  // a power of two above 2 x kMaxEntries
   struct Slot {
-    uint64_t head = 0;  // the key's first eight characters, blanks for missing ones
-    int entry = -1;     // position in entries; -1: free
-    int keyLength = 0;  // characters of the key
+    uint64_t head = 0;       // the key's first eight characters, blanks for missing ones
+    int entry = -1;          // position in entries; -1: free
+    uint16_t keyLength = 0;  // characters of the key
+    bool roomy = true;       // the entry has room for one more line-number text
   };
   std::array<Slot, kSlots> slots{};
 };
