@@ -32,20 +32,21 @@ struct Cell {
 // Sets the n cells (at most a row) from p on to c: eight at a time as three words of the
 // repeated three bytes, the rest one by one.
 inline void fillCells(Cell* p, int n, Cell c) {
+  if (n > kCols) n = kCols;
   int i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     const uint64_t v = uint64_t{c.ch} | uint64_t{c.fg} << 8 | uint64_t{c.bg} << 16;
     const uint64_t w0 = v | v << 24 | v << 48;                 // bytes 0-7 of eight cells
     const uint64_t w1 = v >> 16 | v << 8 | v << 32 | v << 56;  // bytes 8-15
     const uint64_t w2 = v >> 8 | v << 16 | v << 40;            // bytes 16-23
-    for (; i + 8 <= n && i < kCols; i += 8) {
+    for (; i + 8 <= n; i += 8) {
       unsigned char* out = &p[i].ch;
       std::memcpy(out, &w0, 8);
       std::memcpy(out + 8, &w1, 8);
       std::memcpy(out + 16, &w2, 8);
     }
   }
-  for (; i < n && i < kCols; ++i) p[i] = c;
+  for (; i < n; ++i) p[i] = c;
 }
 
 // The virtual screen: cells, cursor and the colours in force. The rows are kept as a ring, so

@@ -102,7 +102,7 @@ bool scanLine(console::Console& con, RunState& run, ScanScratch& w) {
   const size_t wordCount = splitWordsInto(line, w.table, w.words);
   const size_t keyCount = wordCount > 0 ? wordCount - 1 : 0;  // all words but the first
   if (w.keys.size() < keyCount) w.keys.resize(keyCount);
-  for (size_t i = 0; i < keyCount; ++i) w.keys[i] = wordKey(w.words[i + 1]);
+  for (size_t i = 0; i < keyCount; ++i) wordKeyInto(w.words[i + 1], w.keys[i]);
   if (run.table.outOfSpace && outOfSpaceAsksForSort(con)) return false;
   if (wordCount > 0) run.lineNumber = lineNumberOf(w.words.front());
   showClock(con);

@@ -138,6 +138,18 @@ size_t splitWordsInto(std::string_view line, const ClassTable& table,
   return count;
 }
 
+void wordKeyInto(const std::string& word, std::string& key) {
+  if (word.size() >= kKeyLength) {
+    key.assign(word, 0, kKeyLength);
+    return;
+  }
+  if (!mayBeNumber(word)) {  // reads as no number at all: the word padded with blanks
+    key.assign(word).resize(kKeyLength, ' ');
+    return;
+  }
+  key = wordKey(word);
+}
+
 std::string wordKey(const std::string& word) {
   if (word.size() >= kKeyLength) return word.substr(0, kKeyLength);
   if (!mayBeNumber(word)) return textKey(word);  // reads as no number at all

@@ -68,6 +68,9 @@ size_t splitWordsInto(std::string_view line, const ClassTable& table,
 // word as text.
 std::string wordKey(const std::string& word);
 
+// The same key put into key, whose room is kept.
+void wordKeyInto(const std::string& word, std::string& key);
+
 // A line's number: the value the echo shows and the 6-character line-number text.
 struct LineNumber {
   double value = 0;
