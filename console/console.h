@@ -95,7 +95,7 @@ class Console {
   FileTable& files() { return *files_; }
 
   // --- display ----------------------------------------------------------------------------
-  void flush();      // show the screen now
+  void flush();  // show the screen now
   // Show it when a frame (20 ms) has passed; the clock is read only when there is something to
   // show.
   void flushSoon() {
@@ -147,9 +147,9 @@ class Console {
   // True when the screen may differ from what the backend was last given.
   bool changedSincePresent() const {
     const Presented& p = presented_;
-    return !presentedValid_ || changedRows_ != 0 || p.row != screen_.row ||
-           p.col != screen_.col || p.fg != screen_.fg || p.bg != screen_.bg ||
-           p.border != screen_.border || p.cursorVisible != screen_.cursorVisible;
+    return !presentedValid_ || changedRows_ != 0 || p.row != screen_.row || p.col != screen_.col ||
+           p.fg != screen_.fg || p.bg != screen_.bg || p.border != screen_.border ||
+           p.cursorVisible != screen_.cursorVisible;
   }
   void flushIfDue();          // flushSoon's frame: shown and sent when 20 ms have passed
   std::string pollBackend();  // inkey's poll of the backend

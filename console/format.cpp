@@ -209,8 +209,11 @@ long long plainWholeNumber(std::string_view text) {
   while (i < text.size() && text[i] == ' ') ++i;
   const size_t first = i;
   long long v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
-  if (i == first || i - first > 15) return -1;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (i - first == 15) return -1;  // a 16th digit: the full reading
+    v = v * 10 + (text[i] - '0');
+  }
+  if (i == first) return -1;
   if (i < text.size() && text[i] != ' ') return -1;
   return v;
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "console/console.h"
@@ -153,6 +155,24 @@ TEST(NumberFromTextExact, KeepsTheDigitsOfLargeCounts) {
   EXPECT_EQ(numberFromTextExact("&HFFFF"), -1.0);
   EXPECT_EQ(numberFromTextExact("x"), 0.0);
   EXPECT_THROW(numberFromTextExact("1E400"), Failure);
+}
+
+// Whole numbers of blanks and digits (what a listing holds) are read on a short road; longer
+// digit strings, and digits followed by anything but a blank, take the full reading. Either
+// way the value is the decimal number rounded once.
+TEST(NumberFromText, LongDigitStringsRoundOnce) {
+  const char* const digits[] = {"999999999999999",           // 15 digits
+                                "1000000000000001",          // 16
+                                "123456789012345678901234",  // 24
+                                "00000000000000000000000000000000000012"};
+  for (const char* d : digits) {
+    EXPECT_EQ(numberFromText(d), std::strtof(d, nullptr)) << d;
+    EXPECT_EQ(numberFromTextExact(std::string("  ") + d + " bytes"), std::strtod(d, nullptr)) << d;
+  }
+  EXPECT_EQ(numberFromText("  4608 bytes free"), 4608.0f);
+  EXPECT_EQ(numberFromText("12.5"), 12.5f);
+  EXPECT_EQ(numberFromText("12E2"), 1200.0f);
+  EXPECT_EQ(numberFromText("7%"), 7.0f);
 }
 
 // ---------------------------------------------------------------------------------------------
