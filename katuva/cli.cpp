@@ -121,8 +121,9 @@ void warnUnusedDiskSize(Run& run) {
 void readAll(Run& run) {
   run.labels = labelsInFile(run.options.outFile);
   for (const std::string& source : run.options.sources) {
-    std::vector<Disk> reads = run.options.mode == Mode::Import ? importFile(source, run.warnings)
-                                                               : readSource(source, run.options);
+    std::vector<Disk> reads = run.options.mode == Mode::Import
+                                  ? applyOptions(importFile(source, run.warnings), run.options)
+                                  : readSource(source, run.options);
     for (Disk& read : reads) {
       if (read.source.empty()) read.source = source;
       for (Disk& disk : splitDisk(read, run.labels)) {
@@ -167,6 +168,10 @@ Options parseArguments(const std::vector<std::string>& args) {
       options.outFile = optionValue(args, i, arg.rfind("--", 0) == 0 ? "--output" : "-o");
     } else if (isOption(arg, "--disk-size")) {
       options.diskSize = parseBytes(optionValue(args, i, "--disk-size"));
+    } else if (arg == "--force") {
+      options.force = true;
+    } else if (arg == "--dir") {
+      options.plainDir = true;
     } else {
       throw usageError("unknown option '" + arg + "'");
     }
@@ -177,15 +182,16 @@ Options parseArguments(const std::vector<std::string>& args) {
 }
 
 std::string helpText() {
-  return "Usage: katuva [-o FILE] [--disk-size BYTES] SOURCE...\n"
-         "       katuva [-o FILE] --import CAPTURE...\n"
+  return "Usage: katuva [-o FILE] [--disk-size BYTES] [--dir] [--force] SOURCE...\n"
+         "       katuva [-o FILE] [--dir] --import CAPTURE...\n"
          "       katuva --check FILE...\n"
          "       katuva -h | --help | --version\n"
          "Append a DIR listing of each SOURCE to FILE, for KATUVC and KATUVB to analyse;\n"
          "or check that listing files will be read right by them.\n"
          "\n"
-         "  SOURCE             a folder (its top level, hidden names left out) or a FAT\n"
-         "                     floppy or disk image (.img, .ima, .dsk, ...), read with mdir;\n"
+         "  SOURCE             a folder or a FAT floppy or disk image (.img, .ima, .dsk,\n"
+         "                     ...): every file on it, hidden ones too, the top folder\n"
+         "                     first, then each folder below it as DIR /S shows them;\n"
          "                     a hard-disk image (MBR or GPT): one disk per FAT partition;\n"
          "                     an ISO 9660 CD image or a ZIP archive (0 bytes free);\n"
          "                     a TeleDisk, CopyQM, CFI, APRIDISK or ImageDisk floppy image\n"
@@ -197,8 +203,13 @@ std::string helpText() {
          "                     folder (e.g. 362496 for a 360 KB floppy, 1457664 for 1.44 MB);\n"
          "                     without it, the smallest floppy (360 KB to 2.88 MB) that\n"
          "                     holds them, full above 2.88 MB\n"
+         "  --dir              list only what a plain DIR shows: the top folder, without\n"
+         "                     hidden and system files\n"
+         "  --force            also write a disk whose image is cut short or does not look\n"
+         "                     like a FAT disk in raw sector order (refused without it)\n"
          "  --check FILE...    report, disk by disk, what the analysers would misread in\n"
-         "                     each FILE (exit status 1 when anything, 0 when none)\n"
+         "                     each FILE, and where their capacity ends it (exit status 1\n"
+         "                     when anything, 0 when none)\n"
          "  -h, --help         show this help\n"
          "  --version          show the version\n"
          "A CAPTURE or a FILE given as - is read from standard input.\n"
