@@ -122,7 +122,7 @@ void readAll(Run& run) {
   run.labels = labelsInFile(run.options.outFile);
   for (const std::string& source : run.options.sources) {
     std::vector<Disk> reads = run.options.mode == Mode::Import
-                                  ? applyOptions(importFile(source, run.warnings), run.options)
+                                  ? finishDisks(importFile(source, run.warnings), run.options)
                                   : readSource(source, run.options);
     for (Disk& read : reads) {
       if (read.source.empty()) read.source = source;

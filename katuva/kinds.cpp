@@ -8,6 +8,7 @@
 
 #include "host/io.h"
 #include "katuva/error.h"
+#include "katuva/listing.h"
 
 namespace katuva {
 
@@ -53,7 +54,7 @@ Probe probeSource(const std::string& source) {
   return probe;
 }
 
-std::vector<Disk> applyOptions(std::vector<Disk> disks, const Options& options) {
+std::vector<Disk> finishDisks(std::vector<Disk> disks, const Options& options) {
   for (Disk& disk : disks) {
     if (!disk.doubts.empty() && !options.force) {
       const std::size_t more = disk.doubts.size() - 1;
@@ -70,6 +71,7 @@ std::vector<Disk> applyOptions(std::vector<Disk> disks, const Options& options) 
       std::erase_if(disk.entries,
                     [](const Entry& entry) { return !entry.parent.empty() || entry.hidden; });
     }
+    makeSafeForListing(disk);
   }
   return disks;
 }
@@ -79,7 +81,7 @@ std::vector<Disk> readSource(const std::string& source, const Options& options) 
   for (const SourceKind& kind : sourceKinds()) {
     if (!kind.test(probe)) continue;
     try {
-      return applyOptions(kind.reader(probe, options), options);
+      return finishDisks(kind.reader(probe, options), options);
     } catch (const Error& error) {
       if (error.kind != ErrorKind::NotThisKind) throw;
     }

@@ -81,12 +81,13 @@ TEST(CommandLine, OneModeARunHelpAndVersionBeforeTheWork) {
 TEST(CommandLine, HelpShowsTheWholeSynopsis) {
   const Result help = runKatuva({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: katuva [-o FILE] [--disk-size BYTES] SOURCE...\n"
-                           "       katuva [-o FILE] --import CAPTURE...\n"
-                           "       katuva --check FILE...\n"
-                           "       katuva -h | --help | --version\n",
-                           0),
-            0u)
+  EXPECT_EQ(
+      help.out.rfind("Usage: katuva [-o FILE] [--disk-size BYTES] [--dir] [--force] SOURCE...\n"
+                     "       katuva [-o FILE] [--dir] --import CAPTURE...\n"
+                     "       katuva --check FILE...\n"
+                     "       katuva -h | --help | --version\n",
+                     0),
+      0u)
       << help.out;
   EXPECT_EQ(help.err, "");
 }

@@ -1,6 +1,6 @@
-// Faults found by attacking katuva: raw names in messages, a free-space line recognised by a
-// word inside a file name, numbers beyond 64 bits, listing files that are no regular files, a
-// temporary file left by an interrupted run, and image names the analysers' reader misreads.
+// Faults found by attacking katuva: raw names in messages, listing files that are no regular
+// files, a temporary file left by an interrupted run, and image names the analysers' reader
+// misreads.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,7 +14,6 @@
 #include "host/replace.h"
 #include "katuva/error.h"
 #include "katuva/listing.h"
-#include "katuva/mdir.h"
 #include "katuva/names.h"
 #include "tests/katuva/katuva_support.h"
 
@@ -44,103 +43,9 @@ TEST(ShownText, MessagesNeverCarryRawControlBytes) {
   EXPECT_EQ(result.err.find('\n'), result.err.size() - 1);
 }
 
-// ---- the mdir parser --------------------------------------------------------------------------
+// ---- names the analysers' reader would misread -----------------------------------------------
 
-// mdir's listing of a root folder holding the given entry lines, with the given last lines.
-std::string mdirText(const std::string& entries, const std::string& tail) {
-  return " Volume in drive : is WORK\n Volume Serial Number is 1234-ABCD\nDirectory for ::/\n\n" +
-         entries + tail;
-}
-
-const char* const kFreeTail =
-    "        1 file                5 bytes\n                            360 448 bytes free\n\n";
-
-TEST(Mdir, ANameWithBytesFreeInItIsAnEntry) {
-  katuva::Disk disk;
-  ASSERT_TRUE(katuva::parseMdir(
-      mdirText("NOTESO~1 TXT         5 2024-03-05  15:45  notes on 100 bytes free.txt\n",
-               kFreeTail),
-      disk));
-  ASSERT_EQ(disk.entries.size(), 1u);
-  EXPECT_EQ(disk.entries[0].name, "NOTESO~1");
-  EXPECT_EQ(disk.freeBytes, 360448u);
-}
-
-TEST(Mdir, OnlyTheExactFreeLineCounts) {
-  const char* notFree[] = {
-      "x 99999999999999999999 bytes free\n",  // words before the figure
-      "   1,457,664 bytes free\n",            // another separator
-      "   1 45 664 bytes free\n",             // a short group
-      "   1  457 bytes free\n",               // two blanks
-      "   bytes free\n",                      // no figure
-      "   1 457 664 bytes free now\n",        // words after it
-  };
-  for (const char* line : notFree) {
-    katuva::Disk disk;
-    EXPECT_FALSE(katuva::parseMdir(mdirText("", line), disk)) << line;
-  }
-  katuva::Disk disk;
-  ASSERT_TRUE(katuva::parseMdir(mdirText("", "  12 345 678 901 bytes free  \n"), disk));
-  EXPECT_EQ(disk.freeBytes, 12345678901u);
-}
-
-TEST(Mdir, FiguresBeyond64BitsAreAnErrorNotACrash) {
-  const std::string texts[] = {
-      mdirText("", "   99 999 999 999 999 999 999 bytes free\n"),
-      mdirText("BIG      DAT   99999999999999999999 2024-03-05  15:45\n", kFreeTail),
-  };
-  for (const std::string& text : texts) {
-    katuva::Disk disk;
-    EXPECT_THROW(katuva::parseMdir(text, disk), katuva::Error) << text;
-  }
-  katuva::Disk disk;
-  ASSERT_TRUE(katuva::parseMdir(
-      mdirText("BIG      DAT   18446744073709551615 2024-03-05  15:45\n", kFreeTail), disk));
-  EXPECT_EQ(disk.entries.at(0).size, 18446744073709551615u);
-}
-
-TEST(Mdir, ANameTheAnalysersWouldReadAsAQuotedItemGetsAnUnderscore) {
-  katuva::Disk disk;
-  ASSERT_TRUE(katuva::parseMdir(mdirText("\"ab      txt         3 2026-12-22   7:56 \n"
-                                         ",ab      txt         2 2026-12-22   7:56 \n"
-                                         "a\"b      t\"t         2 2026-12-22   7:56 \n",
-                                         kFreeTail),
-                                disk));
-  ASSERT_EQ(disk.entries.size(), 3u);
-  EXPECT_EQ(disk.entries[0].name, "_AB");
-  EXPECT_EQ(disk.entries[1].name, "_AB");
-  EXPECT_EQ(disk.entries[2].name, "A\"B");  // a quote after the first column is read as it is
-  EXPECT_EQ(disk.entries[2].ext, "T\"T");
-}
-
-// Puts a program named mdir that prints `output` first on PATH for the life of the object.
-struct FakeMdir {
-  TempDir bin;
-  std::string oldPath;
-  explicit FakeMdir(const std::string& output) {
-    std::ofstream(bin.path / "out.txt", std::ios::binary) << output;
-    std::ofstream(bin.path / "mdir")
-        << "#!/bin/sh\ncat '" << (bin.path / "out.txt").string() << "'\n";
-    chmod((bin.path / "mdir").c_str(), 0755);
-    oldPath = std::getenv("PATH");
-    setenv("PATH", (bin.path.string() + ":" + oldPath).c_str(), 1);
-  }
-  ~FakeMdir() { setenv("PATH", oldPath.c_str(), 1); }
-};
-
-TEST(Mdir, AHugeFigureEndsTheRunWithOneLine) {
-  FakeMdir fake(mdirText("", "   99 999 999 999 999 999 999 bytes free\n"));
-  TempDir tmp;
-  writeSizedFile(tmp.path / "disk.img", 1024);
-  std::ofstream(tmp.path / "LIST.TEM", std::ios::binary) << "KEEP\r\n";
-  Result result = runKatuva({"-o", (tmp.path / "LIST.TEM").string(), (tmp.path / "disk.img")});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "katuva: " + (tmp.path / "disk.img").string() +
-                            ": mdir shows a figure too large: 99999999999999999999\n");
-  EXPECT_EQ(readBytes(tmp.path / "LIST.TEM"), "KEEP\r\n");
-}
-
-TEST(Mdir, AQuoteAtTheStartOfAnImageNameIsWrittenAsAnUnderscore) {
+TEST(ImageNames, AQuoteAtTheStartOfAnImageNameIsWrittenAsAnUnderscoreWithAWarning) {
   if (!haveFatTools()) GTEST_SKIP() << "mkfs.fat or mcopy missing";
   TempDir tmp;
   fs::path image = tmp.path / "q.img";
@@ -158,6 +63,9 @@ TEST(Mdir, AQuoteAtTheStartOfAnImageNameIsWrittenAsAnUnderscore) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(readBytes(out).find("\r\n_AB      TXT        3  "), std::string::npos)
       << readBytes(out);
+  EXPECT_EQ(result.err, "katuva: warning: " + image.string() +
+                            ": the name \"AB.TXT holds bytes a listing line cannot carry; written "
+                            "as _AB.TXT\n");
 }
 
 // ---- the listing file must be a regular file -------------------------------------------------

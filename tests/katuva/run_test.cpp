@@ -38,13 +38,29 @@ fs::path makeDiskFolder(const fs::path& under) {
   writeSizedFile(disk / "a.txt", 10);
   setTime(disk / "a.txt", 1999, 12, 31, 23, 59);
   writeSizedFile(disk / ".hidden", 5);
+  setTime(disk / ".hidden", 1995, 6, 7, 8, 9);
   fs::create_directory(disk / "sub");
   writeSizedFile(disk / "sub" / "inner.bin", 1000);
+  setTime(disk / "sub" / "inner.bin", 1996, 10, 11, 12, 13);
   setTime(disk / "sub", 2001, 2, 3, 4, 5);
   return disk;
 }
 
+// Every entry: the top folder's in host name order (the hidden one first), then SUB's.
 const std::string kFolderListing =
+    "\r\n"
+    " Volume in drive A is DISK ONE\r\n"
+    " Directory of  A:\\\r\n"
+    "\r\n"
+    "HIDDEN~1            5  06-07-95  08:09a\r\n"
+    "LONGNA~1 TXT      300  03-14-86  10:20a\r\n"
+    "A        TXT       10  12-31-99  11:59p\r\n"
+    "SUB          <DIR>     02-03-01  04:05a\r\n"
+    "INNER    BIN     1000  10-11-96  12:13p\r\n"
+    "        5 File(s)          361181 bytes free\r\n";  // 362496 - 300 - 10 - 5 - 1000
+
+// What a plain DIR shows (--dir): the top folder without the hidden name; the same free bytes.
+const std::string kPlainDirListing =
     "\r\n"
     " Volume in drive A is DISK ONE\r\n"
     " Directory of  A:\\\r\n"
@@ -52,7 +68,7 @@ const std::string kFolderListing =
     "LONGNA~1 TXT      300  03-14-86  10:20a\r\n"
     "A        TXT       10  12-31-99  11:59p\r\n"
     "SUB          <DIR>     02-03-01  04:05a\r\n"
-    "        3 File(s)          361181 bytes free\r\n";  // 362496 - 300 - 10 - 5 - 1000
+    "        3 File(s)          361181 bytes free\r\n";
 
 TEST(Run, FolderAsA360KFloppy) {
   TempDir tmp;
@@ -62,6 +78,10 @@ TEST(Run, FolderAsA360KFloppy) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(readBytes(out), kFolderListing);
+  fs::remove(out);
+  result = runKatuva({"-o", out.string(), "--dir", "--disk-size", "362496", disk.string()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readBytes(out), kPlainDirListing);
 }
 
 TEST(Run, WithoutADiskSizeAFolderIsTheSmallestFloppyThatHoldsIt) {
@@ -82,7 +102,7 @@ TEST(Run, WithoutADiskSizeAFolderIsTheSmallestFloppyThatHoldsIt) {
     fs::path out = tmp.path / "out.tem";
     Result result = runKatuva({"-o", out.string(), disk.string()});
     ASSERT_EQ(result.status, 0) << result.err;
-    std::string summary = std::string(8, ' ') + "1 File(s)";
+    std::string summary = std::string(8, ' ') + "2 File(s)";  // SUB and SUB\DATA
     std::string freeText = std::to_string(c.freeBytes);
     summary += std::string(27 - 3 - 9 - freeText.size() + 1, ' ') + freeText + " bytes free\r\n";
     std::string text = readBytes(out);
@@ -215,21 +235,32 @@ TEST(Run, FatImageWithLabelHiddenFileAndFolder) {
   shell("mattrib" + i + "+h ::/SECRET.SYS");
   shell("mmd" + i + "::/DOCS");
   fs::path out = tmp.path / "LIST.TEM";
-  Result result = runKatuva({"-o", out.string(), image.string()});
-  ASSERT_EQ(result.status, 0) << result.err;
-  std::istringstream lines(readBytes(out));
-  std::vector<std::string> got;
-  for (std::string line; std::getline(lines, line);) got.push_back(line);
-  ASSERT_EQ(got.size(), 8u);
-  EXPECT_EQ(got[1], " Volume in drive A is FLOPPY 1\r");
-  EXPECT_EQ(got[2], " Directory of  A:\\\r");
-  EXPECT_EQ(got[4], "HELLO    TXT        6  05-06-90  07:08a\r");
-  EXPECT_EQ(got[5], "LONGFI~1 DAT     5000  03-05-24  03:45p\r");
-  EXPECT_EQ(got[6].substr(0, 23), "DOCS         <DIR>     ");
-  // 720 sectors less boot, two FATs of 2 and a root folder of 7 leave 354 clusters of 1024
-  // bytes: 362496 free when empty. HELLO (1 cluster), LONGFI~1 (5000 bytes, 5), the hidden
-  // SECRET (1) and DOCS (1) take 8 clusters, so 354304 remain.
-  EXPECT_EQ(got[7], "        3 File(s)          354304 bytes free\r");
+  for (bool plain : {false, true}) {
+    fs::remove(out);
+    std::vector<std::string> args = {"-o", out.string(), image.string()};
+    if (plain) args.push_back("--dir");
+    Result result = runKatuva(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    std::istringstream lines(readBytes(out));
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) got.push_back(line);
+    ASSERT_EQ(got.size(), plain ? 8u : 9u);
+    EXPECT_EQ(got[1], " Volume in drive A is FLOPPY 1\r");
+    EXPECT_EQ(got[2], " Directory of  A:\\\r");
+    EXPECT_EQ(got[4], "HELLO    TXT        6  05-06-90  07:08a\r");
+    EXPECT_EQ(got[5], "LONGFI~1 DAT     5000  03-05-24  03:45p\r");
+    // the hidden file in its place on the disk, left out by a plain DIR
+    if (!plain) {
+      EXPECT_EQ(got[6], "SECRET   SYS      100  " + got[6].substr(23)) << got[6];
+    }
+    EXPECT_EQ(got[plain ? 6 : 7].substr(0, 23), "DOCS         <DIR>     ");
+    // 720 sectors less boot, two FATs of 2 and a root folder of 7 leave 354 clusters of 1024
+    // bytes: 362496 free when empty. HELLO (1 cluster), LONGFI~1 (5000 bytes, 5), the hidden
+    // SECRET (1) and DOCS (1) take 8 clusters, so 354304 remain, with --dir too.
+    EXPECT_EQ(got.back(), std::string(plain ? "        3" : "        4") +
+                              " File(s)          354304 bytes free\r");
+  }
 }
 
 TEST(Run, ImageWithoutLabel) {
@@ -247,7 +278,9 @@ TEST(Run, ImageWithoutLabel) {
 TEST(Run, CommandLine) {
   Result help = runKatuva({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: katuva [-o FILE] [--disk-size BYTES] SOURCE...\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind(
+                "Usage: katuva [-o FILE] [--disk-size BYTES] [--dir] [--force] SOURCE...\n", 0),
+            0u);
   Result version = runKatuva({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("katuva ") + SUITE_VERSION + "\n");

@@ -86,7 +86,8 @@ void makeGames(const TempDir& tmp, const std::string& image) {
 
 // A 1.44 MB floppy "WORK" with BUDGET.WK1 (260000 bytes, 508 clusters of 512), LETTER.DOC
 // (31000, 61) and the folder DOCS (1) holding INNER.TXT (5000, 10): of 2847 clusters 2267 stay
-// free, 1160704 bytes; the analyser counts the top-level sizes, 291000.
+// free, 1160704 bytes; the disk's block lists all four entries, so the analyser counts
+// 260000 + 31000 + 5000 = 296000 bytes used.
 void makeWork(const TempDir& tmp, const std::string& image) {
   writeSizedFile(tmp / "budget.wk1", 260000, 1986, 2, 2, 10, 0);
   writeSizedFile(tmp / "letter.doc", 31000);
@@ -121,7 +122,7 @@ const std::string kNoBlkid = "libblkid: cannot read partitioned hard-disk images
 const std::string kNoLibarchive = "libarchive: cannot read ISO or ZIP images";
 
 const Row kGamesRow{688128, 40512, 2};
-const Row kWorkRow{1160704, 291000, 3};
+const Row kWorkRow{1160704, 296000, 4};
 
 TEST(Sources, EveryFatPartitionOfAnMbrOrGptImageIsADisk) {
   if (!haveTools({"sfdisk", "mkfs.fat", "mcopy"})) GTEST_SKIP() << "sfdisk or mtools missing";
@@ -151,12 +152,13 @@ TEST(Sources, EveryFatPartitionOfAnMbrOrGptImageIsADisk) {
     EXPECT_EQ(result.err,
               "katuva: warning: " + disk + " partition 3 (no file system) is not FAT; left out\n");
     std::string listing = readBytes(out);
-    EXPECT_EQ(skeleton(linesOf(listing), false),
-              (Lines{" Volume in drive A is GAMES", "CHESS.EXE 40000 10-20-85 12:00p",
-                     "README.TXT 512 01-01-86 01:00p",
-                     "        2 File(s)          688128 bytes free", " Volume in drive A is WORK",
-                     "BUDGET.WK1 260000 02-02-86 10:00a", "LETTER.DOC 31000 01-01-86 01:00p",
-                     "DOCS <DIR>", "        3 File(s)         1160704 bytes free"}))
+    EXPECT_EQ(
+        skeleton(linesOf(listing), false),
+        (Lines{" Volume in drive A is GAMES", "CHESS.EXE 40000 10-20-85 12:00p",
+               "README.TXT 512 01-01-86 01:00p", "        2 File(s)          688128 bytes free",
+               " Volume in drive A is WORK", "BUDGET.WK1 260000 02-02-86 10:00a",
+               "LETTER.DOC 31000 01-01-86 01:00p", "DOCS <DIR>", "INNER.TXT 5000 01-01-86 01:00p",
+               "        4 File(s)         1160704 bytes free"}))
         << c.table;
     EXPECT_EQ(summaryRows(listing), (std::vector<Row>{kGamesRow, kWorkRow})) << c.table;
   }
@@ -170,7 +172,9 @@ TEST(Sources, AnImageWithoutAFatPartitionIsRefused) {
   read_test::Result result = runKatuva({"-o", tmp / "LIST.TEM", disk});
   if (refusedWithout(kBlkid, result, disk, kNoBlkid)) return;
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "katuva: " + disk + ": a partitioned disk image without a FAT partition\n");
+  EXPECT_EQ(result.err, "katuva: " + disk +
+                            ": a partitioned disk image without a FAT partition: partition 1 (no "
+                            "file system) is not FAT\n");
 }
 
 TEST(Sources, AnIsoImageIsOneFullDisk) {
@@ -190,13 +194,14 @@ TEST(Sources, AnIsoImageIsOneFullDisk) {
   EXPECT_EQ(result.err, "");
   std::string listing = readBytes(out);
   Lines lines = skeleton(linesOf(listing));
-  ASSERT_EQ(lines.size(), 5u) << listing;
+  ASSERT_EQ(lines.size(), 6u) << listing;
   EXPECT_EQ(lines[0], " Volume in drive A is MY CD");
   EXPECT_EQ(lines[1], "LONGNA~1.DOC 31000 08-24-96 11:11p");
   EXPECT_EQ(lines[2], "README.TXT 512 01-01-86 01:00p");
   EXPECT_EQ(lines[3].substr(0, 10), "SUB <DIR> ");
-  EXPECT_EQ(lines[4], "        3 File(s)               0 bytes free");
-  EXPECT_EQ(summaryRows(listing), (std::vector<Row>{{0, 31512, 3}}));
+  EXPECT_EQ(lines[4], "INNER.TXT 5000 01-01-86 01:00p");  // the file in SUB
+  EXPECT_EQ(lines[5], "        4 File(s)               0 bytes free");
+  EXPECT_EQ(summaryRows(listing), (std::vector<Row>{{0, 36512, 4}}));
 }
 
 TEST(Sources, AZipArchiveIsOneFullDiskWithItsFoldersFromThePaths) {
@@ -214,10 +219,12 @@ TEST(Sources, AZipArchiveIsOneFullDiskWithItsFoldersFromThePaths) {
   if (refusedWithout(kLibarchive, result, zip, kNoLibarchive)) return;
   ASSERT_EQ(result.status, 0) << result.err;
   std::string listing = readBytes(out);
+  // DOCS and DOCS\DEEP are known only from the path of B.TXT, whose time they take.
   EXPECT_EQ(skeleton(linesOf(listing)),
             (Lines{" Volume in drive A is GAMES", "A.COM 1000 05-06-90 07:08a",
-                   "DOCS <DIR> 01-01-86 01:00p", "        2 File(s)               0 bytes free"}));
-  EXPECT_EQ(summaryRows(listing), (std::vector<Row>{{0, 1000, 2}}));
+                   "DOCS <DIR> 01-01-86 01:00p", "DEEP <DIR> 01-01-86 01:00p",
+                   "B.TXT 10 01-01-86 01:00p", "        4 File(s)               0 bytes free"}));
+  EXPECT_EQ(summaryRows(listing), (std::vector<Row>{{0, 1010, 4}}));
 }
 
 TEST(Sources, ACfiFloppyIsConvertedWithDsktrans) {
