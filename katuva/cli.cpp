@@ -12,6 +12,7 @@
 
 #include "host/cleanup.h"
 #include "host/escape.h"
+#include "host/io.h"
 #include "katuva/check.h"
 #include "katuva/disk.h"
 #include "katuva/error.h"
@@ -137,6 +138,15 @@ void readAll(Run& run) {
   warnUnusedDiskSize(run);
 }
 
+// The warnings for a listing file that now passes an analyser's capacity, saying where each
+// stops; `added` is what was written (all there is of standard output).
+void warnCapacity(const std::string& outFile, const std::string& added) {
+  const std::vector<std::string> stops =
+      outFile == kStandardStream ? capacityWarningsOf(added, "standard output")
+                                 : capacityWarnings(host::outputTarget(outFile), outFile);
+  for (const std::string& stop : stops) say("warning: " + stop);
+}
+
 // The listings of all disks read, one after another.
 std::string allListings(const Run& run) {
   std::string text;
@@ -247,7 +257,9 @@ int runSteps(Run& run, const std::vector<std::string>& args) {
   host::catchEndingSignals();  // no temporary file or folder of the run outlives a signal
   readAll(run);
   showWarnings(run);
-  appendToFile(run.options.outFile, allListings(run));
+  const std::string added = allListings(run);
+  appendToFile(run.options.outFile, added);
+  warnCapacity(run.options.outFile, added);
   return 0;
 }
 
