@@ -21,12 +21,13 @@ constexpr size_t kRestoreMax = 192;  // bytes that put the display back
 
 // The terminal a handler restores. The restore bytes are double-buffered.
 struct TerminalState {
-  volatile sig_atomic_t pending = 0;  // the terminal still needs restoring
-  int ttyFd = -1;                     // fd whose termios were saved; -1 when not a tty
-  termios saved{};                    // the termios found at start
-  char bytes[2][kRestoreMax]{};       // the bytes that put the display back
-  volatile sig_atomic_t length[2]{};  // their lengths
-  volatile sig_atomic_t which = 0;    // the buffer in use
+  volatile sig_atomic_t pending = 0;   // the terminal still needs restoring
+  int ttyFd = -1;                      // fd whose termios were saved; -1 when not a tty
+  volatile sig_atomic_t screenFd = 1;  // fd the restore bytes go to (the screen's)
+  termios saved{};                     // the termios found at start
+  char bytes[2][kRestoreMax]{};        // the bytes that put the display back
+  volatile sig_atomic_t length[2]{};   // their lengths
+  volatile sig_atomic_t which = 0;     // the buffer in use
 };
 
 TerminalState gTerminal;
@@ -52,7 +53,7 @@ void restoreTerminal() {
   if (!gTerminal.pending) return;
   gTerminal.pending = 0;
   const int w = gTerminal.which;
-  host::writeAll(STDOUT_FILENO,
+  host::writeAll(gTerminal.screenFd,
                  std::string_view(gTerminal.bytes[w], static_cast<size_t>(gTerminal.length[w])));
   if (gTerminal.ttyFd >= 0) tcsetattr(gTerminal.ttyFd, TCSANOW, &gTerminal.saved);
 }
@@ -157,6 +158,10 @@ void setRestoreBytes(std::string_view bytes) {
   std::memcpy(gTerminal.bytes[spare], bytes.data(), n);
   gTerminal.length[spare] = static_cast<sig_atomic_t>(n);
   gTerminal.which = spare;
+}
+
+void setRestoreFd(int fd) {
+  gTerminal.screenFd = fd;
 }
 
 void setRestorePending(bool pending) {

@@ -30,6 +30,10 @@ void setSignalTerminal(int ttyFd, const termios& saved);
 // Safe to call while a handler may run: the copy a handler reads is never half written.
 void setRestoreBytes(std::string_view bytes);
 
+// The descriptor the restore bytes go to: the one the screen is drawn on (standard output
+// unless told otherwise).
+void setRestoreFd(int fd);
+
 // Whether the terminal still needs restoring by a handler.
 void setRestorePending(bool pending);
 

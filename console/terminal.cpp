@@ -70,13 +70,27 @@ long escDelayMs() {
 
 }  // namespace
 
+int screenDescriptor() {
+  if (isatty(STDOUT_FILENO)) return STDOUT_FILENO;
+  if (!isatty(STDIN_FILENO)) return -1;
+  // a terminal opened for reading and writing (as shells give it) is written through a copy of
+  // its descriptor; one opened for reading only is opened again by its name
+  const int flags = fcntl(STDIN_FILENO, F_GETFL);
+  if (flags >= 0 && (flags & O_ACCMODE) == O_RDWR) return fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+  const char* name = ttyname(STDIN_FILENO);
+  return name != nullptr ? ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+}
+
 TerminalBackend::TerminalBackend(const ProgramInfo& info, const TermInfo& term,
-                                 TerminalCharset charset)
+                                 TerminalCharset charset, int screenFd)
     : mode_(colourModeOf(info, term)),
       charset_(std::move(charset)),
       glyphs_(charset_.utf8 ? nullptr : &charset_.glyphs),
       inTty_(isatty(STDIN_FILENO)),
-      outTty_(isatty(STDOUT_FILENO)) {
+      screenFd_(screenFd),
+      drawn_(screenFd >= 0 && isatty(screenFd)),
+      plainAtEnd_(!isatty(STDOUT_FILENO)) {
+  setRestoreFd(drawn_ ? screenFd_ : STDOUT_FILENO);
   decoder_.setEscTimeout(escDelayMs());
   if (!charset_.utf8) decoder_.setByteMap(&charset_.typed);
   if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe_[0] = wakePipe_[1] = -1;
@@ -90,6 +104,11 @@ TerminalBackend::TerminalBackend(const ProgramInfo& info, const TermInfo& term,
   setRestorePending(true);
   installSignalHandlers(wakePipe_[1]);
   if (inTty_) enterRawMode();
+}
+
+TerminalBackend::~TerminalBackend() {
+  restore(false);
+  if (screenFd_ > STDERR_FILENO) ::close(screenFd_);
 }
 
 // Raw mode: no echo, no line editing, no signals from keys (Ctrl+C and Ctrl+Z arrive as
@@ -108,7 +127,7 @@ void TerminalBackend::enterRawMode() {
 // Reads the window size; 25 x 80 when it cannot be told.
 void TerminalBackend::readWindowSize() {
   winsize ws{};
-  const int fd = outTty_ ? STDOUT_FILENO : STDIN_FILENO;
+  const int fd = drawn_ ? screenFd_ : STDIN_FILENO;
   if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     winRows_ = ws.ws_row;
     winCols_ = ws.ws_col;
@@ -121,7 +140,7 @@ void TerminalBackend::readWindowSize() {
 // Prepares what a signal handler writes: attributes reset, auto-wrap on, cursor shown and,
 // once a screen was drawn, on the line below it.
 void TerminalBackend::prepareRestoreBytes() {
-  setRestoreBytes(outTty_ ? restoreBytes(haveLast_) : "");
+  setRestoreBytes(drawn_ ? restoreBytes(haveLast_) : "");
 }
 
 // Attributes reset, auto-wrap on, cursor shown and, with below, the cursor on the line below
@@ -142,7 +161,7 @@ void TerminalBackend::present(const Screen& screen) {
   last_ = screen;
   haveLast_ = true;
   serviceWakeups();  // a resize while the program was busy
-  if (outTty_) render();
+  if (drawn_) render();
 }
 
 // Brings the window up to date with last_: everything after a resize or a continue, else only
@@ -150,7 +169,7 @@ void TerminalBackend::present(const Screen& screen) {
 void TerminalBackend::render() {
   const RenderTarget t = target();
   if (!t.fits()) {
-    if (!noticeShown_) writeAll(STDOUT_FILENO, renderTooSmall(t));
+    if (!noticeShown_) writeAll(screenFd_, renderTooSmall(t));
     noticeShown_ = true;
     shownValid_ = false;
     return;
@@ -159,7 +178,7 @@ void TerminalBackend::render() {
   const bool full = !shownValid_;
   const std::string out = renderUpdate(last_, full ? nullptr : &shown_, t);
   if (out.empty()) return;
-  writeAll(STDOUT_FILENO, out);
+  writeAll(screenFd_, out);
   if (full) prepareRestoreBytes();
   shown_ = last_;
   shownValid_ = true;
@@ -226,7 +245,7 @@ void TerminalBackend::serviceWakeups() {
   shownValid_ = false;
   noticeShown_ = false;
   prepareRestoreBytes();
-  if (haveLast_ && outTty_) render();
+  if (haveLast_ && drawn_) render();
 }
 
 // The next decoded key for the program; Ctrl+Z suspends the program and is never returned.
@@ -302,7 +321,8 @@ bool TerminalBackend::waitWritable(int fd, int timeoutMs) {
 // Puts the terminal back: cooked mode and the signal dispositions first, then the screen: it
 // stays, the cursor below it; with keepColours the window is cleared in the colours in force,
 // which stay set. A window too small to show the screen gets the last screen as plain text.
-// When stdout is not a terminal the last screen is written as plain text. Idempotent.
+// When stdout is not a terminal the last screen is written to it as plain text (the terminal
+// the screen was drawn on, if any, only gets its restore). Idempotent.
 void TerminalBackend::restore(bool keepColours) {
   if (restored_) return;
   restored_ = true;
@@ -310,7 +330,7 @@ void TerminalBackend::restore(bool keepColours) {
   if (inTty_) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
   uninstallSignalHandlers();
   std::string out;
-  if (outTty_) {
+  if (drawn_) {
     if (keepColours && haveLast_) {
       out = cellSgr(mode_, last_.fg, last_.bg & 7);
       out += std::string(kClearAll) + std::string(kCursorHome);
@@ -321,10 +341,17 @@ void TerminalBackend::restore(bool keepColours) {
       if (haveLast_ && !target().fits()) out += std::string(kClearAll) + std::string(kCursorHome);
     }
   }
-  if (haveLast_ && (!outTty_ || !target().fits()) && !keepColours) {
-    out += plainScreen(last_, target());
+  std::string plain;
+  if (haveLast_ && (plainAtEnd_ || !target().fits()) && !keepColours) {
+    plain = plainScreen(last_, target());
   }
-  writeAll(STDOUT_FILENO, out);
+  if (plainAtEnd_) {
+    // the screen was drawn on the terminal of stdin, or nowhere: the text goes to stdout
+    if (drawn_) writeAll(screenFd_, out);
+    writeAll(STDOUT_FILENO, plain);
+  } else {
+    writeAll(STDOUT_FILENO, out + plain);
+  }
   for (int& fd : wakePipe_) {
     if (fd >= 0) ::close(fd);
     fd = -1;

@@ -17,14 +17,21 @@
 
 namespace console {
 
+// The descriptor the screen is drawn on: standard output when it is a terminal; else, when
+// standard input is a terminal, that terminal (so that `katuvc | tee run.log` still shows the
+// run and echoes what is typed); -1 when neither is, and nothing is drawn.
+int screenDescriptor();
+
 // The backend on stdin and stdout. When stdin is a terminal it runs in raw mode and is polled
 // for keys; otherwise its bytes are typed answers, read only when the program waits for a key
-// or an answer. When stdout is a terminal the screen is drawn on it by diff; otherwise nothing
-// is drawn while the program runs and the last screen is written as plain text at its end.
+// or an answer. The screen is drawn by diff on screenFd (from screenDescriptor(), which the
+// backend then owns); with none nothing is drawn while the program runs. When stdout is not a
+// terminal, the last screen is written to it as plain text at the end.
 class TerminalBackend : public Backend {
  public:
-  TerminalBackend(const ProgramInfo& info, const TermInfo& term, TerminalCharset charset);
-  ~TerminalBackend() override { restore(false); }
+  TerminalBackend(const ProgramInfo& info, const TermInfo& term, TerminalCharset charset,
+                  int screenFd);
+  ~TerminalBackend() override;
 
   void present(const Screen& screen) override;
   std::string pollKey() override;
@@ -57,7 +64,9 @@ class TerminalBackend : public Backend {
   TerminalCharset charset_;         // the terminal's character set
   const GlyphTable* glyphs_;        // nullptr: UTF-8
   bool inTty_;                      // stdin is a terminal (raw mode, Ctrl+Z suspends, polls)
-  bool outTty_;                     // stdout is a terminal (the screen is drawn)
+  int screenFd_;                    // where the screen is drawn; -1: nowhere
+  bool drawn_;                      // the screen is drawn (screenFd_ is a terminal)
+  bool plainAtEnd_;                 // stdout is not a terminal: the last screen goes to it
   int wakePipe_[2] = {-1, -1};      // self-pipe of the signal handlers
   KeyDecoder decoder_;              // bytes to keys
   std::deque<std::string> keys_;    // keys decoded and not yet taken

@@ -78,10 +78,10 @@ void endByInterrupt() {
 }
 
 // Runs body on a console on the terminal; the terminal is restored before the status returns.
-int runOnTerminal(const ProgramInfo& info, const TermInfo& term,
+int runOnTerminal(const ProgramInfo& info, const TermInfo& term, int screenFd,
                   const std::function<void(Console&)>& body) {
   ConsoleOptions options = ConsoleOptions::fromEnvironment(info.name);
-  auto backend = std::make_unique<TerminalBackend>(info, term, charsetOfLocale());
+  auto backend = std::make_unique<TerminalBackend>(info, term, charsetOfLocale(), screenFd);
   TerminalBackend* terminal = backend.get();
   const bool interactive = terminal->inTty();
   Console con(std::move(backend), std::move(options));
@@ -101,8 +101,15 @@ int terminalMain(int argc, char** argv, const ProgramInfo& info,
   if (int status = answerCommandLine(argc, argv, info); status >= 0) return status;
   std::setlocale(LC_CTYPE, "");
   try {
-    const TermInfo term = readTermInfo(STDOUT_FILENO);
-    if (isatty(STDOUT_FILENO) && !term.addressable) {
+    // the screen is drawn on stdout when it is a terminal, else on the terminal of stdin (but
+    // not on one that cannot move the cursor: then, as with no terminal, nothing is drawn)
+    int screen = screenDescriptor();
+    const TermInfo term = readTermInfo(screen >= 0 ? screen : STDOUT_FILENO);
+    if (screen > STDERR_FILENO && !term.addressable) {
+      ::close(screen);
+      screen = -1;
+    }
+    if (screen >= 0 && !term.addressable) {
       const char* name = std::getenv("TERM");
       std::fprintf(stderr,
                    "%s: the terminal (TERM=%s) cannot move the cursor; run it in a terminal "
@@ -110,7 +117,7 @@ int terminalMain(int argc, char** argv, const ProgramInfo& info,
                    info.name.c_str(), name ? name : "");
       return 1;
     }
-    if (isatty(STDOUT_FILENO) && term.lookedUp && !term.known) {
+    if (screen >= 0 && term.lookedUp && !term.known) {
       const char* name = std::getenv("TERM");
       std::fprintf(stderr,
                    "%s: warning: TERM=%s is not in the terminfo database; using xterm "
@@ -119,10 +126,10 @@ int terminalMain(int argc, char** argv, const ProgramInfo& info,
     }
     const char* dump = std::getenv("DOS_KEYDUMP");
     if (dump && std::string(dump) == "1") {
-      TerminalBackend terminal(info, term, charsetOfLocale());
+      TerminalBackend terminal(info, term, charsetOfLocale(), screen);
       return runKeyDump(terminal);
     }
-    return runOnTerminal(info, term, body);
+    return runOnTerminal(info, term, screen, body);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", info.name.c_str(), e.what());
     return 1;

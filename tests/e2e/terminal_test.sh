@@ -8,7 +8,10 @@
 # - TERM=dumb is refused on a terminal, an unknown TERM gives one warning, an 8-colour TERM
 #   shows bright colours as bold, an ISO-8859-1 locale gets its own bytes;
 # - Ctrl+C in the middle of an introduction pause ends the run at once and stops the shell
-#   loop that ran it; ESCDELAY sets the Esc timeout.
+#   loop that ran it; ESCDELAY sets the Esc timeout;
+# - with the keyboard a terminal and standard output a pipe (`katuvc | tee run.log`) the
+#   screen is drawn on the terminal as usual (typed keys echoed, colours, a resize redrawn)
+#   and the last screen's text goes to standard output at the end.
 # Usage: bash tests/e2e/terminal_test.sh BUILD_DIR
 set -u
 BUILD="${1:?usage: terminal_test.sh BUILD_DIR}"
@@ -174,5 +177,31 @@ e2e_capture | grep -q "Input new name or Return    ABC" && e2e_fail "ESCDELAY: E
 e2e_keys C-c
 e2e_wait_exit 5 >/dev/null
 e2e_stop
+
+# --- standard output a pipe, the keyboard a terminal ---------------------------------------------
+e2e_start bash -c 'set -o pipefail; "$0" | cat >"$1"' "$BIN/katuvc" "$E2E_DIR/piped-screen.txt"
+e2e_ask "Hit Return  to start" ""
+e2e_wait_for "Input new name or Return"
+e2e_type "NOSUCH.TEM"
+e2e_wait_for "Input new name or Return    NOSUCH.TEM"
+# the screen has its colours (the text colour behind the question),
+# not the terminal's defaults
+[ "$(e2e_colours_at 1 1)" != "39 49 0" ] || e2e_fail "piped output: the screen has no colours"
+e2e_tmux resize-window -t "$E2E_SESSION" -x 90 -y 27
+sleep 0.3
+e2e_capture | grep -q "Input new name or Return    NOSUCH.TEM" ||
+  e2e_fail "piped output: the screen was not redrawn after a resize"
+e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 25
+e2e_keys Enter
+e2e_ask "Input name of SORT file" ""
+status="$(e2e_wait_exit 10)"
+[ "$status" = 1 ] || e2e_fail "piped output: a missing listing ended with status $status"
+e2e_stty_restored
+e2e_stop
+grep -q "File not found" "$E2E_DIR/piped-screen.txt" ||
+  e2e_fail "piped output: the last screen is not on standard output: $(cat "$E2E_DIR/piped-screen.txt")"
+grep -q "^Input new name or Return    NOSUCH.TEM" "$E2E_DIR/piped-screen.txt" ||
+  e2e_fail "piped output: the answer typed is not in the last screen on standard output"
+grep -q $'\e' "$E2E_DIR/piped-screen.txt" && e2e_fail "piped output: escape sequences on standard output"
 
 e2e_pass
