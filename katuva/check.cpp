@@ -39,6 +39,18 @@ struct Source {
   std::function<bool()> restHoldsCr;       // a CR in the bytes next() has not given yet
 };
 
+// The number of NUL bytes `data` starts with.
+std::size_t zeroRun(const char* data, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    if (word != 0) break;
+  }
+  while (i < size && data[i] == '\0') ++i;
+  return i;
+}
+
 // ---- findings about single lines --------------------------------------------------------------
 
 // Findings about single lines, made as their bytes go by: more than 255 characters, a comma, a
@@ -67,8 +79,18 @@ class LineScan {
     afterCr_ = false;
     character(c);
   }
-  // A run of NUL bytes the reader took: they are dropped, so they count for nothing.
-  void zeros() { afterCr_ = false; }
+  // The bytes the reader took, in order (NUL bytes are dropped: they count for nothing).
+  void bytes(const char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const auto c = static_cast<unsigned char>(data[i]);
+      if (c == 0) {
+        i += zeroRun(data + i, size - i) - 1;
+        afterCr_ = false;
+        continue;
+      }
+      byte(c);
+    }
+  }
   // The end of the data: the last line, ended or not.
   void endOfData() { finishLine(); }
   // The findings of the lines finished since the last call.
@@ -142,20 +164,9 @@ class LineScan {
 
 // ---- the bytes as the reader takes them -------------------------------------------------------
 
-// The number of NUL bytes `data` starts with.
-std::size_t zeroRun(const char* data, std::size_t size) {
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, data + i, 8);
-    if (word != 0) break;
-  }
-  while (i < size && data[i] == '\0') ++i;
-  return i;
-}
-
 // The listing's bytes as dostext's reader walks them (see dostext/reader.h for what a reader's
-// Bytes gives), a chunk at a time; every byte taken also goes past the line scanner.
+// Bytes gives), a chunk at a time; the bytes taken go past the line scanner in runs, when the
+// walk asks (after each item) and before a chunk is left.
 class StreamBytes {
  public:
   StreamBytes(Source& source, LineScan& scan) : source_(source), scan_(scan) {}
@@ -167,16 +178,19 @@ class StreamBytes {
   void advance(std::size_t count = 1) {
     for (; count > 0; --count) {
       if (pos_ == chunk_.size() && !refill()) return;
-      scan_.byte(static_cast<unsigned char>(chunk_[pos_++]));
+      ++pos_;
     }
   }
   void skipZeros() {
     while (pos_ < chunk_.size() || refill()) {
-      const std::size_t run = zeroRun(chunk_.data() + pos_, chunk_.size() - pos_);
-      pos_ += run;
-      scan_.zeros();
+      pos_ += zeroRun(chunk_.data() + pos_, chunk_.size() - pos_);
       if (pos_ < chunk_.size()) return;
     }
+  }
+  // Gives the line scanner the bytes taken since it last had some.
+  void scanTaken() {
+    scan_.bytes(chunk_.data() + scanned_, pos_ - scanned_);
+    scanned_ = pos_;
   }
   bool restHoldsCr() {
     if (chunk_.substr(pos_).find('\r') != std::string_view::npos) return true;
@@ -188,7 +202,9 @@ class StreamBytes {
   void drain(std::uint64_t& after, bool& more) {
     after = 0;
     more = false;
+    scanTaken();
     advanceRaw();  // the byte 26 itself
+    scanned_ = pos_;
     while (pos_ < chunk_.size() || refill()) {
       std::string_view rest = chunk_.substr(pos_);
       after += rest.size();
@@ -199,8 +215,9 @@ class StreamBytes {
 
  private:
   bool refill() {
+    scanTaken();
     chunk_ = source_.next();
-    pos_ = 0;
+    pos_ = scanned_ = 0;
     return !chunk_.empty();
   }
   void advanceRaw() {
@@ -209,8 +226,9 @@ class StreamBytes {
 
   Source& source_;
   LineScan& scan_;
-  std::string_view chunk_;  // the chunk being read
-  std::size_t pos_ = 0;     // the read position in it
+  std::string_view chunk_;   // the chunk being read
+  std::size_t pos_ = 0;      // the read position in it
+  std::size_t scanned_ = 0;  // the bytes before it the line scanner has had
 };
 
 // ---- figures of the summary lines -----------------------------------------------------------
@@ -416,6 +434,7 @@ class Walk {
 
   // The findings of the lines finished while the reader took its last item, given to `disk`.
   void settle(int disk) {
+    bytes_.scanTaken();
     for (CheckFinding& finding : scan_.take()) {
       finding.disk = disk;
       finding.label = disk > 0 ? label_ : "";
@@ -453,6 +472,7 @@ class Walk {
     std::uint64_t after = 0;
     bool more = false;
     if (eofByte) bytes_.drain(after, more);
+    bytes_.scanTaken();
     scan_.endOfData();
     settle(0);
     if (scan_.bareLf > 0) {

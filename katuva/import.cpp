@@ -12,6 +12,8 @@
 // line keeps at most kKeptBytes bytes (no line of DIR output is longer) and its length.
 #include "katuva/import.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -391,6 +393,19 @@ bool summaryLine(ImportState& st, const std::string& trimmed) {
 // True when a line of an open disk is DIR /W output: names side by side, no sizes ("NAME.EXT"
 // and "[FOLDER]" from DOS 5 on, "NAME     EXT" before).
 bool wideLine(const std::string& trimmed) {
+  // a time's colon, <DIR>, a lower-case letter: no line of DIR /W holds one (looked up first,
+  // as --check asks this of every line of a listing)
+  static const std::array<bool, 256> kNever = [] {
+    std::array<bool, 256> never{};
+    for (int c = 0; c < 256; ++c) {
+      never[static_cast<std::size_t>(c)] =
+          c < 0x20 || std::islower(c) || std::strchr(":<>,;=+\"/\\|?*", c) != nullptr;
+    }
+    return never;
+  }();
+  for (unsigned char c : trimmed) {
+    if (kNever[c]) return false;
+  }
   std::vector<std::string> w = words(trimmed);
   bool marked = false;
   for (const std::string& word : w) {
@@ -446,6 +461,24 @@ class LineSplitter {
   // Feeds `bytes` in; `take` gets each line completed.
   template <class Take>
   void feed(std::string_view bytes, Take take) {
+    // where the next CR, LF and byte 26 are, each found again only once passed
+    std::size_t next[3] = {0, 0, 0};
+    bool found[3] = {false, false, false};
+    const char ends[3] = {'\r', '\n', '\x1a'};
+    auto lineEnd = [&](std::size_t from) {
+      std::size_t end = bytes.size();
+      for (int k = 0; k < 3; ++k) {
+        if (!found[k] || next[k] < from) {
+          const void* hit = std::memchr(bytes.data() + from, ends[k], bytes.size() - from);
+          next[k] = hit == nullptr
+                        ? bytes.size()
+                        : static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+          found[k] = true;
+        }
+        end = std::min(end, next[k]);
+      }
+      return end;
+    };
     for (std::size_t at = 0; at < bytes.size();) {
       const char c = bytes[at];
       if (pendingCr_) {  // a CR ended the last line: a LF right after it belongs to it
@@ -467,8 +500,7 @@ class LineSplitter {
         ++at;
         continue;
       }
-      std::size_t end = bytes.find_first_of(std::string_view("\r\n\x1a", 3), at);
-      if (end == std::string_view::npos) end = bytes.size();
+      const std::size_t end = lineEnd(at);
       const std::size_t count = end - at;
       if (current_.text.size() < kKeptBytes) {
         current_.text.append(bytes.substr(at, std::min(count, kKeptBytes - current_.text.size())));

@@ -309,10 +309,11 @@ std::string imdToRaw(const std::string& imd, const std::string& source,
   }
   if (warnings != nullptr && absent.count > 0) {
     warnings->push_back(source + ": " +
-                        (absent.count == 1 ? absent.first + " is"
+                        (absent.count == 1 ? absent.first + " is not in the image or holds"
                                            : std::to_string(absent.count) +
-                                                 " sectors (the first: " + absent.first + ") are") +
-                        " not in the image or hold no data; read as zeros");
+                                                 " sectors (the first: " + absent.first +
+                                                 ") are not in the image or hold") +
+                        " no data; read as zeros");
   }
   if (warnings != nullptr && outside > 0) {
     warnings->push_back(

@@ -1,6 +1,7 @@
 // Faults found by attacking katuva: raw names in messages, listing files that are no regular
-// files, a temporary file left by an interrupted run, and image names the analysers' reader
-// misreads.
+// files, a temporary file left by an interrupted run, image names the analysers' reader
+// misreads, a folder it may not read inside a SOURCE, and 2 GB of NUL bytes given to --import
+// and --check.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include "katuva/listing.h"
 #include "katuva/names.h"
 #include "tests/katuva/katuva_support.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -143,5 +145,83 @@ TEST(Interrupted, ASignalIgnoredAtTheStartStaysIgnored) {
   EXPECT_EQ(leftovers(tmp.path), std::vector<std::string>{});
   EXPECT_NE(readBytes(out).find(" Volume in drive A is DISK"), std::string::npos);
 }
+
+// ---- folders it may not read --------------------------------------------------------------
+
+TEST(Folders, AFolderThatCannotBeReadInsideASourceIsLeftOutWithAWarning) {
+  TempDir tmp;
+  ::chmod(tmp.path.c_str(), 0755);  // so that the user the test becomes can reach it
+  const fs::path disk = tmp.path / "disk";
+  fs::create_directories(disk / "locked");
+  writeSizedFile(disk / "a.txt", 10);
+  writeSizedFile(disk / "locked" / "secret.txt", 5);
+  ::chmod((disk / "locked").c_str(), 0);
+  const fs::path out = tmp.path / "out";
+  fs::create_directory(out);
+  ::chmod(out.c_str(), 0777);
+  // Root reads every folder: the run then goes on as another user (nobody's number).
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
+    if (::access(disk.c_str(), R_OK | X_OK) != 0) ::_exit(77);  // a private temporary folder
+    Result result = runKatuva({"-o", (out / "LIST.TEM").string(), "--disk-size", "1000", disk});
+    std::ofstream(out / "err.txt", std::ios::binary) << result.err;
+    ::_exit(result.status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod((disk / "locked").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the test cannot become another user here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(readBytes(out / "err.txt"),
+            "katuva: warning: " + (disk / "locked").string() +
+                ": cannot be read (Permission denied); the files in that folder are left out\n");
+  const std::string listing = readBytes(out / "LIST.TEM");
+  EXPECT_NE(listing.find("\r\nA        TXT       10  "), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\r\nLOCKED       <DIR>     "), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("SECRET"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("        2 File(s)             990 bytes free\r\n"), std::string::npos)
+      << listing;
+}
+
+// ---- huge inputs -----------------------------------------------------------------------------
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(HugeInputs, ImportAndCheckOf2GbOfNulBytesStayUnder20MbOfMemory) {
+  TempDir tmp;
+  const std::string nul = (tmp.path / "NUL.TEM").string();
+  ASSERT_TRUE(test_support::makeSparseFile(nul, off_t{2} << 30));
+  const std::string out = (tmp.path / "LIST.TEM").string();
+  // --import: one line of 2147483648 NUL bytes and no listing: status 1, one short message
+  const std::string noListing = "katuva: " + nul +
+                                ": no DIR listing found (no \" Volume in drive\" or \" Directory "
+                                "of\" line)\n";
+  int said = -1;
+  const long importKb = test_support::peakMemoryKbOf(
+      [&] {
+        Result result = runKatuva({"--import", nul, "-o", out});
+        return result.status == 1 && result.err == noListing ? 0 : 1;
+      },
+      &said);
+  ASSERT_GT(importKb, 0);
+  EXPECT_LT(importKb, 20 * 1024) << "peak resident memory of --import " << importKb << " KB";
+  EXPECT_EQ(said, 0) << "--import did not end as expected";
+  EXPECT_FALSE(tmp.exists("LIST.TEM"));
+  // --check: no disk in it, which the analysers read as nothing
+  const long checkKb = test_support::peakMemoryKbOf(
+      [&] {
+        Result result = runKatuva({"--check", nul});
+        return result.status == 0 && result.out == nul + ": 0 disks, read right by the analysers\n"
+                   ? 0
+                   : 1;
+      },
+      &said);
+  ASSERT_GT(checkKb, 0);
+  EXPECT_LT(checkKb, 20 * 1024) << "peak resident memory of --check " << checkKb << " KB";
+  EXPECT_EQ(said, 0) << "--check did not end as expected";
+}
+#endif
 
 }  // namespace

@@ -304,4 +304,30 @@ TEST(Run, ParsesOptionForms) {
   EXPECT_EQ(options.sources, (std::vector<std::string>{"a", "c"}));
 }
 
+TEST(Run, AListingThatPassesAnAnalysersCapacityIsSaidToWhereItStops) {
+  TempDir tmp;
+  // 70 disks of 12 entries already in the file: 14 records and 17 lines each, 980 records.
+  std::string old;
+  for (int d = 1; d <= 70; ++d) {
+    old += "\r\n Volume in drive A is OLD" + std::to_string(d) + "\r\n Directory of  A:\\\r\n\r\n";
+    for (int e = 0; e < 12; ++e) old += "README   TXT        6  05-06-90  07:08a\r\n";
+    old += "       12 File(s)          354304 bytes free\r\n";
+  }
+  const fs::path out = tmp.path / "LIST.TEM";
+  std::ofstream(out, std::ios::binary) << old;
+  fs::path many = tmp.path / "many";
+  fs::create_directory(many);
+  for (int i = 0; i < 20; ++i) writeSizedFile(many / ("f" + std::to_string(i + 10)), 1);
+  // Disk 71 starts at line 1191: its header is record 981, its entries from line 1195 records
+  // 982 on; KATUVB holds 999, so the 19th entry, line 1213, is where it stops.
+  Result result = runKatuva({"-o", out.string(), "--disk-size", "1000", many.string()});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "katuva: warning: " + out.string() +
+                            ": line 1213, disk 71 (MANY): KATUVB stops in this disk: it holds at "
+                            "most 999 records; this line, the rest of the disk and every disk "
+                            "after it are not read\n");
+  // the same to standard output, where the listing alone is counted: no stop
+  EXPECT_EQ(runKatuva({"-o", "-", "--disk-size", "1000", many.string()}).err, "");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "katuva/kinds/imagedisk.h"
 #include "tests/katuva_read/read_support.h"
+#include "tests/support/imd_writer.h"
 
 namespace {
 
@@ -250,29 +251,7 @@ TEST(Sources, ACfiFloppyIsConvertedWithDsktrans) {
 // An ImageDisk image of a raw 360 KB floppy (40 cylinders, 2 heads, 9 sectors of 512 bytes):
 // sectors stored in an interleaved order, sectors of one repeated byte compressed, and every
 // odd cylinder with cylinder and head maps.
-std::string imdOf(const std::string& raw) {
-  std::string imd = "IMD 1.18: 22/12/2026 08:00:00\r\nwritten by the test\r\n\x1a";
-  const int order[9] = {1, 6, 2, 7, 3, 8, 4, 9, 5};
-  for (int cyl = 0; cyl < 40; ++cyl) {
-    for (int head = 0; head < 2; ++head) {
-      bool maps = cyl % 2 == 1;
-      imd += std::string{'\x05', static_cast<char>(cyl),
-                         static_cast<char>(head | (maps ? 0xC0 : 0)), '\x09', '\x02'};
-      for (int s : order) imd += static_cast<char>(s);
-      if (maps)
-        imd += std::string(9, static_cast<char>(cyl)) + std::string(9, static_cast<char>(head));
-      for (int s : order) {
-        std::string sector = raw.substr(((cyl * 2 + head) * 9 + s - 1) * 512, 512);
-        if (sector.find_first_not_of(sector[0]) == std::string::npos) {
-          imd += std::string{'\x02', sector[0]};
-        } else {
-          imd += '\x01' + sector;
-        }
-      }
-    }
-  }
-  return imd;
-}
+using test_support::imdOf;
 
 TEST(Sources, AnImageDiskFloppyIsConvertedByOurOwnReader) {
   if (!haveTools({"mkfs.fat", "mcopy"})) GTEST_SKIP() << "mtools missing";
@@ -318,6 +297,37 @@ TEST(Sources, UnknownAndBrokenImagesKeepTheOneLineError) {
     EXPECT_EQ(result.err, "katuva: " + path + ": " + c.message + "\n");
   }
   EXPECT_EQ(readBytes(tmp / "LIST.TEM"), "");
+}
+
+TEST(Sources, ZipMembersWithNamesInAnyEncodingAreAllRead) {
+  if (!haveTools({"python3"})) GTEST_SKIP() << "python3 missing";
+  TempDir tmp;
+  const std::string zip = tmp / "names.zip";
+  // été.txt with ZIP's UTF-8 flag, the same name in code page 437 bytes without it, plain.txt
+  shell(
+      "python3 -c \"import zipfile\n"
+      "z = zipfile.ZipFile('" +
+      zip +
+      "', 'w')\n"
+      "z.writestr(zipfile.ZipInfo('\\u00e9t\\u00e9.txt', (1995, 5, 6, 7, 8, 0)), 'utf8')\n"
+      "z.writestr(zipfile.ZipInfo('QtQ.txt', (1995, 5, 6, 7, 8, 0)), 'cp')\n"
+      "z.writestr(zipfile.ZipInfo('plain.txt', (1995, 5, 6, 7, 8, 0)), 'p')\n"
+      "z.close()\n"
+      "b = open('" +
+      zip +
+      "', 'rb').read().replace(b'QtQ.txt', b'\\x82t\\x82.txt')\n"
+      "open('" +
+      zip + "', 'wb').write(b)\"");
+  std::string out = tmp / "LIST.TEM";
+  read_test::Result result = runKatuva({"-o", out, zip});
+  if (refusedWithout(kLibarchive, result, zip, kNoLibarchive)) return;
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  // Both names become _T_ and TXT, numbered in the order of their bytes (0x82 before 0xC3).
+  EXPECT_EQ(skeleton(linesOf(readBytes(out))),
+            (Lines{" Volume in drive A is NAMES", "PLAIN.TXT 1 05-06-95 07:08a",
+                   "_T_~1.TXT 2 05-06-95 07:08a", "_T_~2.TXT 4 05-06-95 07:08a",
+                   "        3 File(s)               0 bytes free"}));
 }
 
 }  // namespace
