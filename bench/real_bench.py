@@ -32,8 +32,9 @@ at the same places, on the same pty.
   version   `katuvc --version` beside /bin/true, no terminal, 10 pairs a round.
             Target: at most 1.5 x /bin/true.
   kstream   katuva --check and --import, which read their files as a stream, on the 2 GiB of
-            NUL bytes beside `cat FILE >/dev/null`, and --check on a 256 MiB listing of
-            katuva's own lines beside cat of it. Target: each on the NUL bytes at most 3 x cat.
+            NUL bytes beside `cat FILE >/dev/null`; --check on a 256 MiB listing of katuva's
+            own lines and on 40,000 disks with a finding each, beside cat of them. Target: each
+            on the NUL bytes at most 3 x cat.
 
 Usage: real_bench.py BUILD_DIR [--rounds N] [--before DIR] [--only CASE,...]
                      [--tolix-lines N,...] [--wrap COMMAND]
@@ -472,6 +473,12 @@ class Bench:
             with open(os.path.join(self.kstream, "BIG.TEM"), "wb") as f:
                 for _ in range((256 << 20) // len(block) + 1):
                     f.write(block)
+            # 40,000 disks, each with a finding (a size with thousands separators)
+            with open(os.path.join(self.kstream, "MANY.TEM"), "wb") as f:
+                for d in range(40000):
+                    f.write(b"\r\n Volume in drive A is D%d\r\n Directory of  A:\\\r\n\r\n"
+                            b"BIG      DAT  1,234,567  05-06-90  07:08a\r\n"
+                            b"        1 File(s)          354304 bytes free\r\n" % d)
 
     # --- one round of each case ---
 
@@ -526,8 +533,11 @@ class Bench:
                        [katuva, "--import", "NUL.TEM", "-o", "OUT.TEM"], self.kstream, (1,))
             self.plain(tag + "katuva check big", [katuva, "--check", "BIG.TEM"], self.kstream,
                        (0, 1))
+            self.plain(tag + "katuva check many", [katuva, "--check", "MANY.TEM"], self.kstream,
+                       (1,))
         self.plain("cat knul", ["/bin/cat", "NUL.TEM"], self.kstream)
         self.plain("cat big", ["/bin/cat", "BIG.TEM"], self.kstream)
+        self.plain("cat many", ["/bin/cat", "MANY.TEM"], self.kstream)
 
     def round_version(self):
         for _ in range(VERSION_PAIRS):
@@ -603,6 +613,8 @@ class Bench:
                          "katuva import nul", self.ms("cat knul"), 3.0, True))
             rows.append(("katuva --check, 256 MiB listing / cat", "cat", "katuva check big",
                          self.ms("cat big"), None, False))
+            rows.append(("katuva --check, 40,000 findings / cat", "cat",
+                         "katuva check many", self.ms("cat many"), None, False))
         verdicts = []
         header = "  %-46s %-10s %9s %9s %7s %7s  %s" % ("case", "beside", "beside ms", "ms",
                                                         "ratio", "target", "met")

@@ -288,8 +288,10 @@ TEST(Sources, UnknownAndBrokenImagesKeepTheOneLineError) {
       {"bad.cfi", std::string(5000, 'c'), "dsktrans cannot read this CFI image"},
   };
   for (const auto& c : cases) {
-    if (std::string(c.name).find(".imd") == std::string::npos && !haveTools({"dsktrans", "mdir"}))
-      continue;
+    const std::string name = c.name;
+    const bool libdsk =
+        name.find(".td0") != std::string::npos || name.find(".cfi") != std::string::npos;
+    if (libdsk && !haveTools({"dsktrans"})) continue;
     std::string path = tmp / c.name;
     read_test::writeBytes(path, c.bytes);
     read_test::Result result = runKatuva({"-o", tmp / "LIST.TEM", path});
