@@ -245,7 +245,7 @@ FatCounts countClusters(FatTable& fat, const Layout& layout) {
   const std::uint32_t bad = layout.endMark() - 1;
   for (std::uint32_t c = kFirstCluster; c <= layout.lastCluster(); ++c) {
     std::optional<std::uint32_t> value = fat.entry(c);
-    if (!value) continue;
+    if (!value) break;  // the rest of the FAT is past the end of the image too
     if (*value == 0) {
       ++counts.free;
     } else if (*value != bad) {

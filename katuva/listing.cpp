@@ -133,7 +133,8 @@ void makeSafeForListing(Disk& disk) {
   for (Entry& entry : disk.entries) {
     bool changed = false;
     Entry safe = entry;
-    safe.name = safeText(entry.name, true, changed);
+    safe.name = entry.name.empty() ? (changed = true, std::string("_"))
+                                   : safeText(entry.name, true, changed);
     safe.ext = safeText(entry.ext, false, changed);
     if (!changed) continue;
     disk.warnings.push_back(disk.source + ": the name " + shownName(entry) +

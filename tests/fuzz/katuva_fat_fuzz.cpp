@@ -10,6 +10,7 @@
 #include "katuva/bytes.h"
 #include "katuva/error.h"
 #include "katuva/fat.h"
+#include "katuva/listing.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(disk.label.size() <= 11, "labels have at most 11 bytes");
     std::set<std::string> folders = {""};
     for (const katuva::Entry& entry : disk.entries) {
-      FUZZ_CHECK(!entry.name.empty() && entry.name.size() <= 8, "names have 1-8 bytes");
+      FUZZ_CHECK(entry.name.size() <= 8, "names have at most 8 bytes");
       FUZZ_CHECK(entry.ext.size() <= 3, "extensions have 0-3 bytes");
       FUZZ_CHECK(folders.count(entry.parent) == 1, "an entry's folder is listed before it");
       FUZZ_CHECK(!entry.folder || entry.size == 0, "folders have no size");
@@ -34,6 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(disk.freeBytes <= (std::uint64_t{1} << 28) * 128 * 4096, "free bytes fit a volume");
     for (const std::string& doubt : disk.doubts) {
       FUZZ_CHECK(doubt.rfind("f.img: ", 0) == 0, "doubts name the image");
+    }
+    // made safe, every entry gives a line whose name starts in column 1
+    katuva::Disk safe = disk;
+    katuva::makeSafeForListing(safe);
+    for (const katuva::Entry& entry : safe.entries) {
+      const std::string line = katuva::entryLine(entry);
+      FUZZ_CHECK(line[0] != ' ' && line[0] != '"', "a name starts its line");
+      for (unsigned char c : line)
+        FUZZ_CHECK(c >= 0x20 && c != 0x7F && c != ',', "no byte breaks the line");
     }
   } catch (const katuva::Error& error) {
     const std::string message = error.what();
