@@ -8,15 +8,17 @@ FUZZ_SECONDS ?= 60
 
 # Debian packages, with the file that shows each is there. `make` builds the whole suite: the
 # compiler and cmake, terminfo (libncurses-dev), partition tables (libblkid-dev), archives and
-# CD images (libarchive-dev), and the tools katuva runs for floppy images (mtools, libdsk-utils).
+# CD images (libarchive-dev), and the tools katuva runs for floppy images (mtools, libdsk-utils)
+# and for the hard-disk images of virtual machines (qemu-utils).
 # The tests add theirs (TEST_EXTRA_PKGS: more of them, in the same form); the fuzzing build adds
 # clang and its fuzzer runtime (any architecture).
 BUILD_PKGS := cmake:/usr/bin/cmake g++:/usr/bin/g++ libncurses-dev:/usr/include/term.h \
               libblkid-dev:/usr/include/blkid/blkid.h libarchive-dev:/usr/include/archive.h
-RUN_PKGS   := mtools:/usr/bin/mdir libdsk-utils:/usr/bin/dsktrans
+RUN_PKGS   := mtools:/usr/bin/mdir libdsk-utils:/usr/bin/dsktrans qemu-utils:/usr/bin/qemu-img
 # What katuva's tests make images with.
 KATUVA_TEST_PKGS := xorriso:/usr/bin/xorriso zip:/usr/bin/zip fdisk:/usr/sbin/sfdisk \
-                    dosfstools:/usr/sbin/mkfs.fat
+                    dosfstools:/usr/sbin/mkfs.fat libarchive-tools:/usr/bin/bsdtar \
+                    gcab:/usr/bin/gcab xz-utils:/usr/bin/xz zstd:/usr/bin/zstd bzip2:/usr/bin/bzip2
 TEST_EXTRA_PKGS ?=
 TEST_PKGS  := libgtest-dev:/usr/include/gtest/gtest.h tmux:/usr/bin/tmux python3:/usr/bin/python3 \
               groff-base:/usr/bin/groff locales:/usr/share/i18n/locales/en_US \

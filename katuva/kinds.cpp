@@ -50,6 +50,8 @@ Probe probeSource(const std::string& source) {
   if (probe.isRegular()) {
     probe.head = host::bytesAt(source, Probe::kHeadBytes, 0);
     probe.volumeDescriptor = host::bytesAt(source, 2048, kVolumeDescriptorAt);
+    if (probe.info.st_size >= 512)
+      probe.tail = host::bytesAt(source, 512, probe.info.st_size - 512);
   }
   return probe;
 }
@@ -77,7 +79,8 @@ std::vector<Disk> finishDisks(std::vector<Disk> disks, const Options& options) {
 }
 
 std::vector<Disk> readSource(const std::string& source, const Options& options) {
-  const Probe probe = probeSource(source);
+  Probe probe = probeSource(source);
+  probe.member = options.archiveDepth > 0;
   for (const SourceKind& kind : sourceKinds()) {
     if (!kind.test(probe)) continue;
     try {

@@ -27,6 +27,9 @@ struct Probe {
   std::string head;              // its first kHeadBytes bytes (a regular file), fewer when short
   std::string volumeDescriptor;  // the 2048 bytes of an ISO 9660 image's first volume descriptor
   std::string extension;         // the extension of its file name in lower case ("cfi"), or ""
+  std::string tail;              // its last 512 bytes (a regular file of at least 512 bytes)
+  bool member = false;           // extracted from an archive: only a test of the bytes (or of
+                                 // the member's name) may claim it, never "any regular file"
 
   static constexpr std::size_t kHeadBytes = 4096;
   bool isFolder() const { return S_ISDIR(info.st_mode); }

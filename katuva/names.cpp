@@ -88,14 +88,23 @@ void shortenedParts(const std::string& hostName, std::string& base, std::string&
 }
 
 std::string numberedShortName(const std::string& base, const std::string& ext,
-                              const std::set<std::string>& taken) {
-  for (int n = 1; n < 10000000; ++n) {
+                              const std::set<std::string>& taken, int& from) {
+  for (int n = from < 1 ? 1 : from; n < 10000000; ++n) {
     std::string tail = "~" + std::to_string(n);
     std::string candidate = base.substr(0, 8 - tail.size()) + tail;
     if (!ext.empty()) candidate += "." + ext;
-    if (taken.count(candidate) == 0) return candidate;
+    if (taken.count(candidate) == 0) {
+      from = n + 1;
+      return candidate;
+    }
   }
   throw Error("no free short name for " + base);
+}
+
+std::string numberedShortName(const std::string& base, const std::string& ext,
+                              const std::set<std::string>& taken) {
+  int from = 1;
+  return numberedShortName(base, ext, taken, from);
 }
 
 std::vector<std::string> shortNames(const std::vector<std::string>& hostNames) {
@@ -105,11 +114,12 @@ std::vector<std::string> shortNames(const std::vector<std::string>& hostNames) {
     std::optional<std::string> valid = validShortName(hostNames[i]);
     if (valid && taken.insert(*valid).second) result[i] = *valid;
   }
+  std::unordered_map<std::string, int> next;  // "BASE.EXT": the first n worth trying
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
     if (!result[i].empty()) continue;
     std::string base, ext;
     shortenedParts(hostNames[i], base, ext);
-    result[i] = numberedShortName(base, ext, taken);
+    result[i] = numberedShortName(base, ext, taken, next[base + "." + ext]);
     taken.insert(result[i]);
   }
   return result;
@@ -127,24 +137,46 @@ std::string labelFromName(const std::string& folderName) {
   return std::string(host::trimmed(host::trimmed(label).substr(0, 11)));
 }
 
-std::string uniqueLabel(const std::string& label, std::set<std::string>& taken, int first) {
-  auto upper = [](std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-  };
-  if (first <= 1 && taken.insert(upper(label)).second) return label;
-  for (int n = first < 2 ? 2 : first;; ++n) {
+std::string upperLabel(std::string label) {
+  for (char& c : label) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return label;
+}
+
+bool LabelBook::has(const std::string& label) const {
+  return taken.count(upperLabel(label)) != 0;
+}
+
+void LabelBook::add(const std::string& label) {
+  taken.insert(upperLabel(label));
+}
+
+std::string uniqueLabel(const std::string& label, LabelBook& book, int first) {
+  const std::string key = upperLabel(label);
+  if (first <= 1 && book.taken.insert(key).second) return label;
+  int& next = book.next[key];
+  for (int n = std::max({first, 2, next});; ++n) {
     std::string tail = "~" + std::to_string(n);
     std::string candidate = std::string(host::trimmed(label.substr(0, 11 - tail.size()))) + tail;
-    if (taken.insert(upper(candidate)).second) return candidate;
+    if (book.taken.insert(upperLabel(candidate)).second) {
+      next = n + 1;
+      return candidate;
+    }
   }
 }
 
-std::vector<Disk> splitDisk(const Disk& disk, std::set<std::string>& taken) {
+std::string splitLabelBase(const Disk& disk) {
+  if (!disk.label.empty()) return disk.label;
+  std::size_t slash = disk.source.find_last_of('/');
+  std::string file = slash == std::string::npos ? disk.source : disk.source.substr(slash + 1);
+  std::string base = labelFromName(file.substr(0, file.rfind('.')));
+  return base.empty() ? "PART" : base;
+}
+
+std::vector<Disk> splitDisk(const Disk& disk, LabelBook& book) {
   Disk whole = disk;
-  if (!whole.label.empty()) whole.label = uniqueLabel(whole.label, taken, 1);
+  if (!whole.label.empty()) whole.label = uniqueLabel(whole.label, book, 1);
   if (whole.label != disk.label) {
-    whole.warnings.push_back(disk.source + ": the label " + disk.label +
+    whole.warnings.push_back(disk.source + ": " + kLabelWarning + disk.label +
                              " is used by an earlier disk of the listing file; written as " +
                              whole.label);
   }
@@ -153,13 +185,7 @@ std::vector<Disk> splitDisk(const Disk& disk, std::set<std::string>& taken) {
   std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
     return a.name != b.name ? a.name < b.name : a.ext < b.ext;
   });
-  std::string base = disk.label;
-  if (base.empty()) {  // no label on the disk: one from the name of the SOURCE
-    std::size_t slash = disk.source.find_last_of('/');
-    std::string file = slash == std::string::npos ? disk.source : disk.source.substr(slash + 1);
-    base = labelFromName(file.substr(0, file.rfind('.')));
-    if (base.empty()) base = "PART";
-  }
+  const std::string base = splitLabelBase(disk);
   std::vector<Disk> parts;
   for (std::size_t from = 0; from < sorted.size(); from += kMostEntries) {
     Disk part;
@@ -167,7 +193,7 @@ std::vector<Disk> splitDisk(const Disk& disk, std::set<std::string>& taken) {
     part.fromFolder = disk.fromFolder;
     part.label = parts.empty() && !disk.label.empty()
                      ? whole.label
-                     : uniqueLabel(base, taken, parts.empty() ? 1 : 2);
+                     : uniqueLabel(base, book, parts.empty() ? 1 : 2);
     std::size_t to = std::min(sorted.size(), from + kMostEntries);
     part.entries.assign(sorted.begin() + static_cast<std::ptrdiff_t>(from),
                         sorted.begin() + static_cast<std::ptrdiff_t>(to));

@@ -1,5 +1,7 @@
 // Floppy images of the kinds libdsk reads (TeleDisk, CopyQM, APRIDISK, CFI), converted to a raw
 // image with dsktrans in a private temporary folder and read from there by the FAT reader.
+#include "katuva/kinds/libdsk.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +21,8 @@ std::string safeArgument(const std::string& path) {
   return path.rfind("-", 0) == 0 ? "./" + path : path;
 }
 
-// The image at `path`, of libdsk's type `type` ("tele") and known to people as `kind`
-// ("TeleDisk"), as one disk.
+}  // namespace
+
 std::vector<Disk> readLibdskImage(const std::string& path, const std::string& type,
                                   const std::string& kind) {
   host::TempFolder folder;
@@ -44,8 +46,6 @@ std::vector<Disk> readLibdskImage(const std::string& path, const std::string& ty
   }
   return {readConvertedImage(raw, path, kind)};
 }
-
-}  // namespace
 
 namespace kinds {
 

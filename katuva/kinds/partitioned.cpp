@@ -12,6 +12,7 @@
 #include "katuva/error.h"
 #include "katuva/fat.h"
 #include "katuva/kinds.h"
+#include "katuva/kinds/marks.h"
 
 #ifdef KATUVA_WITH_BLKID
 #include <blkid/blkid.h>
@@ -185,6 +186,7 @@ std::vector<Disk> readPartitionedImage(const std::string& path, std::uint64_t im
 namespace kinds {
 
 bool testPartitioned(const Probe& probe) {
+  if (probe.member) return partitionTable(probe.head);
   return probe.isRegular();
 }
 

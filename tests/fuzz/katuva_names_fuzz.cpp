@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(same > 1, "a valid DOS name keeps itself unless another takes it");
     }
   }
-  std::set<std::string> taken;
+  katuva::LabelBook taken;
   std::set<std::string> made;
   for (const std::string& host : hosts) {
     std::string label = katuva::labelFromName(host);
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     katuva::splitShortName(name, entry.name, entry.ext);
     disk.entries.push_back(entry);
   }
-  std::set<std::string> labels;
+  katuva::LabelBook labels;
   std::vector<katuva::Disk> parts = katuva::splitDisk(disk, labels);
   std::size_t total = 0;
   for (const katuva::Disk& part : parts) {

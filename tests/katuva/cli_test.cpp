@@ -81,13 +81,17 @@ TEST(CommandLine, OneModeARunHelpAndVersionBeforeTheWork) {
 TEST(CommandLine, HelpShowsTheWholeSynopsis) {
   const Result help = runKatuva({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(
-      help.out.rfind("Usage: katuva [-o FILE] [--disk-size BYTES] [--dir] [--force] SOURCE...\n"
-                     "       katuva [-o FILE] [--dir] --import CAPTURE...\n"
-                     "       katuva --check FILE...\n"
-                     "       katuva -h | --help | --version\n",
-                     0),
-      0u)
+  EXPECT_EQ(help.out.rfind("Usage: katuva [-k] [--replace] [-s N] [-o FILE] [--disk-size BYTES] "
+                           "[--dir]\n"
+                           "              [--force] SOURCE...\n"
+                           "       katuva [-k] [--replace] [-s N] [-o FILE] [--dir] --import "
+                           "CAPTURE...\n"
+                           "       katuva --check FILE...\n"
+                           "       katuva find PATTERN... [-f FILE]...\n"
+                           "       katuva export [-f FILE]\n"
+                           "       katuva -h | --help | --version\n",
+                           0),
+            0u)
       << help.out;
   EXPECT_EQ(help.err, "");
 }

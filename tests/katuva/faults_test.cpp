@@ -126,12 +126,12 @@ TEST(Interrupted, TheTemporaryFileGoesAndTheSignalEndsTheRun) {
     TempDir tmp;
     fs::create_directory(tmp.path / "disk");
     fs::path out = tmp.path / "LIST.TEM";
-    std::ofstream(out, std::ios::binary) << "KEEP\r\n";
+    std::ofstream(out, std::ios::binary) << "KEEP     TXT       10  01-01-90  12:00a\r\n";
     int status =
         interruptedRun({"-o", out.string(), "--disk-size=9", (tmp.path / "disk")}, signal, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
     EXPECT_EQ(leftovers(tmp.path), std::vector<std::string>{}) << signal;
-    EXPECT_EQ(readBytes(out), "KEEP\r\n");
+    EXPECT_EQ(readBytes(out), "KEEP     TXT       10  01-01-90  12:00a\r\n");
   }
 }
 

@@ -96,7 +96,9 @@ TEST(Labels, ImageLabelsLoseTrailingBlanksAndCommas) {
 namespace {
 
 TEST(Labels, AClashGetsANumberWithinElevenCharacters) {
-  std::set<std::string> taken = {"FP-COMPILER", "LOWLAB"};
+  katuva::LabelBook taken;
+  taken.add("FP-COMPILER");
+  taken.add("LOWLAB");
   EXPECT_EQ(katuva::uniqueLabel("FP-COMPILER", taken, 1), "FP-COMPIL~2");
   EXPECT_EQ(katuva::uniqueLabel("FP-COMPILER", taken, 1), "FP-COMPIL~3");
   EXPECT_EQ(katuva::uniqueLabel("lowlab", taken, 1), "lowlab~2");  // case does not tell apart
@@ -106,7 +108,7 @@ TEST(Labels, AClashGetsANumberWithinElevenCharacters) {
   EXPECT_EQ(katuva::uniqueLabel("NEW", taken, 2), "NEW~2");
   for (int n = 4; n <= 9; ++n) katuva::uniqueLabel("FP-COMPILER", taken, 1);
   EXPECT_EQ(katuva::uniqueLabel("FP-COMPILER", taken, 1), "FP-COMPI~10");
-  EXPECT_EQ(taken.count("FP-COMPI~10"), 1u);
+  EXPECT_TRUE(taken.has("fp-compi~10"));
 }
 
 // A disk of `count` files named N0000, N0001, ... given in reverse order.
@@ -126,7 +128,8 @@ katuva::Disk manyFiles(std::size_t count, const std::string& label, const std::s
 }
 
 TEST(Labels, ABigDiskIsSplitInNameOrder) {
-  std::set<std::string> taken = {"SCAN~2"};
+  katuva::LabelBook taken;
+  taken.add("SCAN~2");
   std::vector<katuva::Disk> parts = katuva::splitDisk(manyFiles(1200, "", "/x/scan.img"), taken);
   ASSERT_EQ(parts.size(), 3u);
   EXPECT_EQ(parts[0].label, "SCAN");  // an unlabelled disk is named after its image
@@ -145,12 +148,12 @@ TEST(Labels, ABigDiskIsSplitInNameOrder) {
 }
 
 TEST(Labels, ADiskOf511EntriesStaysWholeInItsOwnOrder) {
-  std::set<std::string> taken;
+  katuva::LabelBook taken;
   std::vector<katuva::Disk> parts = katuva::splitDisk(manyFiles(511, "FULL", "f"), taken);
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(parts[0].entries.front().name, "N0510");
   EXPECT_TRUE(parts[0].warnings.empty());
-  EXPECT_EQ(taken, std::set<std::string>{"FULL"});
+  EXPECT_EQ(taken.taken, std::unordered_set<std::string>{"FULL"});
 }
 
 }  // namespace

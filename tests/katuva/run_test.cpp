@@ -136,18 +136,21 @@ TEST(Run, DefaultFileInTheCurrentFolderAndDisksInTheOrderGiven) {
   EXPECT_EQ(readBytes(tmp.path / "LIST.TEM"), kFolderListing + emptyListing + again);
   EXPECT_EQ(result.err,
             "katuva: warning: disk one: the label DISK ONE is used by an earlier disk of the "
-            "listing file; written as DISK ONE~2\n");
+            "listing file; written as DISK ONE~2\n"
+            "katuva: 3 sources read, 3 disks written, 16 records, 0 left out, 1 warning\n");
 }
 
 TEST(Run, AppendsAfterTheOldListingAndDropsItsEndOfFileMark) {
-  const char* olds[] = {"OLD\r\n", "OLD\r\n\x1a", "OLD"};
+  const char* olds[] = {"OLD      TXT       10  01-01-90  12:00a\r\n",
+                        "OLD      TXT       10  01-01-90  12:00a\r\n\x1a",
+                        "OLD      TXT       10  01-01-90  12:00a"};
   for (const char* oldText : olds) {
     TempDir tmp;
     fs::path disk = makeDiskFolder(tmp.path);
     fs::path out = tmp.path / "LIST.TEM";
     std::ofstream(out, std::ios::binary) << oldText;
     ASSERT_EQ(runKatuva({"-o", out.string(), "--disk-size", "362496", disk.string()}).status, 0);
-    EXPECT_EQ(readBytes(out), "OLD\r\n" + kFolderListing);
+    EXPECT_EQ(readBytes(out), "OLD      TXT       10  01-01-90  12:00a\r\n" + kFolderListing);
   }
 }
 
@@ -176,12 +179,12 @@ TEST(Run, ABadSourceLeavesTheFileAsItWas) {
   const std::string bad[] = {(tmp.path / "missing").string(), (tmp.path / "notes.txt").string(),
                              (tmp.path / "zero.img").string(), (tmp.path / "pipe").string()};
   for (const std::string& source : bad) {
-    std::ofstream(out, std::ios::binary) << "KEEP\r\n";
+    std::ofstream(out, std::ios::binary) << "KEEP     TXT       10  01-01-90  12:00a\r\n";
     Result result = runKatuva({"-o", out.string(), disk.string(), source});
     EXPECT_EQ(result.status, 1) << source;
     EXPECT_EQ(result.err.rfind("katuva: " + source + ": ", 0), 0u) << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
-    EXPECT_EQ(readBytes(out), "KEEP\r\n") << source;
+    EXPECT_EQ(readBytes(out), "KEEP     TXT       10  01-01-90  12:00a\r\n") << source;
   }
   EXPECT_NE(runKatuva({"-o", out.string(), (tmp.path / "missing").string()})
                 .err.find("no such file or folder"),
@@ -203,7 +206,8 @@ TEST(Run, AFullDiskLeavesTheFileAsItWas) {
   fs::create_directory(small);
   if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0) GTEST_SKIP() << "no tmpfs";
   fs::path out = small / "LIST.TEM";
-  std::string old(9000, 'o');
+  std::string old;
+  while (old.size() < 9000) old += "OLD      TXT       10  01-01-90  12:00a\r\n";
   std::ofstream(out, std::ios::binary) << old;
   fs::path disk = tmp.path / "many";
   fs::create_directory(disk);
@@ -278,8 +282,9 @@ TEST(Run, ImageWithoutLabel) {
 TEST(Run, CommandLine) {
   Result help = runKatuva({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind(
-                "Usage: katuva [-o FILE] [--disk-size BYTES] [--dir] [--force] SOURCE...\n", 0),
+  EXPECT_EQ(help.out.rfind("Usage: katuva [-k] [--replace] [-s N] [-o FILE] [--disk-size BYTES] "
+                           "[--dir]\n",
+                           0),
             0u);
   Result version = runKatuva({"--version"});
   EXPECT_EQ(version.status, 0);

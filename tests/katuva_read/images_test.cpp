@@ -16,6 +16,9 @@
 
 namespace {
 
+// A line of a listing file, there before a run that must leave the file as it was.
+const std::string kKeep = "KEEP     TXT       10  01-01-90  12:00a\r\n";
+
 using read_test::haveTools;
 using read_test::readBytes;
 using read_test::Result;
@@ -186,11 +189,11 @@ TEST(Images, AnImageCutShortIsRefusedWithoutForceAndNamesBothSizes) {
     const std::string doubt = cut + ": the image has " + std::to_string(c.bytes) +
                               " bytes where its boot sector describes 1474560: it is cut short" +
                               c.rest;
-    writeBytes(tmp / "LIST.TEM", "KEEP\r\n");
+    writeBytes(tmp / "LIST.TEM", kKeep);
     Result refused = runKatuva({"-o", tmp / "LIST.TEM", cut});
     EXPECT_EQ(refused.status, 1) << c.bytes;
     EXPECT_EQ(refused.err, "katuva: " + doubt + "; not written (--force writes it as read)\n");
-    EXPECT_EQ(readBytes(tmp / "LIST.TEM"), "KEEP\r\n");
+    EXPECT_EQ(readBytes(tmp / "LIST.TEM"), kKeep);
     std::string listing;
     Result forced = listed(tmp, {"--force", cut}, listing);
     ASSERT_EQ(forced.status, 0) << forced.err;
@@ -233,7 +236,7 @@ TEST(Images, AnImageWithItsSidesInAnotherOrderIsRefused) {
     const std::string sides = tmp / "sides.img";
     // the raw image as dsktrans writes it side after side ("out and out")
     shell("dsktrans -itype raw -otype rawoo " + q(image) + " " + q(sides));
-    writeBytes(tmp / "LIST.TEM", "KEEP\r\n");
+    writeBytes(tmp / "LIST.TEM", kKeep);
     Result refused = runKatuva({"-o", tmp / "LIST.TEM", sides});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err.rfind("katuva: " + sides + ": " + c.why, 0), 0u) << refused.err;
@@ -242,7 +245,7 @@ TEST(Images, AnImageWithItsSidesInAnotherOrderIsRefused) {
         "read)\n";
     ASSERT_GE(refused.err.size(), tail.size());
     EXPECT_EQ(refused.err.substr(refused.err.size() - tail.size()), tail) << refused.err;
-    EXPECT_EQ(readBytes(tmp / "LIST.TEM"), "KEEP\r\n");
+    EXPECT_EQ(readBytes(tmp / "LIST.TEM"), kKeep);
     EXPECT_EQ(runKatuva({"-o", tmp / "LIST.TEM", "--force", sides}).status, 0);
   }
 }

@@ -6,6 +6,9 @@
 
 namespace {
 
+// A line of a listing file, there before a run that must leave the file as it was.
+const std::string kKeep = "KEEP     TXT       10  01-01-90  12:00a\r\n";
+
 using read_test::readBytes;
 using read_test::Row;
 using read_test::runKatuva;
@@ -277,9 +280,9 @@ TEST(Import, ACaptureWithoutAListingFailsAndLeavesTheFileAsItWas) {
             std::string::npos)
       << result.err;
   EXPECT_FALSE(tmp.exists("LIST.TEM"));  // not made
-  writeBytes(out, "KEEP\r\n");
+  writeBytes(out, kKeep);
   EXPECT_EQ(runKatuva({"-o", out, "--import", tmp / "b.txt"}).status, 1);
-  EXPECT_EQ(readBytes(out), "KEEP\r\n");
+  EXPECT_EQ(readBytes(out), kKeep);
   // DIR /W output: refused, the file as it was
   writeBytes(tmp / "w.txt", capture({" Volume in drive A is WORK", " Directory of A:\\", "",
                                      "BUDGET.WK1      LETTER.DOC      [DOCS]",
@@ -290,7 +293,7 @@ TEST(Import, ACaptureWithoutAListingFailsAndLeavesTheFileAsItWas) {
   EXPECT_EQ(result.err, "katuva: " + tmp / "w.txt" +
                             ":4: DIR /W output: it shows names without sizes, dates or times; "
                             "capture the listing with DIR alone (or DIR /S)\n");
-  EXPECT_EQ(readBytes(out), "KEEP\r\n");
+  EXPECT_EQ(readBytes(out), kKeep);
   // and the check says what the analysers would make of it (besides the thousands separators)
   std::vector<katuva::CheckFinding> found = katuva::checkListing(readBytes(tmp / "w.txt"));
   auto wide = std::find_if(found.begin(), found.end(), [](const katuva::CheckFinding& f) {
