@@ -312,9 +312,12 @@ class Walk {
       : scan_(state_), bytes_(source, scan_), labels_(labels), emit_(std::move(emit)) {}
 
   // Reads the whole listing, giving every finding; the number of disks the analysers number.
-  int run() {
+  // `capacityOnly`: the walk ends once both editions have stopped (nothing after that point
+  // changes where they stop), so that it reads no more than their capacity's worth of lines.
+  int run(bool capacityOnly = false) {
     std::uint64_t outerStep = 0;
     while (true) {
+      if (capacityOnly && editionsDone()) return disk_;
       ++outerStep;
       checkCapacity(outerStep, 0);
       if (dostext::atEnd(bytes_)) break;
@@ -420,6 +423,14 @@ class Walk {
                        "; this line, the rest of the disk and every disk after it are not read");
       }
     }
+  }
+
+  // True when both editions have stopped and named the disk where they did.
+  bool editionsDone() const {
+    for (const Edition& edition : editions_) {
+      if (!edition.stopped || edition.waiting) return false;
+    }
+    return true;
   }
 
   // A finding of the disk being read (or of no disk).
@@ -542,7 +553,7 @@ std::vector<std::string> capacityOf(Source source, const std::string& name) {
         finding.what.rfind("KATUVC stops", 0) == 0 || finding.what.rfind("KATUVB stops", 0) == 0;
     if (stop) warnings.push_back(findingLine(name, finding));
   });
-  walk.run();
+  walk.run(true);
   return warnings;
 }
 

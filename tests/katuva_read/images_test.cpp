@@ -135,18 +135,18 @@ TEST(Images, AnImageDiskBombIsRefusedBeforeAnythingIsAllocated) {
   const std::string path = tmp / "bomb.imd";
   writeBytes(path, imd);
   ASSERT_LT(imd.size(), 140000u);
-  Result result{0, "", ""};
-  const long kb = test_support::peakMemoryKbOf([&] {
-    result = runKatuva({"-o", tmp / "LIST.TEM", path});
-    return result.status == 1 && result.err.find(
-                                     "more than the 4194304 bytes of sectors any "
-                                     "floppy holds; not read") != std::string::npos
-               ? 0
-               : 1;
-  });
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's own memory is more than the run's
+  int status = -1;
+  const long kb = test_support::peakMemoryKbOf(
+      [&] {
+        return runKatuva({"-o", tmp / "LIST.TEM", path}).status;
+      },
+      &status);
   EXPECT_GT(kb, 0);
   EXPECT_LT(kb, 20 * 1024) << "peak resident memory " << kb << " KB";
-  result = runKatuva({"-o", tmp / "LIST.TEM", path});
+  EXPECT_EQ(status, 1);
+#endif
+  Result result = runKatuva({"-o", tmp / "LIST.TEM", path});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "katuva: " + path +
                             ": ImageDisk image describes more than the 4194304 bytes of sectors "
