@@ -28,6 +28,7 @@ constexpr std::string_view kListingQuestion =
 constexpr std::string_view kSortQuestion = "Do you want to sort data by records or fields  (Y/N) ";
 constexpr std::string_view kSameFileRefusal = "Work file must not be the input file";
 constexpr std::string_view kPrinterFileRefusal = "Work file must not be the printer file";
+constexpr std::string_view kInUseRefusal = "Work file is in use by another run";
 
 // True when the two DOS names lead to one host file, existing or about to be created.
 bool namesSameFile(const console::Console& con, const std::string& a, const std::string& b) {
@@ -36,7 +37,8 @@ bool namesSameFile(const console::Console& con, const std::string& a, const std:
 }
 
 // KATUVC's file-name questions on the banner of 54-colon rows (rows 1 to 5), in black on light
-// grey. A work file name that names the input file is refused and asked for again.
+// grey. A work file name that names the input file or the printer file, or a work file another
+// run works in, is refused and asked for again; the work file chosen stays locked for the run.
 void askFileNamesWorkFile(RunState& st) {
   console::Console& con = st.con;
   for (int row = 1; row <= 5; ++row) {
@@ -55,8 +57,12 @@ void askFileNamesWorkFile(RunState& st) {
       con.scr().print(kPrinterFileRefusal).nl();
       continue;
     }
-    if (!namesSameFile(con, st.settings.workName, st.settings.inputName)) return;
-    con.scr().print(kSameFileRefusal).nl();
+    if (namesSameFile(con, st.settings.workName, st.settings.inputName)) {
+      con.scr().print(kSameFileRefusal).nl();
+      continue;
+    }
+    if (con.files().lockFile(st.settings.workName)) return;
+    con.scr().print(kInUseRefusal).nl();
   }
 }
 

@@ -62,13 +62,20 @@ struct Where {
   const HostNames& names;
   std::string_view name;    // the DOS name
   const std::string& path;  // the host path it gave
-  std::string text() const {
-    return std::string(name) + " (" + names.whereLooked(name, path) + ")";
-  }
+  std::string text() const { return shown() + " (" + names.whereLooked(name, path) + ")"; }
+  // The name as the host writes it (a typed "é" as the locale's character).
+  std::string shown() const { return names.hostSpelling(name); }
 };
 
-// The failure for an errno of opening a file to write.
+// The failure for an errno of opening a file to write. Another user's link in a shared folder
+// is named.
 Failure createFailure(int err, const Where& where) {
+  if (err == EACCES) {
+    const std::string refusal = host::refusalOf(where.path);
+    if (!refusal.empty()) {
+      return Failure("Path/File access error", where.shown() + ": " + refusal);
+    }
+  }
   const std::string why = where.text() + ": " + std::strerror(err);
   if (err == ENOENT || err == ENOTDIR) return Failure("Path not found", why);
   if (err == EACCES || err == EROFS || err == EPERM) return Failure("Path/File access error", why);
@@ -558,6 +565,15 @@ void FileTable::abandonAll() {
       // the run is ending already; its own failure is the one to tell
     }
   }
+  lock_.release();
+}
+
+bool FileTable::lockFile(std::string_view name) {
+  lock_.release();
+  if (name.empty() || isPrinterName(name)) return true;
+  const std::string path = names_.hostPath(name);
+  if (path.empty() || path.back() == '/' || name.back() == ':') return true;
+  return lock_.tryLock(path) != host::LockOutcome::Busy;
 }
 
 void FileTable::setDeviceWidth(std::string_view device, int width) {

@@ -15,6 +15,7 @@
 
 #include "console/hostnames.h"
 #include "console/printer.h"
+#include "host/lock.h"
 
 namespace console {
 
@@ -65,13 +66,20 @@ class FileTable {
   void close(int n);
   void closeAll();
   // The run ends by a break or a failure: every file is closed, but a Replace file is
-  // dropped and its old file left as it was. Never throws.
+  // dropped and its old file left as it was; the lock of lockFile goes. Never throws.
   void abandonAll();
   // Line width of a device opened later as an output file ("LPT1:").
   void setDeviceWidth(std::string_view device, int width);
   // What the host file (device, inode) is to this run when it opened it ("input file",
   // "output file"), "" when the run never opened it.
   std::string roleOf(dev_t device, ino_t inode) const;
+  // Locks the host file of a DOS name for the run, so that no other run works in it at the
+  // same time (KATUVC's work file): locked until lockFile is called again or the table goes,
+  // whatever is opened and closed meanwhile. A missing file is made for the lock and removed
+  // again at the end when nothing was ever written to it. False when another run holds its
+  // lock; true when it is locked, and when it cannot be locked at all (a name that cannot be
+  // opened is left to the open that follows to report).
+  bool lockFile(std::string_view name);
 
  private:
   struct File;
@@ -87,6 +95,7 @@ class FileTable {
     const char* role;
   };
   std::vector<Opened> opened_;  // every host file this run opened
+  host::FileLock lock_;         // the file this run works in alone
 };
 
 }  // namespace console

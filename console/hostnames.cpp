@@ -3,6 +3,7 @@
 #include "console/hostnames.h"
 
 #include <dirent.h>
+#include <iconv.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "console/cp437.h"
 
 namespace console {
 
@@ -83,6 +86,31 @@ char driveOf(std::string_view dosName) {
   return c >= 'A' && c <= 'Z' ? c : 0;
 }
 
+bool isUtf8(const std::string& charset) {
+  return ::strcasecmp(charset.c_str(), "UTF-8") == 0 || ::strcasecmp(charset.c_str(), "UTF8") == 0;
+}
+
+// A glyph's UTF-8 text in another character set through cd; "" when it has none (or cd is
+// not open), and for a control byte, which no name takes.
+std::string convertedGlyph(iconv_t cd, const std::string& glyph) {
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "";
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::string in = glyph;
+  char out[16];
+  char* inPtr = in.data();
+  size_t inLeft = in.size();
+  char* outPtr = out;
+  size_t outLeft = sizeof out;
+  if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) {
+    return "";
+  }
+  const std::string bytes(out, static_cast<size_t>(outPtr - out));
+  for (unsigned char b : bytes) {
+    if (b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F)) return "";
+  }
+  return bytes;
+}
+
 // The absolute form of path with its folder resolved (links and ".." in the folder followed);
 // the path as given when the folder does not exist.
 std::string resolvedPath(const std::string& path) {
@@ -100,7 +128,39 @@ std::string resolvedPath(const std::string& path) {
 
 }  // namespace
 
+std::string HostNames::hostSpelling(std::string_view dosName) const {
+  std::string out;
+  out.reserve(dosName.size());
+  iconv_t toHost = reinterpret_cast<iconv_t>(-1);
+  const bool utf8 = isUtf8(charset);
+  for (char c : dosName) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+      continue;
+    }
+    const std::string glyph(cp437Glyph(byte));
+    if (utf8) {
+      out += glyph;
+      continue;
+    }
+    if (toHost == reinterpret_cast<iconv_t>(-1)) toHost = iconv_open(charset.c_str(), "UTF-8");
+    const std::string converted = convertedGlyph(toHost, glyph);
+    out += converted.empty() ? std::string(1, c) : converted;
+  }
+  if (toHost != reinterpret_cast<iconv_t>(-1)) iconv_close(toHost);
+  return out;
+}
+
 std::string HostNames::hostPath(std::string_view dosName) const {
+  const std::string spelled = hostSpelling(dosName);
+  const std::string path = pathOf(spelled);
+  if (spelled == dosName || exists(path)) return path;
+  const std::string asBytes = pathOf(dosName);  // a file named in the code page's bytes
+  return exists(asBytes) ? asBytes : path;
+}
+
+std::string HostNames::pathOf(std::string_view dosName) const {
   std::string base = currentDir.empty() ? "." : currentDir;
   std::string rest(dosName);
   bool drive = false;

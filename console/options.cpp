@@ -1,6 +1,8 @@
 // The settings of the host mapping, read from the environment.
 #include "console/options.h"
 
+#include <langinfo.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,11 +23,24 @@ std::optional<int> tickFromText(const char* text) {
   return static_cast<int>(ms);
 }
 
-}  // namespace
+// DOS_CLOCK, the frozen clock.
+void readClock(ConsoleOptions& o, const std::string& programName, std::FILE* warnings) {
+  if (const char* v = std::getenv("DOS_CLOCK"); v && *v) {
+    o.frozenClock = parseClock(v);
+    if (!o.frozenClock) {
+      std::fprintf(warnings,
+                   "%s: DOS_CLOCK=%s is not a date and time YYYY-MM-DD HH:MM:SS; using the "
+                   "system clock\n",
+                   programName.c_str(), host::escapedForTerminal(v).c_str());
+    }
+  }
+}
 
-ConsoleOptions ConsoleOptions::fromEnvironment(const std::string& programName,
-                                               std::FILE* warnings) {
-  ConsoleOptions o;
+// The printer, its time limit, the drive folders and the delay tick.
+void readHostFiles(ConsoleOptions& o, const std::string& programName, std::FILE* warnings) {
+  if (const char* codeset = nl_langinfo(CODESET); codeset != nullptr && *codeset) {
+    o.names.charset = codeset;  // typed names are looked for in the locale's character set
+  }
   if (const char* v = std::getenv("DOS_LPT1"); v && *v) o.printerTarget = v;
   for (int d = 0; d < 26; ++d) {
     std::string var = std::string("DOS_DRIVE_") + static_cast<char>('A' + d);
@@ -40,15 +55,6 @@ ConsoleOptions ConsoleOptions::fromEnvironment(const std::string& programName,
                    programName.c_str(), host::escapedForTerminal(v).c_str(), o.tickMs);
     }
   }
-  if (const char* v = std::getenv("DOS_CLOCK"); v && *v) {
-    o.frozenClock = parseClock(v);
-    if (!o.frozenClock) {
-      std::fprintf(warnings,
-                   "%s: DOS_CLOCK=%s is not a date and time YYYY-MM-DD HH:MM:SS; using the "
-                   "system clock\n",
-                   programName.c_str(), host::escapedForTerminal(v).c_str());
-    }
-  }
   if (const char* v = std::getenv("DOS_LPT1_TIMEOUT"); v && *v) {
     char* end = nullptr;
     const long s = std::strtol(v, &end, 10);
@@ -60,6 +66,15 @@ ConsoleOptions ConsoleOptions::fromEnvironment(const std::string& programName,
           programName.c_str(), host::escapedForTerminal(v).c_str(), o.printerTimeoutMs / 1000);
     }
   }
+}
+
+}  // namespace
+
+ConsoleOptions ConsoleOptions::fromEnvironment(const std::string& programName, std::FILE* warnings,
+                                               bool hostFiles) {
+  ConsoleOptions o;
+  if (hostFiles) readHostFiles(o, programName, warnings);
+  readClock(o, programName, warnings);
   return o;
 }
 

@@ -19,11 +19,13 @@ struct ConsoleOptions {
   int printerTimeoutMs = 30000;            // how long a printer may stop taking output
   std::optional<std::chrono::system_clock::time_point> frozenClock;  // DOS_CLOCK
 
-  // Reads DOS_LPT1, DOS_DRIVE_A..Z, DOS_TICK_MS and DOS_CLOCK. A DOS_TICK_MS or DOS_CLOCK
-  // that cannot be read keeps the default, with one warning line on warnings that starts with
+  // Reads DOS_CLOCK and, for a program that uses host files (hostFiles; not HUEPICK),
+  // DOS_LPT1, DOS_LPT1_TIMEOUT, DOS_DRIVE_A..Z, DOS_TICK_MS and the locale's character set
+  // (for names; setlocale first); a program warns only about the variables it reads. A value that
+  // cannot be read keeps the default, with one warning line on warnings that starts with
   // programName ("katuvc: DOS_TICK_MS=abc is not ...; using 5").
   static ConsoleOptions fromEnvironment(const std::string& programName,
-                                        std::FILE* warnings = stderr);
+                                        std::FILE* warnings = stderr, bool hostFiles = true);
 };
 
 // Parses "YYYY-MM-DD HH:MM:SS" as local time; nullopt when malformed.

@@ -21,8 +21,9 @@ namespace console {
 
 namespace {
 
-constexpr size_t kSendAt = 1 << 16;  // gathered bytes sent when this many have gathered
-constexpr int kNoteMax = 4000;       // characters kept of a command's output for a note
+constexpr size_t kSendAt = 1 << 16;      // gathered bytes sent when this many have gathered
+constexpr size_t kOutputKept = 1 << 16;  // bytes kept of each output stream of a command
+constexpr int kDrainEveryMs = 50;        // a command's output drained this often while waiting
 
 long nowMs() {
   using namespace std::chrono;
@@ -144,6 +145,13 @@ void Printer::reachFile() {
     }
   }
   fd_ = host::openOutputFile(target_, O_WRONLY | O_CREAT | O_APPEND);
+  if (fd_ < 0 && errno == EACCES) {
+    const std::string refusal = host::refusalOf(target_);
+    if (!refusal.empty()) {
+      throw Failure("Path/File access error", "printer file DOS_LPT1=" + target_ + ": " + refusal);
+    }
+    errno = EACCES;
+  }
   if (fd_ < 0) {
     throw Failure("Device Unavailable",
                   "printer file DOS_LPT1=" + target_ + ": " + std::strerror(errno));
@@ -165,6 +173,8 @@ void Printer::reachCommand() {
   sh.in = host::Stream::Pipe;
   sh.out = host::Stream::Capture;
   sh.err = host::Stream::Capture;
+  sh.keep = kOutputKept;
+  sh.ownGroup = true;  // stopping it stops what it started (a shell's children)
   if (!child_.start(sh)) {
     throw Failure("Device Unavailable", "printer command '" + command + "' cannot be started: " +
                                             std::strerror(child_.startError()));
@@ -189,10 +199,14 @@ void Printer::send(std::string_view bytes, bool mayWait) {
     if (n < 0 && errno == EAGAIN && mayWait) {
       const long left = timeoutMs_ - (nowMs() - idleSince);
       if (left <= 0) {
-        child_.terminate();  // it will not read any more: no waiting for it
-        fail("stopped taking output for " + std::to_string(timeoutMs_ / 1000) + " s");
+        // it will not read any more: stopped at once
+        fail("stopped taking output for " + std::to_string(timeoutMs_ / 1000) + " s",
+             host::kNoWait);
       }
-      const int wait = static_cast<int>(left < 1000 ? left : 1000);
+      // a command blocked on its own output reads no more input: its output is taken
+      child_.drain();
+      const long most = child_.running() ? kDrainEveryMs : 1000;
+      const int wait = static_cast<int>(left < most ? left : most);
       if (hooks_.waitWritable) {
         hooks_.waitWritable(fd_, wait);
       } else {
@@ -202,17 +216,18 @@ void Printer::send(std::string_view bytes, bool mayWait) {
       continue;
     }
     if (n < 0 && errno == EAGAIN) return;  // not waiting: the rest is dropped
-    fail(n < 0 ? std::strerror(errno) : "nothing written");
+    fail(n < 0 ? std::strerror(errno) : "nothing written", timeoutMs_);
   }
 }
 
-// Ends the printer after a failed write: the command is closed and waited for (it has ended,
-// or ends when its input closes) so that its own messages can be told.
-void Printer::fail(const std::string& why) {
+// Ends the printer after a failed write: the command is closed and waited for up to waitMs
+// (it has ended, or ends when its input closes), then stopped, so that its own messages can
+// be told.
+void Printer::fail(const std::string& why, long waitMs) {
   queued_.clear();
   std::string detail;
   if (child_.running()) {
-    collectCommandOutput(finishCommand(true));
+    collectCommandOutput(finishCommand(waitMs, true));
     detail = "printer command '" + target_.substr(1) + "': " + why;
   } else {
     closeFd(fd_);
@@ -221,11 +236,11 @@ void Printer::fail(const std::string& why) {
   throw Failure("Device I/O Error", detail);
 }
 
-// Closes the command's input and reaps it (waiting, or only when it has already ended), with
-// what it wrote (as much as a note keeps).
-host::Ending Printer::finishCommand(bool wait) {
+// Closes the command's input and waits for it up to waitMs (host::kNoWait: only a command that
+// has ended is reaped), then stops it when stop is set; with what it wrote.
+host::Ending Printer::finishCommand(long waitMs, bool stop) {
   fd_ = -1;  // the command's input, closed by finish
-  return child_.finish(wait, kNoteMax);
+  return child_.finish(waitMs, stop);
 }
 
 // Notes what the command wrote: all of it when it failed, with its exit status; otherwise
@@ -234,10 +249,12 @@ void Printer::collectCommandOutput(const host::Ending& ending) {
   const std::string command = target_.substr(1);
   const std::string out = noteText(ending.out);
   const std::string err = noteText(ending.err);
-  if (commandFailed(ending)) {
+  const bool failed = commandFailed(ending);
+  if (failed) {
     const int status = ending.waitStatus;
     std::string how =
-        !ending.reaped               ? "did not finish"
+        ending.stopped               ? "was stopped: it did not finish within " + timeLimit()
+        : !ending.reaped             ? "did not finish"
         : WIFSIGNALED(status)        ? "was killed by signal " + std::to_string(WTERMSIG(status))
         : WEXITSTATUS(status) == 127 ? "could not be started (not found)"
                                      : "exited with status " + std::to_string(WEXITSTATUS(status));
@@ -245,14 +262,28 @@ void Printer::collectCommandOutput(const host::Ending& ending) {
     if (!out.empty()) notes_.push_back(out);
   }
   if (!err.empty()) notes_.push_back(err);
+  const std::uint64_t dropped = (failed ? ending.outDropped : 0) + ending.errDropped;
+  if (dropped > 0) {
+    notes_.push_back("printer command '" + command + "': " + std::to_string(dropped) +
+                     " more bytes of its output dropped (the first " +
+                     std::to_string(kOutputKept / 1024) + " KB of each stream are kept)");
+  }
+}
+
+std::string Printer::timeLimit() const {
+  return std::to_string(timeoutMs_ / 1000) + " s (DOS_LPT1_TIMEOUT)";
 }
 
 void Printer::close() {
   flush();
   column_ = 1;
   if (child_.running()) {
-    const host::Ending ending = finishCommand(true);
+    const host::Ending ending = finishCommand(timeoutMs_, true);
     collectCommandOutput(ending);
+    if (ending.stopped) {
+      throw Failure("Device I/O Error", "printer command '" + target_.substr(1) +
+                                            "' did not finish within " + timeLimit());
+    }
     if (commandFailed(ending)) {
       throw Failure("Device I/O Error", "printer command '" + target_.substr(1) + "' failed");
     }
@@ -276,7 +307,7 @@ void Printer::abandon() {
   }
   queued_.clear();
   if (child_.running()) {
-    const host::Ending ending = finishCommand(false);
+    const host::Ending ending = finishCommand(host::kNoWait, false);
     if (ending.reaped) collectCommandOutput(ending);
   }
   closeFd(fd_);

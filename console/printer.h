@@ -3,9 +3,11 @@
 // Lines are gathered and sent in large writes: at a form feed, when much has gathered, and
 // whenever the program asks (before a halt menu, at the end). The printer is reached at the
 // first byte, so an unreachable one is reported at once: Failure("Device Unavailable").
-// A failed write, a command that fails or one that stops reading for longer than the time
-// limit give Failure("Device I/O Error"). A command's standard output and standard error
-// never reach the terminal: they are kept and handed over as notes for standard error.
+// A failed write, a command that fails, one that stops reading for longer than the time limit
+// and one that has not finished when the time limit has passed after the end (it is stopped:
+// SIGTERM, then SIGKILL) give Failure("Device I/O Error"). A command's standard output and
+// standard error never reach the terminal: their first 64 KB each are kept (the rest counted
+// and dropped) and handed over as notes for standard error.
 #pragma once
 
 #include <sys/types.h>
@@ -44,7 +46,8 @@ class Printer {
   void setWidth(int width) { width_ = width; }  // 0 = no limit
   // Sends the lines gathered so far.
   void flush();
-  // Flushes and closes; waits for a command and reports its failure.
+  // Flushes and closes; waits for a command within the time limit (then stops it) and reports
+  // its failure.
   void close();
   // The run is ending by a break or a failure: what is gathered goes out if it can without
   // waiting, the command's input is closed and the command is not waited for.
@@ -61,9 +64,10 @@ class Printer {
   void reachFile();
   void reachCommand();
   void send(std::string_view bytes, bool mayWait);
-  void fail(const std::string& why);
-  host::Ending finishCommand(bool wait);
+  [[noreturn]] void fail(const std::string& why, long waitMs);
+  host::Ending finishCommand(long waitMs, bool stop);
   void collectCommandOutput(const host::Ending& ending);
+  std::string timeLimit() const;
 
   std::string target_;
   std::string* capture_;

@@ -42,12 +42,6 @@ struct Saved {
 std::vector<Saved> gSaved;
 bool gInstalled = false;
 
-// The signals whose default action ends the program (SIGKILL and SIGSTOP cannot be caught).
-constexpr int kTerminating[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
-                                SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
-                                SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                                SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
-
 // The restore of the handlers: the prepared bytes, then the saved termios, once.
 void restoreTerminal() {
   if (!gTerminal.pending) return;
@@ -131,7 +125,9 @@ void installSignalHandlers(int wakeFd) {
   if (gInstalled) return;
   gInstalled = true;
   gSaved.clear();
-  for (int sig : kTerminating) installOne(sig, onTerminating, SA_RESTART);
+  int count = 0;
+  const int* terminating = host::endingSignals(count);
+  for (int i = 0; i < count; ++i) installOne(terminating[i], onTerminating, SA_RESTART);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) installOne(sig, onTerminating, SA_RESTART);
   installOne(SIGTSTP, onStop, SA_RESTART);
   installOne(SIGCONT, onContinue, SA_RESTART);
@@ -189,8 +185,7 @@ PipeWriteScope::~PipeWriteScope() {
 }
 
 const int* terminatingSignals(int& count) {
-  count = static_cast<int>(sizeof kTerminating / sizeof kTerminating[0]);
-  return kTerminating;
+  return host::endingSignals(count);
 }
 
 }  // namespace console

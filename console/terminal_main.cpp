@@ -46,7 +46,7 @@ void reportOnStderr(const ProgramInfo& info, Console& con) {
   const Failure& failure = con.endFailure();
   std::string text;
   if (*failure.what() != '\0') {
-    text = info.name + ": " + failure.what();
+    text = info.name + ": " + host::escapedForTerminal(failure.what());
     if (!failure.detail.empty()) text += ": " + host::escapedForTerminal(failure.detail);
     text += "\n";
   }
@@ -80,7 +80,7 @@ void endByInterrupt() {
 // Runs body on a console on the terminal; the terminal is restored before the status returns.
 int runOnTerminal(const ProgramInfo& info, const TermInfo& term, int screenFd,
                   const std::function<void(Console&)>& body) {
-  ConsoleOptions options = ConsoleOptions::fromEnvironment(info.name);
+  ConsoleOptions options = ConsoleOptions::fromEnvironment(info.name, stderr, info.usesHostFiles);
   auto backend = std::make_unique<TerminalBackend>(info, term, charsetOfLocale(), screenFd);
   TerminalBackend* terminal = backend.get();
   const bool interactive = terminal->inTty();
@@ -114,7 +114,7 @@ int terminalMain(int argc, char** argv, const ProgramInfo& info,
       std::fprintf(stderr,
                    "%s: the terminal (TERM=%s) cannot move the cursor; run it in a terminal "
                    "such as xterm, or with output to a file\n",
-                   info.name.c_str(), name ? name : "");
+                   info.name.c_str(), host::escapedForTerminal(name ? name : "").c_str());
       return 1;
     }
     if (screen >= 0 && term.lookedUp && !term.known) {
@@ -122,7 +122,7 @@ int terminalMain(int argc, char** argv, const ProgramInfo& info,
       std::fprintf(stderr,
                    "%s: warning: TERM=%s is not in the terminfo database; using xterm "
                    "sequences\n",
-                   info.name.c_str(), name ? name : "");
+                   info.name.c_str(), host::escapedForTerminal(name ? name : "").c_str());
     }
     const char* dump = std::getenv("DOS_KEYDUMP");
     if (dump && std::string(dump) == "1") {
@@ -131,7 +131,7 @@ int terminalMain(int argc, char** argv, const ProgramInfo& info,
     }
     return runOnTerminal(info, term, screen, body);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", info.name.c_str(), e.what());
+    std::fprintf(stderr, "%s: %s\n", info.name.c_str(), host::escapedForTerminal(e.what()).c_str());
     return 1;
   }
 }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace host {
@@ -118,18 +117,6 @@ void syncFolderOf(const std::string& path) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
-}
-
-std::string outputTarget(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string full = real;
-  std::free(real);
-  return full;
-}
-
-int openOutputFile(const std::string& path, int flags) {
-  return ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
 }
 
 LocalTime localTimeOf(std::time_t when) {

@@ -2,8 +2,9 @@
 // whole regular file read, bytes read from a place in a file, and where an output goes.
 //
 // Every output file of the suite is opened through openOutputFile or replaced through
-// ReplacingFile (replace.h), and its target found through outputTarget: a rule that holds for
-// every output (a lock, what may be written in a shared folder) belongs in those two.
+// ReplacingFile (replace.h), and its target found through outputTarget, all three walking the
+// path through OutputPath (output_path.h): a rule that holds for every output (what may be
+// written in a shared folder) belongs there.
 #pragma once
 
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+
+#include "host/output_path.h"
 
 namespace host {
 
@@ -67,15 +70,6 @@ mode_t newFileMode();
 
 // Flushes the folder of path, so that a rename or a new name in it is on the disk.
 void syncFolderOf(const std::string& path);
-
-// The file an output to path ends up at: a link's target when path is a link, path itself
-// when it cannot be resolved (a new file).
-std::string outputTarget(const std::string& path);
-
-// Opens path to write with flags (O_WRONLY or O_RDWR, O_CREAT, O_TRUNC, O_APPEND as wanted) and
-// mode 0666 for a new file; always close-on-exec, no controlling terminal and without waiting
-// (a named pipe nobody reads fails at once). Returns the descriptor, -1 with errno set.
-int openOutputFile(const std::string& path, int flags);
 
 // A modification time as the local date and time, to the minute.
 struct LocalTime {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/output_path.h"
+
 namespace host {
 
 // The step of a replace that failed.
@@ -28,10 +30,12 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // Makes the temporary file ".NAME.XXXXXX" beside the target of path (outputTarget: a link's
-  // target for a link), registered for removal, with the old file's permission bits and owner
-  // (a new file's mode when there is none; an owner that cannot be given stays ours). False
-  // (errno set) when it cannot be made.
+  // Makes the temporary file ".NAME.XXXXXX" beside the file path leads to (walked as
+  // OutputPath walks it: a link the rule of shared folders refuses gives EACCES), registered
+  // for removal. It takes the old file's owner and group when they can be given (else it stays
+  // ours), and the old file's permission bits only when it has the old owner, never a
+  // set-user-ID, set-group-ID or sticky bit; otherwise, and for a new file, a new file's mode.
+  // False (errno set) when it cannot be made.
   bool open(const std::string& path);
   // The temporary file, to write the new content to (-1 when not open).
   int fd() const { return fd_; }
@@ -45,10 +49,13 @@ class ReplacingFile {
   void abandon();
 
  private:
-  int fd_ = -1;         // the temporary file
-  int slot_ = -1;       // its slot in the cleanup register
-  std::string temp_;    // its path
-  std::string target_;  // the file it replaces
+  void syncFolder() const;
+  OutputPath place_;      // the folder and name of the file replaced
+  int fd_ = -1;           // the temporary file
+  int slot_ = -1;         // its slot in the cleanup register
+  std::string tempName_;  // its name in the folder
+  std::string temp_;      // its path
+  std::string target_;    // the file it replaces
 };
 
 // Writes content as the whole new content of path through a ReplacingFile. Returns the step

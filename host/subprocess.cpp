@@ -1,15 +1,16 @@
-// Starting and ending child programs; see subprocess.h.
+// Starting, draining, waiting for and stopping child programs; see subprocess.h.
 #include "host/subprocess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "host/tempdir.h"
+#include <chrono>
 
 extern char** environ;
 
@@ -17,35 +18,21 @@ namespace host {
 
 namespace {
 
-// A temporary file, already unlinked, for a captured stream; -1 when none can be made.
-int anonymousFile() {
-  const std::string dir = systemTempFolder();
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string path = dir + "/katuv-captured-XXXXXX";
-  fd = ::mkostemp(path.data(), O_CLOEXEC);
-  if (fd >= 0) ::unlink(path.c_str());
-  return fd;
-}
-
-// Up to limit bytes of a captured file from its start.
-std::string capturedText(int fd, std::size_t limit) {
-  std::string text;
-  char buffer[1 << 16];
-  for (off_t at = 0; fd >= 0 && text.size() < limit;) {
-    const std::size_t want = std::min(sizeof buffer, limit - text.size());
-    const ssize_t n = ::pread(fd, buffer, want, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    at += n;
-  }
-  return text;
-}
+constexpr long kStopGraceMs = 1000;          // a stopped child's time between SIGTERM and SIGKILL
+constexpr std::size_t kReadChunk = 1 << 16;  // bytes read from a capture at a time
+constexpr int kChunksADrain = 16;            // chunks one drain takes at most, so a child that
+                                             // writes without end cannot hold the parent there
+constexpr long kPollSliceMs = 10;            // waits between looks without a descriptor to wait on
 
 void closeFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
+}
+
+long nowMs() {
+  using namespace std::chrono;
+  return static_cast<long>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 // Pointers to the strings of items, ended by a null pointer, as exec wants them.
@@ -56,13 +43,18 @@ std::vector<char*> cStrings(std::vector<std::string>& items) {
   return pointers;
 }
 
-// Connects child stream fd as asked: /dev/null, a captured file (its descriptor kept in
-// *captured) or the parent's own. A capture that cannot be made goes to /dev/null: a child's
-// output never reaches the terminal unasked.
-void connectOutput(posix_spawn_file_actions_t& actions, int fd, Stream stream, int* captured) {
-  if (stream == Stream::Capture) *captured = anonymousFile();
-  if (stream == Stream::Capture && *captured >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, *captured, fd);
+// Connects child stream fd as asked: /dev/null, a pipe whose read end the parent keeps in
+// *captured, or the parent's own. *childEnd is the write end the parent closes after the
+// start. A capture that cannot be made goes to /dev/null: a child's output never reaches the
+// terminal unasked.
+void connectOutput(posix_spawn_file_actions_t& actions, int fd, Stream stream, int* captured,
+                   int* childEnd) {
+  int ends[2] = {-1, -1};
+  if (stream == Stream::Capture && ::pipe2(ends, O_CLOEXEC) == 0) {
+    *captured = ends[0];
+    *childEnd = ends[1];
+    ::fcntl(*captured, F_SETFL, ::fcntl(*captured, F_GETFL) | O_NONBLOCK);
+    posix_spawn_file_actions_adddup2(&actions, *childEnd, fd);
   } else if (stream != Stream::Inherit) {
     posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
   }
@@ -76,7 +68,7 @@ int Ending::exitStatus() const {
 }
 
 Subprocess::~Subprocess() {
-  if (pid_ > 0 || input_ >= 0 || captured_[0] >= 0 || captured_[1] >= 0) finish(false, 0);
+  if (pid_ > 0 || input_ >= 0 || captured_[0] >= 0 || captured_[1] >= 0) finish(kNoWait);
 }
 
 bool Subprocess::start(const Command& command) {
@@ -92,8 +84,9 @@ bool Subprocess::start(const Command& command) {
   } else if (command.in != Stream::Inherit) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   }
-  connectOutput(actions, 1, command.out, &captured_[0]);
-  connectOutput(actions, 2, command.err, &captured_[1]);
+  int childEnds[2] = {-1, -1};
+  connectOutput(actions, 1, command.out, &captured_[0], &childEnds[0]);
+  connectOutput(actions, 2, command.err, &captured_[1], &childEnds[1]);
   // A parent that ignores SIGPIPE (to see a closed pipe as a failed write) must not pass that
   // on: the child gets the default action.
   posix_spawnattr_t attr;
@@ -102,7 +95,12 @@ bool Subprocess::start(const Command& command) {
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGDEF;
+  if (command.ownGroup) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
+  posix_spawnattr_setflags(&attr, flags);
   std::vector<std::string> args = command.argv;
   std::vector<std::string> env = command.environment.value_or(std::vector<std::string>{});
   std::vector<char*> argv = cStrings(args);
@@ -114,6 +112,8 @@ bool Subprocess::start(const Command& command) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   closeFd(pipeFds[0]);
+  closeFd(childEnds[0]);
+  closeFd(childEnds[1]);
   if (rc != 0) {
     closeFd(pipeFds[1]);
     closeFd(captured_[0]);
@@ -122,30 +122,108 @@ bool Subprocess::start(const Command& command) {
     return false;
   }
   pid_ = pid;
+  // readable once the child has ended (close-on-exec); -1 on a kernel without it, which is
+  // then looked at in slices
+  pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  ownGroup_ = command.ownGroup;
   input_ = pipeFds[1];
+  keep_ = command.keep;
+  for (int i = 0; i < 2; ++i) {
+    kept_[i].clear();
+    dropped_[i] = 0;
+  }
   return true;
 }
 
-void Subprocess::terminate() {
-  if (pid_ > 0) ::kill(pid_, SIGTERM);
+void Subprocess::drain() {
+  char buffer[kReadChunk];
+  for (int i = 0; i < 2; ++i) {
+    for (int chunk = 0; captured_[i] >= 0 && chunk < kChunksADrain; ++chunk) {
+      const ssize_t n = ::read(captured_[i], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) break;
+      if (n <= 0) {
+        closeFd(captured_[i]);  // the child closed it (or it failed): nothing more comes
+        break;
+      }
+      const std::size_t got = static_cast<std::size_t>(n);
+      const std::size_t room = keep_ > kept_[i].size() ? keep_ - kept_[i].size() : 0;
+      const std::size_t taken = got < room ? got : room;
+      kept_[i].append(buffer, taken);
+      dropped_[i] += got - taken;
+    }
+  }
 }
 
-Ending Subprocess::finish(bool wait, std::size_t captureLimit) {
+void Subprocess::signal(int sig) {
+  if (pid_ <= 0) return;
+  if (ownGroup_ && ::kill(-pid_, sig) == 0) return;
+  ::kill(pid_, sig);
+}
+
+void Subprocess::terminate() {
+  signal(SIGTERM);
+}
+
+// Reaps the child when it has ended (status set); false while it runs.
+bool Subprocess::reap(int& status) {
+  pid_t got;
+  do {
+    got = ::waitpid(pid_, &status, WNOHANG);
+  } while (got < 0 && errno == EINTR);
+  return got == pid_ || (got < 0 && errno == ECHILD);
+}
+
+// Waits up to waitMs (kWaitForEver: no limit) for the child to end, draining its output; true
+// (status set) when it was reaped.
+bool Subprocess::waitFor(long waitMs, int& status) {
+  const long deadline = nowMs() + waitMs;
+  for (;;) {
+    drain();
+    if (reap(status)) return true;
+    const long left = waitMs == kWaitForEver ? -1 : deadline - nowMs();
+    if (waitMs != kWaitForEver && left <= 0) return false;
+    pollfd fds[3];
+    nfds_t count = 0;
+    for (int fd : {captured_[0], captured_[1], pidFd_}) {
+      if (fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
+    }
+    const bool onlyCaptures = pidFd_ < 0;
+    long slice = left;
+    if (onlyCaptures && (slice < 0 || slice > kPollSliceMs)) slice = kPollSliceMs;
+    if (::poll(fds, count, static_cast<int>(slice)) < 0 && errno != EINTR) return reap(status);
+  }
+}
+
+Ending Subprocess::finish(long waitMs, bool stop) {
   Ending ending;
   closeFd(input_);
   if (pid_ > 0) {
     ending.started = true;
     int status = 0;
-    pid_t got;
-    do {
-      got = ::waitpid(pid_, &status, wait ? 0 : WNOHANG);
-    } while (got < 0 && errno == EINTR);
-    ending.reaped = got == pid_;
-    ending.waitStatus = ending.reaped ? status : 0;
+    if (waitMs == kNoWait) drain();
+    bool reaped = waitMs == kNoWait ? reap(status) : waitFor(waitMs, status);
+    if (!reaped && stop) {
+      ending.stopped = true;
+      signal(SIGTERM);
+      reaped = waitFor(kStopGraceMs, status);
+      if (!reaped) {
+        signal(SIGKILL);
+        reaped = waitFor(kWaitForEver, status);
+      }
+    }
+    ending.reaped = reaped;
+    ending.waitStatus = reaped ? status : 0;
     pid_ = -1;
   }
-  ending.out = capturedText(captured_[0], captureLimit);
-  ending.err = capturedText(captured_[1], captureLimit);
+  drain();
+  ending.out = std::move(kept_[0]);
+  ending.err = std::move(kept_[1]);
+  ending.outDropped = dropped_[0];
+  ending.errDropped = dropped_[1];
+  kept_[0].clear();
+  kept_[1].clear();
+  closeFd(pidFd_);
   closeFd(captured_[0]);
   closeFd(captured_[1]);
   return ending;
@@ -158,7 +236,7 @@ Ending run(const Command& command) {
     ending.startError = child.startError();
     return ending;
   }
-  return child.finish(true);
+  return child.finish(kWaitForEver);
 }
 
 }  // namespace host

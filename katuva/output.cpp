@@ -2,7 +2,6 @@
 #include "katuva/output.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "host/escape.h"
 #include "host/io.h"
+#include "host/lock.h"
 #include "host/replace.h"
 #include "katuva/error.h"
 #include "katuva/listing_walk.h"
@@ -252,47 +252,27 @@ void sayWaiting(const std::string& path) {
             << std::flush;
 }
 
-// Takes an exclusive lock on the listing file at `target` (on its folder while it is missing),
-// waiting for another run; -1 when the file system has no locks.
-int lockListing(const std::string& target) {
-  bool said = false;
-  for (;;) {
-    bool onFolder = false;
-    int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0 && errno == ENOENT) {
-      fd = ::open(host::folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      onFolder = true;
-    }
-    if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK) {
-        ::close(fd);
-        return -1;
-      }
-      if (!said) sayWaiting(target);
-      said = true;
-      int locked;
-      do {
-        locked = ::flock(fd, LOCK_EX);
-      } while (locked != 0 && errno == EINTR);
-    }
-    // the file locked must still be the one at the path (another run may have renamed a new
-    // one over it meanwhile)
-    struct stat held {
-    }, now{};
-    const bool there = ::stat(target.c_str(), &now) == 0;
-    const bool same = onFolder ? !there
-                               : there && ::fstat(fd, &held) == 0 && held.st_ino == now.st_ino &&
-                                     held.st_dev == now.st_dev;
-    if (same) return fd;
-    ::close(fd);
-  }
+// Error when `path` leads through another user's link in a shared (sticky, world-writable)
+// folder, which no output follows.
+void refuseSharedLink(const std::string& path) {
+  const std::string refusal = host::refusalOf(path);
+  if (!refusal.empty()) throw Error(path + ": not written: " + refusal + "; left as it was");
+}
+
+// Takes the exclusive lock on the listing file at `target` (made empty while it is missing,
+// and removed again when nothing is written to it), waiting for another run and saying so
+// once. Another user's link in a shared folder is refused; a file system without locks leaves
+// the file unlocked.
+void lockListing(host::FileLock& lock, const std::string& path, const std::string& target) {
+  if (lock.lock(target, [&target] { sayWaiting(target); }) == host::LockOutcome::Locked) return;
+  refuseSharedLink(path);
 }
 
 }  // namespace
 
 void checkOutputFile(const std::string& path, const std::vector<std::string>& sources) {
   if (path == kStandardStream) return;
+  refuseSharedLink(path);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return;
   if (!S_ISREG(info.st_mode)) throw notRegular(path);
@@ -326,15 +306,13 @@ std::string sequelName(const std::string& path, std::size_t n) {
 
 ListingOutput::ListingOutput(const Options& options) : options_(options) {}
 
-ListingOutput::~ListingOutput() {
-  if (lockFd_ >= 0) ::close(lockFd_);
-}
+ListingOutput::~ListingOutput() = default;
 
 const ListingScan& ListingOutput::open(const std::function<bool(const std::string&)>& wanted) {
   scan_ = ListingScan();
   facts_.clear();
   if (options_.outFile == kStandardStream) return scan_;
-  lockFd_ = lockListing(host::outputTarget(options_.outFile));
+  lockListing(lock_, options_.outFile, host::outputTarget(options_.outFile));
   std::unordered_set<std::string> seen;
   for (std::size_t n = 1;; ++n) {
     const std::string name = sequelName(options_.outFile, n);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/lock.h"
 #include "katuva/disk.h"
 #include "katuva/options.h"
 
@@ -85,7 +86,7 @@ class ListingOutput {
 
  private:
   const Options& options_;
-  int lockFd_ = -1;  // the lock on the listing file (or its folder while it is missing)
+  host::FileLock lock_;  // the lock on the listing file
   ListingScan scan_;
   std::vector<FileFacts> facts_;
 };

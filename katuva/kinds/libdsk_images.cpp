@@ -6,11 +6,12 @@
 // Most are known by a mark at their start. JV3, MYZ80, SIMH and NanoWasp images carry none that
 // sets them apart (a table of sector headers, 0xE5 filler, a size), so their tests only guess:
 // when such a guess converts to no FAT disk, the SOURCE is passed on to the next kind.
+#include <vector>
+
 #include "katuva/error.h"
 #include "katuva/fat.h"
 #include "katuva/kinds.h"
 #include "katuva/kinds/libdsk.h"
-#include "katuva/kinds/marks.h"
 
 namespace katuva {
 
@@ -33,21 +34,29 @@ bool fatJump(const Probe& probe) {
 }
 
 // JV3: a table of 2901 three-byte sector headers (cylinder, sector, flags; free ones 0xFF 0xFF),
-// the first used, then the write-protect byte and the sectors.
+// the first used, then the write-protect byte and the sectors. A table counts as one when, in
+// the part the probe read, every used header names a cylinder of a floppy, no two name the same
+// sector of the same side (a run of zero bytes, the boot code of a blank hard disk, would), and
+// the file holds the bytes of the sectors they describe.
 constexpr std::size_t kJv3Headers = 2901;
 bool jv3Table(const Probe& probe) {
-  if (probe.head.size() < 3 * 256 || probe.info.st_size < off_t{3 * kJv3Headers + 1 + 256}) {
-    return false;
-  }
+  constexpr off_t kTableBytes = 3 * kJv3Headers + 1;
+  if (probe.head.size() < 3 * 256 || probe.info.st_size < kTableBytes + 256) return false;
   const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(probe.head[at]); };
   if (byte(0) != 0) return false;
-  // zeros alone (a hard-disk image's first sectors) are no table: it never gives one sector twice
-  if (probe.head.find_first_not_of('\0') == std::string::npos) return false;
-  for (std::size_t at = 0; at + 3 <= probe.head.size(); at += 3) {
-    const bool free = byte(at) == 0xFF && byte(at + 1) == 0xFF;
-    if (!free && byte(at) > 95) return false;
+  constexpr std::size_t kSizes[] = {256, 128, 1024, 512};  // by the flags' low two bits
+  std::vector<bool> seen(96 * 2 * 256, false);
+  off_t data = 0;
+  for (std::size_t at = 0; at + 3 <= probe.head.size() && at < 3 * kJv3Headers; at += 3) {
+    if (byte(at) == 0xFF && byte(at + 1) == 0xFF) continue;  // a free header
+    if (byte(at) > 95) return false;
+    const std::size_t side = (byte(at + 2) & 0x10) != 0 ? 1 : 0;
+    const std::size_t slot = (byte(at) * 2 + side) * 256 + byte(at + 1);
+    if (seen[slot]) return false;
+    seen[slot] = true;
+    data += static_cast<off_t>(kSizes[byte(at + 2) & 3]);
   }
-  return true;
+  return data > 0 && data <= probe.info.st_size - kTableBytes;
 }
 
 // The sizes SIMH's and NanoWasp's images have: SIMH tracks of 32 sectors of 137 bytes (254
@@ -103,10 +112,9 @@ std::vector<Disk> readSap(const Probe& probe, const Options&) {
   return readLibdskImage(probe.source, "sap", "SAP");
 }
 
-// A raw image named *.jv3 (a FAT boot sector at byte 0) is read as the raw image it is, and a
-// hard-disk image (a partition table's mark) as one.
+// A raw image named *.jv3 (a FAT boot sector at byte 0) is read as the raw image it is.
 bool testJv3(const Probe& probe) {
-  return probe.isRegular() && !looksLikeFat(probe.head) && !partitionTable(probe.head) &&
+  return probe.isRegular() && !looksLikeFat(probe.head) &&
          (probe.extension == "jv3" || jv3Table(probe));
 }
 std::vector<Disk> readJv3(const Probe& probe, const Options&) {

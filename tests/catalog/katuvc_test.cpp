@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalog/run.h"
+#include "host/lock.h"
 #include "tests/catalog/faults_support.h"
 #include "tests/catalog/options_support.h"
 #include "tests/catalog/reader_support.h"
@@ -61,6 +62,26 @@ TEST_F(Dialogue, WorkFileNamingAnotherInputFileIsRefused) {
   run();
   EXPECT_EQ(r.st.settings.workName, "C:WORK.TMP");
   EXPECT_EQ(catalog_test::readBytes(r.dir.file("RAMLIST.TEM")), "\r\n Volume in drive A is X\r\n");
+}
+
+TEST_F(Dialogue, WorkFileInUseByAnotherRunIsRefusedAndAskedAgain) {
+  catalog_test::writeListing(r.dir.file("RAMLIST.TEM"), {"the other run's records"});
+  host::FileLock otherRun;
+  ASSERT_EQ(otherRun.tryLock(r.dir.file("RAMLIST.TEM")), host::LockOutcome::Locked);
+  answerDialogue(r, "", "", {"c:ramlist.tem", "C:WORK.TMP", "N", "N", "N", "N", "N"});
+  run();
+  EXPECT_FALSE(r.keys().keysLeft());
+  EXPECT_EQ(r.st.settings.workName, "C:WORK.TMP");
+  EXPECT_EQ(r.con().rowText(5), row80("Work file is in use by another run" + std::string(20, ':')));
+  EXPECT_EQ(r.con().rowText(6).substr(0, 41), "Input name of SORT file     c:ramlist.tem");
+  EXPECT_EQ(r.con().rowText(7), row80("Work file is in use by another run"));
+  EXPECT_EQ(r.con().rowText(8).substr(0, 38), "Input name of SORT file     C:WORK.TMP");
+  EXPECT_EQ(catalog_test::readBytes(r.dir.file("RAMLIST.TEM")), "the other run's records\r\n");
+  // the chosen work file is this run's now: another run is refused it
+  host::FileLock third;
+  EXPECT_EQ(third.tryLock(r.dir.file("WORK.TMP")), host::LockOutcome::Busy);
+  otherRun.release();
+  EXPECT_EQ(third.tryLock(r.dir.file("RAMLIST.TEM")), host::LockOutcome::Locked);
 }
 
 TEST_F(Dialogue, BadWorkFileNameEndsTheRunBeforeTheInputIsTried) {

@@ -119,6 +119,32 @@ TEST(Environment, AWarningEscapesC0DelAndC1ControlsOfTheValue) {
               std::string("katuvc: DOS_TICK_MS=") + shown +
                   " is not a number of milliseconds 0-10000; using 5\n");
   }
+  ScopedVariable tick("DOS_TICK_MS", nullptr);
+  ScopedVariable clock2("DOS_CLOCK",
+                        "1986-03-14 \xc2\x9b"
+                        "2J\x1b]0;pwn\x07");
+  EXPECT_EQ(readEnvironment().warnings,
+            "katuvc: DOS_CLOCK=1986-03-14 \\xc2\\x9b2J\\x1b]0;pwn\\x07 is not a date and time "
+            "YYYY-MM-DD HH:MM:SS; using the system clock\n");
+}
+
+TEST(Environment, AProgramWithoutHostFilesWarnsOnlyAboutTheClock) {
+  ScopedVariable tick("DOS_TICK_MS", "abc");
+  ScopedVariable timeout("DOS_LPT1_TIMEOUT", "x");
+  ScopedVariable printer("DOS_LPT1", "|lp");
+  ScopedVariable drive("DOS_DRIVE_C", "/data");
+  ScopedVariable clock("DOS_CLOCK", "bad");
+  std::FILE* f = std::tmpfile();
+  const ConsoleOptions o = ConsoleOptions::fromEnvironment("huepick", f, false);
+  std::string warnings;
+  std::rewind(f);
+  for (int c; (c = std::fgetc(f)) != EOF;) warnings += static_cast<char>(c);
+  std::fclose(f);
+  EXPECT_EQ(warnings,
+            "huepick: DOS_CLOCK=bad is not a date and time YYYY-MM-DD HH:MM:SS; using the system "
+            "clock\n");
+  EXPECT_EQ(o.printerTarget, "LPT1.PRN");
+  EXPECT_EQ(o.names.drives[2], "");
 }
 
 TEST(Environment, APrinterTimeLimitInSecondsOrOneWarning) {

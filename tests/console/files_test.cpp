@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "tests/support/other_user.h"
 #include "tests/support/support.h"
 
 namespace console {
@@ -345,6 +347,76 @@ TEST(HostNames, SameFileByDeviceAndInode) {
   EXPECT_TRUE(names.sameFile("C:\\List.Tem", "LIST.TEM"));
   EXPECT_FALSE(names.sameFile("LIST.TEM", "OTHER.TEM"));
   EXPECT_FALSE(names.sameFile("MISSING.TEM", "MISSING.TEM"));
+}
+
+TEST(HostNames, TypedNationalCharactersAreTheHostsCharacters) {
+  TempDir dir;
+  writeBytes(dir / "\xc3\xa9.TEM", "x");  // é.TEM, named in UTF-8
+  writeBytes(dir / "\x82OLD.TEM", "x");   // a name in the code page's bytes
+  HostNames names;
+  names.currentDir = dir.path;
+  // "\x82" is é in code page 437, "\x8a" è, "\xe1" ß
+  EXPECT_EQ(names.hostSpelling("\x82t\x8a \xe1.TEM"), "\xc3\xa9t\xc3\xa8 \xc3\x9f.TEM");
+  EXPECT_EQ(names.hostPath("\x82.TEM"), dir / "\xc3\xa9.TEM");
+  EXPECT_EQ(names.hostPath("\x82.tem"), dir / "\xc3\xa9.TEM");  // the lookup ignores the case
+  EXPECT_EQ(names.hostPath("\x8a.TEM"), dir / "\xc3\xa8.TEM");  // a new file, as the host writes it
+  EXPECT_EQ(names.hostPath("\x82OLD.TEM"), dir / "\x82OLD.TEM");  // found only as its bytes
+  names.charset = "ISO-8859-1";
+  EXPECT_EQ(names.hostSpelling("\x82.TEM"), "\xe9.TEM");
+  EXPECT_EQ(names.hostSpelling("\xb0.TEM"), "\xb0.TEM");  // a shade block Latin-1 lacks: the byte
+  names.charset = "ANSI_X3.4-1968";                       // the C locale: bytes as they are
+  EXPECT_EQ(names.hostSpelling("\x82.TEM"), "\x82.TEM");
+}
+
+TEST(FileTableFailures, ANameIsToldAsTheHostWritesIt) {
+  Table t;
+  Failure failure("none");
+  try {
+    t.files.open(1, "\x82T\x82.BAS", FileMode::Input, 0);
+  } catch (const Failure& f) {
+    failure = f;
+  }
+  EXPECT_STREQ(failure.what(), "File not found");
+  EXPECT_EQ(failure.detail.rfind("\xc3\xa9T\xc3\xa9.BAS (looked for ", 0), 0u) << failure.detail;
+}
+
+TEST(SharedFolders, NoOutputGoesThroughAnotherUsersLinkInAStickyFolder) {
+  SKIP_UNLESS_OTHER_USER(other);
+  for (const FileMode mode : {FileMode::Output, FileMode::Append, FileMode::Replace}) {
+    Table t;
+    writeBytes(t.dir / "secret.txt", "secret\n");
+    fs::create_directory(t.dir / "S");
+    fs::permissions(t.dir / "S", fs::perms::all | fs::perms::sticky_bit);
+    fs::create_symlink(t.dir / "secret.txt", t.dir / "S/ramlist.tem");
+    ASSERT_EQ(::lchown((t.dir / "S/ramlist.tem").c_str(), *other, static_cast<gid_t>(-1)), 0);
+    t.names.drives['C' - 'A'] = t.dir / "S";
+    Failure failure("none");
+    try {
+      t.files.open(3, "C:RAMLIST.TEM", mode, 0);  // the lower-case link found for it
+    } catch (const Failure& f) {
+      failure = f;
+    }
+    EXPECT_STREQ(failure.what(), "Path/File access error");
+    const std::string real = fs::canonical(t.dir.path).string();
+    EXPECT_EQ(failure.detail, "C:RAMLIST.TEM: " + real +
+                                  "/S/ramlist.tem is a symbolic link of "
+                                  "another user's in the shared folder " +
+                                  real + "/S (sticky and writable by everyone), not followed");
+    EXPECT_EQ(readBytes(t.dir / "secret.txt"), "secret\n");
+  }
+}
+
+TEST(SharedFolders, NoPrinterFileThroughAnotherUsersLinkInAStickyFolder) {
+  SKIP_UNLESS_OTHER_USER(other);
+  TempDir dir;
+  writeBytes(dir / "secret.txt", "secret\n");
+  fs::create_directory(dir / "S");
+  fs::permissions(dir / "S", fs::perms::all | fs::perms::sticky_bit);
+  fs::create_symlink(dir / "secret.txt", dir / "S/LPT1.PRN");
+  ASSERT_EQ(::lchown((dir / "S/LPT1.PRN").c_str(), *other, static_cast<gid_t>(-1)), 0);
+  Printer printer(dir / "S/LPT1.PRN", nullptr);
+  EXPECT_EQ(failureOf([&] { printer.write("x"); }), "Path/File access error");
+  EXPECT_EQ(readBytes(dir / "secret.txt"), "secret\n");
 }
 
 TEST(HostNames, PrinterName) {

@@ -62,10 +62,10 @@ grep -qxF "katuvc: DOS_CLOCK=tomorrow is not a date and time YYYY-MM-DD HH:MM:SS
 # in UTF-8 and as a lone byte alike.
 for pair in $'\xc2\x9b2J|\\xc2\\x9b2J' $'\x9b2J|\\x9b2J'; do
   value="${pair%%|*}" shown="${pair#*|}"
-  DOS_TICK_MS="$value" "$BIN/huepick" </dev/null >out 2>err
-  grep -qxF "huepick: DOS_TICK_MS=$shown is not a number of milliseconds 0-10000; using 5" err ||
-    e2e_fail "DOS_TICK_MS=$shown: $(od -c err | head -3)"
-  ! LC_ALL=C grep -q $'\x9b' err || e2e_fail "DOS_TICK_MS=$shown: a raw byte 0x9b on standard error"
+  DOS_CLOCK="$value" "$BIN/huepick" </dev/null >out 2>err
+  grep -qxF "huepick: DOS_CLOCK=$shown is not a date and time YYYY-MM-DD HH:MM:SS; using the system clock" err ||
+    e2e_fail "DOS_CLOCK=$shown: $(od -c err | head -3)"
+  ! LC_ALL=C grep -q $'\x9b' err || e2e_fail "DOS_CLOCK=$shown: a raw byte 0x9b on standard error"
 done
 
 # katuva answers its command line as the others do.

@@ -3,7 +3,9 @@
 # command that fails at once (|false). KATUVC with the printer on ends with "Device
 # Unavailable" / "Device I/O Error" and status 1, without hanging, its work file closed with
 # the byte 26 after its 42-byte records; TOLIX writing its report to "LPT1:" ends alike; TOLIX
-# writing its report to a file never touches the printer and closes the report properly.
+# writing its report to a file never touches the printer and closes the report properly. A
+# printer command that never ends (or writes without end) is stopped at the end of a scripted
+# run after DOS_LPT1_TIMEOUT, with "Device I/O Error".
 # Usage: bash tests/e2e/faults_printer_test.sh BUILD_DIR
 set -u
 BUILD="${1:?usage: faults_printer_test.sh BUILD_DIR}"
@@ -81,5 +83,33 @@ for case in "/nonexistent/dir/lpt:Device Unavailable" "|false:Device I/O Error";
     e2e_fail "TOLIX, printer $target: the report does not end with the byte 26"
 done
 [ -e /nonexistent ] && e2e_fail "a folder /nonexistent was made"
+
+# --- a printer command that never ends, in a scripted run ---------------------------------------
+# KATUVC with its answers from a here-document and the printer on: at the end the command is
+# waited for within DOS_LPT1_TIMEOUT, then stopped; the run ends with "Device I/O Error".
+for command in '|sleep 1000' '|exec 0<&-; sleep 1000' '|cat >/dev/null; yes FILLING'; do
+  status=0
+  (cd "$E2E_DIR" && DOS_TICK_MS=0 DOS_DRIVE_C="$E2E_DIR" DOS_LPT1="$command" DOS_LPT1_TIMEOUT=1 \
+    timeout 30 "$BIN/katuvc" >"$E2E_DIR/screen.txt" 2>"$E2E_DIR/stderr.txt" <<'EOF'
+
+LIST.TEM
+C:RAMLIST.TEM
+Y
+60
+N
+N
+N
+N
+EOF
+  ) || status=$?
+  [ "$status" = 1 ] || e2e_fail "scripted KATUVC, printer $command: exit status $status, expected 1"
+  # (one that closes its input may do so before the lines reach it: the write fails first)
+  grep -qF "katuvc: Device I/O Error: printer command '${command#|}'" "$E2E_DIR/stderr.txt" &&
+    grep -qF "katuvc: printer command '${command#|}' was stopped: it did not finish within 1 s" \
+      "$E2E_DIR/stderr.txt" ||
+    e2e_fail "scripted KATUVC, printer $command: $(cat "$E2E_DIR/stderr.txt")"
+done
+grep -qF "more bytes of its output dropped (the first 64 KB of each stream are kept)" \
+  "$E2E_DIR/stderr.txt" || e2e_fail "the endless printer command's dropped output is not said"
 
 e2e_pass

@@ -2,7 +2,8 @@
 # HUEPICK in tmux at 80 x 25: the first screen (texts, preview box, colours, the pick rule),
 # N to the second screen with the pair swapped, y to accept; the terminal back in cooked mode
 # with the accepted colours left set. A second run: an extended key and Return go on, Y accepts,
-# NO_COLOR does not take the colours away. Then Ctrl+C, SIGTERM and resizing the window.
+# NO_COLOR does not take the colours away. Then Ctrl+C, SIGTERM and resizing the window; and
+# no warning about a variable HUEPICK does not read.
 # Usage: bash tests/e2e/huepick_test.sh BUILD_DIR
 set -u
 BUILD="${1:?usage: huepick_test.sh BUILD_DIR}"
@@ -217,5 +218,11 @@ status="$(e2e_wait_exit)"
 [ "$status" = 0 ] || e2e_fail "exit status $status after the resizes, not 0"
 e2e_stty_restored
 e2e_stop
+
+# HUEPICK warns only about the variables it reads: DOS_CLOCK, not the printer's or the tick's
+(cd "$E2E_DIR" && printf 'y' | DOS_TICK_MS=abc DOS_LPT1_TIMEOUT=x DOS_CLOCK=bad "$PROGRAM" \
+  >/dev/null 2>"$E2E_DIR/err") || e2e_fail "HUEPICK with its answer from a pipe did not end with 0"
+[ "$(cat "$E2E_DIR/err")" = "huepick: DOS_CLOCK=bad is not a date and time YYYY-MM-DD HH:MM:SS; using the system clock" ] ||
+  e2e_fail "HUEPICK's warnings: $(cat "$E2E_DIR/err")"
 
 e2e_pass

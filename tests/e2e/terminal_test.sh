@@ -115,6 +115,17 @@ e2e_keys C-c
 e2e_wait_exit 5 >/dev/null
 e2e_stop
 
+# a TERM that carries control sequences is named in the warning with every control escaped
+e2e_start bash -c 'TERM=$'"'"'\e[2J\e]0;pwn\a'"'"' "$0" 2>"$1"' "$BIN/katuvc" "$E2E_DIR/err"
+e2e_wait_for "Hit Return  to start"
+e2e_keys C-c
+e2e_wait_exit 5 >/dev/null
+e2e_stop
+grep -qF 'katuvc: warning: TERM=\x1b[2J\x1b]0;pwn\x07 is not in the terminfo database' "$E2E_DIR/err" ||
+  e2e_fail "hostile TERM: $(cat -A "$E2E_DIR/err")"
+LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' "$E2E_DIR/err" &&
+  e2e_fail "hostile TERM: a control byte reached standard error: $(cat -A "$E2E_DIR/err")"
+
 if infocmp xterm 2>/dev/null | grep -q 'colors#8'; then
   e2e_start env TERM=xterm "$BIN/katuvc"
   e2e_wait_for "Hit Return  to start"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "host/io.h"
 #include "host/tempdir.h"
 #include "tests/support/files.h"
+#include "tests/support/other_user.h"
 
 namespace host {
 namespace {
@@ -57,6 +59,66 @@ TEST(ReplacingFile, ALinkKeepsPointingAtItsReplacedTarget) {
   EXPECT_EQ(replaceFile(dir / "link", "new"), ReplaceStep::None);
   EXPECT_EQ(readBytes(dir / "real"), "new");
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+}
+
+TEST(ReplacingFile, NoSetUserIdSetGroupIdOrStickyBitIsKept) {
+  TempDir dir;
+  writeBytes(dir / "R.XRF", "old");
+  ASSERT_EQ(::chmod((dir / "R.XRF").c_str(), 07755), 0);
+  EXPECT_EQ(replaceFile(dir / "R.XRF", "new"), ReplaceStep::None);
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "R.XRF").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+}
+
+TEST(ReplacingFile, AnotherUsersFileKeepsItsOwnerAndItsModeLessTheSpecialBits) {
+  SKIP_UNLESS_OTHER_USER(other);
+  TempDir dir;
+  writeBytes(dir / "GALLOWS.XRF", "old");
+  ASSERT_EQ(::chown((dir / "GALLOWS.XRF").c_str(), *other, test_support::otherGroup()), 0);
+  ASSERT_EQ(::chmod((dir / "GALLOWS.XRF").c_str(), 06777), 0);
+  EXPECT_EQ(replaceFile(dir / "GALLOWS.XRF", "new"), ReplaceStep::None);  // replaced by root
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "GALLOWS.XRF").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, *other);
+  EXPECT_EQ(info.st_gid, test_support::otherGroup());
+  EXPECT_EQ(info.st_mode & 07777, 0777u);
+  EXPECT_EQ(readBytes(dir / "GALLOWS.XRF"), "new");
+}
+
+TEST(ReplacingFile, AFileThatCannotKeepItsOwnerTakesANewFilesMode) {
+  SKIP_UNLESS_OTHER_USER(other);
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path.c_str(), 0777), 0);  // the other user may replace files in it
+  writeBytes(dir / "R.XRF", "old");
+  ASSERT_EQ(::chmod((dir / "R.XRF").c_str(), 06777), 0);  // root's
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::umask(022);
+    if (::setgid(test_support::otherGroup()) != 0 || ::setuid(*other) != 0) ::_exit(2);
+    ::_exit(replaceFile(dir / "R.XRF", "new") == ReplaceStep::None ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "R.XRF").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, *other);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+TEST(ReplacingFile, AnotherUsersLinkInASharedFolderIsNotReplacedThrough) {
+  SKIP_UNLESS_OTHER_USER(other);
+  TempDir dir;
+  writeBytes(dir / "secret.txt", "secret\n");
+  ASSERT_EQ(::mkdir((dir / "S").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod((dir / "S").c_str(), 01777), 0);
+  ASSERT_EQ(::symlink((dir / "secret.txt").c_str(), (dir / "S/GALLOWS.XRF").c_str()), 0);
+  ASSERT_EQ(::lchown((dir / "S/GALLOWS.XRF").c_str(), *other, static_cast<gid_t>(-1)), 0);
+  EXPECT_EQ(replaceFile(dir / "S/GALLOWS.XRF", "new"), ReplaceStep::Make);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(readBytes(dir / "secret.txt"), "secret\n");
+  EXPECT_EQ(namesIn(dir / "S"), std::vector<std::string>{"GALLOWS.XRF"});
 }
 
 TEST(ReplacingFile, AFolderThatCannotTakeTheFileFailsAtTheMake) {

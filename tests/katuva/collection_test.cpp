@@ -12,6 +12,7 @@
 
 #include "katuva/cue.h"
 #include "katuva/find.h"
+#include "katuva/kinds.h"
 #include "katuva/listing_walk.h"
 #include "katuva/output.h"
 #include "katuva/report.h"
@@ -442,3 +443,40 @@ TEST(Collection, AZipBombOfAFloppyIsRefusedBeforeItFillsTheDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+// A probe of `bytes` as a regular file of that size.
+katuva::Probe probeOf(const std::string& bytes) {
+  katuva::Probe probe;
+  probe.source = "test.img";
+  probe.info.st_mode = S_IFREG;
+  probe.info.st_size = static_cast<off_t>(bytes.size());
+  probe.head = bytes.substr(0, katuva::Probe::kHeadBytes);
+  return probe;
+}
+
+}  // namespace
+
+TEST(GuessedKinds, AJv3TableIsToldApartFromABlankBootSector) {
+  // a raw hard disk whose boot code sfdisk left blank: zeros, then the partition table
+  std::string disk(5 << 20, '\0');
+  disk[446] = '\x80';
+  disk[450] = '\x01';
+  disk[510] = '\x55';
+  disk[511] = '\xAA';
+  EXPECT_FALSE(katuva::kinds::testJv3(probeOf(disk)));
+  // a JV3 image: 18 sectors of 256 bytes on cylinder 0 of side 0, the other headers free
+  std::string jv3;
+  for (int sector = 1; sector <= 18; ++sector) jv3 += std::string{'\0', char(sector), '\0'};
+  while (jv3.size() < 3 * 2901) jv3 += "\xFF\xFF\xFF";
+  jv3 += '\xFF';  // the write-protect byte
+  jv3 += std::string(18 * 256, '\xE5');
+  EXPECT_TRUE(katuva::kinds::testJv3(probeOf(jv3)));
+  // the same table naming one sector twice is none
+  std::string twice = jv3;
+  twice[4] = '\x01';
+  EXPECT_FALSE(katuva::kinds::testJv3(probeOf(twice)));
+  // nor is one whose sectors the file does not hold
+  EXPECT_FALSE(katuva::kinds::testJv3(probeOf(jv3.substr(0, 3 * 2901 + 1 + 256))));
+}

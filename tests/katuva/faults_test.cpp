@@ -4,6 +4,7 @@
 // and --check.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "host/cleanup.h"
 #include "host/replace.h"
 #include "katuva/error.h"
 #include "katuva/listing.h"
@@ -121,8 +125,20 @@ std::vector<std::string> leftovers(const fs::path& folder) {
   return found;
 }
 
+// Every signal that ends a program: the 22 that can be caught, SIGRTMIN and SIGRTMAX.
+std::vector<int> everyEndingSignal() {
+  int count = 0;
+  const int* list = host::endingSignals(count);
+  std::vector<int> signals(list, list + count);
+  signals.push_back(SIGRTMIN);
+  signals.push_back(SIGRTMAX);
+  return signals;
+}
+
 TEST(Interrupted, TheTemporaryFileGoesAndTheSignalEndsTheRun) {
-  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+  const std::vector<int> signals = everyEndingSignal();
+  ASSERT_EQ(signals.size(), 24u);
+  for (int signal : signals) {
     TempDir tmp;
     fs::create_directory(tmp.path / "disk");
     fs::path out = tmp.path / "LIST.TEM";
@@ -133,6 +149,30 @@ TEST(Interrupted, TheTemporaryFileGoesAndTheSignalEndsTheRun) {
     EXPECT_EQ(leftovers(tmp.path), std::vector<std::string>{}) << signal;
     EXPECT_EQ(readBytes(out), "KEEP     TXT       10  01-01-90  12:00a\r\n");
   }
+}
+
+TEST(Interrupted, AFileSizeLimitLeavesNoTemporaryFile) {
+  TempDir tmp;
+  fs::create_directory(tmp.path / "disk");
+  for (int i = 0; i < 1000; ++i) {  // a listing of some 40 KB
+    std::ofstream(tmp.path / "disk" / ("FILE" + std::to_string(i) + ".TXT")) << "x";
+  }
+  const fs::path out = tmp.path / "BIG.TEM";
+  const std::string keep = "KEEP     TXT       10  01-01-90  12:00a\r\n";
+  std::ofstream(out, std::ios::binary) << keep;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit{20 * 1024, 20 * 1024};  // as (ulimit -f 20; katuva -o BIG.TEM ...)
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string args[] = {"katuva", "-o", out.string(), (tmp.path / "disk").string()};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data()};
+    _exit(katuva::katuvaMain(4, argv));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(leftovers(tmp.path), std::vector<std::string>{});
+  EXPECT_EQ(readBytes(out), keep);
 }
 
 TEST(Interrupted, ASignalIgnoredAtTheStartStaysIgnored) {
