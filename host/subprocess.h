@@ -1,4 +1,4 @@
-// The one way the suite starts another program (the printer command, mdir, dsktrans and every
+// The one way the suite starts another program (the printer command, dsktrans and every
 // later tool): argv without a shell, the environment given or the parent's, each standard
 // stream on /dev/null, the parent's own, captured, or (standard input) a pipe the parent
 // writes. A captured stream is a pipe the parent drains: what the child writes is kept up to a

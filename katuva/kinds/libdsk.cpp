@@ -1,5 +1,5 @@
 // Floppy images of the kinds libdsk reads (TeleDisk, CopyQM, APRIDISK, CFI), converted to a raw
-// image with dsktrans in a private temporary folder and read from there with mdir.
+// image with dsktrans in a private temporary folder and read from there by the FAT reader.
 #include "katuva/kinds/libdsk.h"
 
 #include <cerrno>
@@ -9,8 +9,8 @@
 #include "host/subprocess.h"
 #include "host/tempdir.h"
 #include "katuva/error.h"
+#include "katuva/fat.h"
 #include "katuva/kinds.h"
-#include "katuva/mdir.h"
 
 namespace katuva {
 
@@ -70,9 +70,10 @@ std::vector<Disk> readApridisk(const Probe& probe, const Options&) {
   return readLibdskImage(probe.source, "apridisk", "APRIDISK");
 }
 
-// CFI images carry no signature: they go by the name.
+// CFI images carry no signature: they go by the name, unless their bytes show a raw image (a FAT
+// boot sector at byte 0), which the FAT kind reads.
 bool testCfi(const Probe& probe) {
-  return probe.isRegular() && probe.extension == "cfi";
+  return probe.isRegular() && probe.extension == "cfi" && !looksLikeFat(probe.head);
 }
 std::vector<Disk> readCfi(const Probe& probe, const Options&) {
   return readLibdskImage(probe.source, "cfi", "CFI");
