@@ -104,7 +104,8 @@ class Subprocess {
   std::uint64_t dropped_[2] = {0, 0};  // bytes dropped beyond keep_
 };
 
-// Runs the command to its end: started, waited for, its captured streams read back.
-Ending run(const Command& command);
+// Runs the command to its end: started, waited for, its captured streams read back. With
+// waitMs, a child still running after that long is stopped (Ending::stopped).
+Ending run(const Command& command, long waitMs = kWaitForEver);
 
 }  // namespace host

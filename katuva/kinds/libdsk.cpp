@@ -35,7 +35,15 @@ std::vector<Disk> readLibdskImage(const std::string& path, const std::string& ty
   dsktrans.argv = {"dsktrans", "-itype", type, "-otype", "raw", safeArgument(path), raw};
   dsktrans.environment = std::vector<std::string>{
       std::string("PATH=") + (path_ != nullptr ? path_ : "/usr/bin:/bin"), "LC_ALL=C"};
-  const host::Ending ending = host::run(dsktrans);
+  // a floppy converts in well under a second: one that runs on is stopped (some kinds send
+  // dsktrans into a long loop on images that only look like theirs)
+  constexpr long kMostMs = 60'000;
+  const host::Ending ending = host::run(dsktrans, kMostMs);
+  if (ending.stopped) {
+    throw Error(path + ": dsktrans did not finish converting this " + kind + " image within " +
+                    std::to_string(kMostMs / 1000) + " s; left unread",
+                ErrorKind::Damaged);
+  }
   if (!ending.started && ending.startError == ENOENT) {
     throw missingTool(
         path + ": cannot read " + kind + " images: dsktrans (libdsk-utils) is not installed",
