@@ -8,8 +8,9 @@ FUZZ_SECONDS ?= 60
 
 # Debian packages, with the file that shows each is there. `make` builds the whole suite: the
 # compiler and cmake, terminfo (libncurses-dev), partition tables (libblkid-dev), archives and
-# CD images (libarchive-dev), and the tools katuva runs for floppy images (mtools, libdsk-utils)
-# and for the hard-disk images of virtual machines (qemu-utils).
+# CD images (libarchive-dev), the tools katuva runs for the floppy images of libdsk's kinds
+# (libdsk-utils) and for the hard-disk images of virtual machines (qemu-utils), and mtools,
+# which the quick start and the demos make their floppy images with (katuva reads FAT itself).
 # The tests add theirs (TEST_EXTRA_PKGS: more of them, in the same form); the fuzzing build adds
 # clang and its fuzzer runtime (any architecture).
 BUILD_PKGS := cmake:/usr/bin/cmake g++:/usr/bin/g++ libncurses-dev:/usr/include/term.h \

@@ -4,7 +4,7 @@
   python3 bench/katuva_bench.py BUILD_DIR [--rounds N]
 
 - 500 floppy images (360 KB, FAT, two files each) listed by katuva, beside a loop of mdir over
-  the same images (the tool katuva runs for each);
+  the same images (the tool that lists a FAT image; katuva reads them itself);
 - 100 zipped floppy images, beside a loop of `unzip -p` piped to cat;
 - a folder of 16,000 camera-style names (IMG_2019....jpg), whose 8.3 names all share a stem;
 - 20,000 disks of one label (--import of a capture), numbered SAME~2 ... SAME~20000.

@@ -42,12 +42,17 @@ the pipe in blocks as the program reads them and its terminal output gathered an
             beside `cat FILE >/dev/null`. Target: each at most 2 x cat.
   version   `katuvc --version` beside /bin/true, no terminal, 10 pairs a round.
             Target: at most 1.5 x /bin/true.
+  kstream   katuva --check and --import, which read their files as a stream, on the 2 GiB of
+            NUL bytes beside `cat FILE >/dev/null`; --check on a 256 MiB listing of katuva's
+            own lines and on 40,000 disks with a finding each, beside cat of them. Target: each
+            on the NUL bytes at most 3 x cat.
 
 Usage: real_bench.py BUILD_DIR [--rounds N] [--before DIR] [--only CASE,...]
                      [--tolix-lines N,...] [--form piped|typed] [--wrap COMMAND]
   --before DIR       also runs the katuvc, katuvb and tolix of DIR in the same rounds, for a
                      comparison of two builds (before and after).
-  --only CASE,...    runs only these cases (capacity, editions, tolix, nul, version).
+  --only CASE,...    runs only these cases (capacity, editions, tolix, nul, version,
+                     kstream).
   --tolix-lines N,.. the lengths of the full-table TOLIX programs (default 5000,10000,20000).
   --form FORM        how the answers reach the programs and the floors: piped (default) or
                      typed (see above).
@@ -76,7 +81,7 @@ import time
 
 CURSOR_SHOW = b"\x1b[?25h"
 ESCAPE = re.compile(rb"\x1b(\[[0-9;?]*[ -/]*[@-~]|[@-Z\\-_])")
-CASES = ["capacity", "editions", "tolix", "nul", "version"]
+CASES = ["capacity", "editions", "tolix", "nul", "version", "kstream"]
 
 
 class RunError(Exception):
@@ -285,13 +290,14 @@ def prompts_in(raw, answers, standing=None):
     return offsets, typed, [fragment for fragment, _ in pending]
 
 
-def run_plain(argv, cwd, env):
-    """Runs argv (no terminal, input from and output to /dev/null) and returns its CPU
-    seconds, its waited-for children included."""
+def run_plain(argv, cwd, env, statuses=(0,)):
+    """Runs argv (no terminal, input from and output to /dev/null, standard error too) and
+    returns its CPU seconds, its waited-for children included; an exit status not in statuses
+    is an error."""
     pid = spawn(argv, cwd, env, [(os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDWR, 0),
-                                 (os.POSIX_SPAWN_DUP2, 0, 1)])
+                                 (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)])
     _, status, usage = os.wait4(pid, 0)
-    if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+    if not os.WIFEXITED(status) or os.WEXITSTATUS(status) not in statuses:
         raise RunError("%s ended with status %r" % (argv[0], status))
     return usage.ru_utime + usage.ru_stime
 
@@ -529,8 +535,8 @@ class Bench:
                            % (argv[-1], cwd, run.standing, menus))
         return run
 
-    def plain(self, key, argv, cwd):
-        self.note(key, run_plain(argv, cwd, self.plain_env()))
+    def plain(self, key, argv, cwd, statuses=(0,)):
+        self.note(key, run_plain(argv, cwd, self.plain_env(), statuses))
 
     def keep_for_floor(self, cwd, run, input_name, files):
         """Keeps what the first run of this build in cwd wrote, for the floor to write again:
@@ -584,6 +590,25 @@ class Bench:
             self.nul = self.folder("nul", {})
             make_sparse(os.path.join(self.nul, "LIST.TEM"), NUL_BYTES)
             os.link(os.path.join(self.nul, "LIST.TEM"), os.path.join(self.nul, "PROG.BAS"))
+        if "kstream" in self.cases:
+            # The NUL bytes again (a link when the nul case made them), and a listing of 256 MiB:
+            # the 3,299-record listing of the capacity case over and over.
+            self.kstream = self.folder("kstream", {})
+            nul = os.path.join(self.kstream, "NUL.TEM")
+            if "nul" in self.cases:
+                os.link(os.path.join(self.nul, "LIST.TEM"), nul)
+            else:
+                make_sparse(nul, NUL_BYTES)
+            block = listing(3299).encode("latin-1")
+            with open(os.path.join(self.kstream, "BIG.TEM"), "wb") as f:
+                for _ in range((256 << 20) // len(block) + 1):
+                    f.write(block)
+            # 40,000 disks, each with a finding (a size with thousands separators)
+            with open(os.path.join(self.kstream, "MANY.TEM"), "wb") as f:
+                for d in range(40000):
+                    f.write(b"\r\n Volume in drive A is D%d\r\n Directory of  A:\\\r\n\r\n"
+                            b"BIG      DAT  1,234,567  05-06-90  07:08a\r\n"
+                            b"        1 File(s)          354304 bytes free\r\n" % d)
 
     # --- one round of each case ---
 
@@ -625,6 +650,24 @@ class Bench:
             self.analyser(tag + "katuvc nul", self.program(bdir, "katuvc"), self.nul, True)
             self.tolix(tag + "tolix nul", self.program(bdir, "tolix"), self.nul)
         self.plain("cat nul", ["/bin/cat", "LIST.TEM"], self.nul)
+
+    def round_kstream(self):
+        # --check finds where the analysers stop in BIG.TEM (status 1); --import finds no
+        # listing in the NUL bytes (status 1)
+        for tag, bdir in self.builds():
+            katuva = os.path.join(bdir, "katuva")
+            if not os.path.exists(katuva):
+                continue
+            self.plain(tag + "katuva check nul", [katuva, "--check", "NUL.TEM"], self.kstream)
+            self.plain(tag + "katuva import nul",
+                       [katuva, "--import", "NUL.TEM", "-o", "OUT.TEM"], self.kstream, (1,))
+            self.plain(tag + "katuva check big", [katuva, "--check", "BIG.TEM"], self.kstream,
+                       (0, 1))
+            self.plain(tag + "katuva check many", [katuva, "--check", "MANY.TEM"], self.kstream,
+                       (1,))
+        self.plain("cat knul", ["/bin/cat", "NUL.TEM"], self.kstream)
+        self.plain("cat big", ["/bin/cat", "BIG.TEM"], self.kstream)
+        self.plain("cat many", ["/bin/cat", "MANY.TEM"], self.kstream)
 
     def round_version(self):
         for _ in range(VERSION_PAIRS):
@@ -695,6 +738,15 @@ class Bench:
         if "version" in self.cases:
             rows.append(("katuvc --version / /bin/true", "/bin/true", "version",
                          self.ms("true"), 1.5, True))
+        if "kstream" in self.cases:
+            rows.append(("katuva --check, 2 GiB of NUL bytes / cat", "cat", "katuva check nul",
+                         self.ms("cat knul"), 3.0, True))
+            rows.append(("katuva --import, 2 GiB of NUL bytes / cat", "cat",
+                         "katuva import nul", self.ms("cat knul"), 3.0, True))
+            rows.append(("katuva --check, 256 MiB listing / cat", "cat", "katuva check big",
+                         self.ms("cat big"), None, False))
+            rows.append(("katuva --check, 40,000 findings / cat", "cat",
+                         "katuva check many", self.ms("cat many"), None, False))
         verdicts = []
         header = "  %-46s %-10s %9s %9s %7s %7s  %s" % ("case", "beside", "beside ms", "ms",
                                                         "ratio", "target", "met")
@@ -702,6 +754,8 @@ class Bench:
             print("\n%s:" % ("this build" if not tag else "before (%s)" % self.before))
             print(header)
             for case, beside, key, ref, target, judged in rows:
+                if tag + key not in self.samples:
+                    continue  # a program the build being compared lacks
                 prog = self.ms(tag + key)
                 if ref is None:  # the editions: KATUVB of the same build
                     ref = self.ms(tag + "katuvb 999")

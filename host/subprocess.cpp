@@ -229,14 +229,14 @@ Ending Subprocess::finish(long waitMs, bool stop) {
   return ending;
 }
 
-Ending run(const Command& command) {
+Ending run(const Command& command, long waitMs) {
   Subprocess child;
   if (!child.start(command)) {
     Ending ending;
     ending.startError = child.startError();
     return ending;
   }
-  return child.finish(kWaitForEver);
+  return child.finish(waitMs, waitMs != kWaitForEver);
 }
 
 }  // namespace host

@@ -1,4 +1,4 @@
-// The one way the suite starts another program (the printer command, mdir, dsktrans and every
+// The one way the suite starts another program (the printer command, dsktrans and every
 // later tool): argv without a shell, the environment given or the parent's, each standard
 // stream on /dev/null, the parent's own, captured, or (standard input) a pipe the parent
 // writes. A captured stream is a pipe the parent drains: what the child writes is kept up to a
@@ -104,7 +104,8 @@ class Subprocess {
   std::uint64_t dropped_[2] = {0, 0};  // bytes dropped beyond keep_
 };
 
-// Runs the command to its end: started, waited for, its captured streams read back.
-Ending run(const Command& command);
+// Runs the command to its end: started, waited for, its captured streams read back. With
+// waitMs, a child still running after that long is stopped (Ending::stopped).
+Ending run(const Command& command, long waitMs = kWaitForEver);
 
 }  // namespace host

@@ -15,6 +15,7 @@
 
 #include "host/cleanup.h"
 #include "host/escape.h"
+#include "host/io.h"
 #include "katuva/check.h"
 #include "katuva/disk.h"
 #include "katuva/error.h"
@@ -143,7 +144,7 @@ void warnUnusedDiskSize(Run& run) {
 // The disks of one SOURCE, as its kind (or --import) reads it.
 std::vector<Disk> readOne(Run& run, const std::string& source) {
   std::vector<Disk> reads = run.options.mode == Mode::Import
-                                ? importFile(source, run.importWarnings)
+                                ? finishDisks(importFile(source, run.importWarnings), run.options)
                                 : readSource(source, run.options);
   for (Disk& read : reads) {
     if (read.source.empty()) read.source = source;
@@ -294,6 +295,25 @@ void showSummary(const Run& run, const UpdateReport& report) {
   }
 }
 
+// The warnings for the listing files written that now pass an analyser's capacity, saying
+// where each stops (of standard output, the disks written are all there is to count).
+void warnCapacity(const Run& run, const std::vector<WrittenDisk>& disks,
+                  const UpdateReport& report) {
+  std::vector<std::string> stops;
+  if (run.options.outFile == kStandardStream) {
+    std::string written;
+    for (const WrittenDisk& disk : disks) written += disk.listing;
+    stops = capacityWarningsOf(written, "standard output");
+  } else {
+    for (const std::string& file : report.written) {
+      for (std::string& stop : capacityWarnings(host::outputTarget(file), file)) {
+        stops.push_back(std::move(stop));
+      }
+    }
+  }
+  for (const std::string& stop : stops) say("warning: " + stop);
+}
+
 // The SOURCEs read, the listing file brought up to date under its lock.
 int listSources(Run& run) {
   checkOutputFile(run.options.outFile, run.options.sources);
@@ -308,8 +328,10 @@ int listSources(Run& run) {
   placeDisks(run, scan);
   showWarnings(run);
   UpdateReport report;
-  if (!run.disks.empty()) report = output.write(writtenDisks(run), run.replacing);
+  const std::vector<WrittenDisk> disks = writtenDisks(run);
+  if (!run.disks.empty()) report = output.write(disks, run.replacing);
   for (const std::string& warning : report.warnings) say("warning: " + warning);
+  if (!run.disks.empty()) warnCapacity(run, disks, report);
   showSummary(run, report);
   return run.leftOut > 0 ? 1 : 0;
 }
@@ -351,6 +373,10 @@ Options parseArguments(const std::vector<std::string>& args) {
       options.outFile = optionValue(args, i, arg.rfind("--", 0) == 0 ? "--output" : "-o");
     } else if (isOption(arg, "--disk-size")) {
       options.diskSize = parseBytes(optionValue(args, i, "--disk-size"));
+    } else if (arg == "--force") {
+      options.force = true;
+    } else if (arg == "--dir") {
+      options.plainDir = true;
     } else {
       throw usageError("unknown option '" + arg + "'");
     }
@@ -366,8 +392,9 @@ Options parseArguments(const std::vector<std::string>& args) {
 }
 
 std::string helpText() {
-  return "Usage: katuva [-k] [--replace] [-s N] [-o FILE] [--disk-size BYTES] SOURCE...\n"
-         "       katuva [-k] [--replace] [-s N] [-o FILE] --import CAPTURE...\n"
+  return "Usage: katuva [-k] [--replace] [-s N] [-o FILE] [--disk-size BYTES] [--dir]\n"
+         "              [--force] SOURCE...\n"
+         "       katuva [-k] [--replace] [-s N] [-o FILE] [--dir] --import CAPTURE...\n"
          "       katuva --check FILE...\n"
          "       katuva find PATTERN... [-f FILE]...\n"
          "       katuva export [-f FILE]\n"
@@ -375,8 +402,9 @@ std::string helpText() {
          "Append a DIR listing of each SOURCE to FILE, for KATUVC and KATUVB to analyse;\n"
          "check listing files, find files in them or export them as CSV.\n"
          "\n"
-         "  SOURCE             a folder (its top level, hidden names left out) or a FAT\n"
-         "                     floppy or disk image (.img, .ima, .dsk, ...), read with mdir;\n"
+         "  SOURCE             a folder or a FAT floppy or disk image (.img, .ima, .dsk,\n"
+         "                     ...): every file on it, hidden ones too, the top folder\n"
+         "                     first, then each folder below it as DIR /S shows them;\n"
          "                     a hard-disk image (MBR or GPT): one disk per FAT partition,\n"
          "                     also as VHD, VHDX, VMDK, qcow2 or VDI (through qemu-img);\n"
          "                     an ISO 9660 CD image, raw (BIN/CUE) too (0 bytes free);\n"
@@ -397,8 +425,13 @@ std::string helpText() {
          "                     folder (e.g. 362496 for a 360 KB floppy, 1457664 for 1.44 MB);\n"
          "                     without it, the smallest floppy (360 KB to 2.88 MB) that\n"
          "                     holds them, full above 2.88 MB\n"
+         "  --dir              list only what a plain DIR shows: the top folder, without\n"
+         "                     hidden and system files\n"
+         "  --force            also write a disk whose image is cut short or does not look\n"
+         "                     like a FAT disk in raw sector order (refused without it)\n"
          "  --check FILE...    report, disk by disk, what the analysers would misread in\n"
-         "                     each FILE (exit status 1 when anything, 0 when none)\n"
+         "                     each FILE, and where their capacity ends it (exit status 1\n"
+         "                     when anything, 0 when none)\n"
          "  find PATTERN...    the entries of each listing FILE (-f, default LIST.TEM) whose\n"
          "                     NAME.EXT matches a pattern (*, ? or plain text, any case),\n"
          "                     by disk (exit status 0 found, 1 not found, 2 an error)\n"

@@ -20,7 +20,7 @@ struct Error : std::runtime_error {
   explicit Error(const std::string& message, ErrorKind why = ErrorKind::Failed)
       : std::runtime_error(message), kind(why) {}
   ErrorKind kind;
-  std::string tool;     // MissingTool: the program ("mdir") or library ("libblkid")
+  std::string tool;     // MissingTool: the program ("dsktrans") or library ("libblkid")
   std::string package;  // MissingTool: the Debian package that brings it
 };
 

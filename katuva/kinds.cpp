@@ -8,6 +8,7 @@
 
 #include "host/io.h"
 #include "katuva/error.h"
+#include "katuva/listing.h"
 
 namespace katuva {
 
@@ -55,13 +56,35 @@ Probe probeSource(const std::string& source) {
   return probe;
 }
 
+std::vector<Disk> finishDisks(std::vector<Disk> disks, const Options& options) {
+  for (Disk& disk : disks) {
+    if (!disk.doubts.empty() && !options.force) {
+      const std::size_t more = disk.doubts.size() - 1;
+      throw Error(disk.doubts.front() +
+                      (more == 0 ? "" : " (and " + std::to_string(more) + " more)") +
+                      "; not written (--force writes it as read)",
+                  ErrorKind::Damaged);
+    }
+    for (const std::string& doubt : disk.doubts) {
+      disk.warnings.push_back(doubt + "; written as read (--force)");
+    }
+    disk.doubts.clear();
+    if (options.plainDir) {
+      std::erase_if(disk.entries,
+                    [](const Entry& entry) { return !entry.parent.empty() || entry.hidden; });
+    }
+    makeSafeForListing(disk);
+  }
+  return disks;
+}
+
 std::vector<Disk> readSource(const std::string& source, const Options& options) {
   Probe probe = probeSource(source);
   probe.member = options.archiveDepth > 0;
   for (const SourceKind& kind : sourceKinds()) {
     if (!kind.test(probe)) continue;
     try {
-      return kind.reader(probe, options);
+      return finishDisks(kind.reader(probe, options), options);
     } catch (const Error& error) {
       if (error.kind != ErrorKind::NotThisKind) throw;
     }

@@ -66,8 +66,14 @@ const std::vector<SourceKind>& sourceKinds();
 // The probe of a SOURCE. Error when it does not exist or cannot be looked at.
 Probe probeSource(const std::string& source);
 
-// The disks of a SOURCE, read by the first kind whose test passes and that takes it. Error
-// naming the SOURCE when none does or the reader fails.
+// The disks of a SOURCE, read by the first kind whose test passes and that takes it, finished
+// for the listing (finishDisks). Error naming the SOURCE when none does or the reader fails.
 std::vector<Disk> readSource(const std::string& source, const Options& options);
+
+// The disks read from a SOURCE or a capture as they are written: without --force a disk with
+// doubts fails (ErrorKind::Damaged, its first doubt in the message), with it its doubts become
+// warnings; with --dir only the entries of the top folder that are not hidden stay; names and
+// labels are made safe for the listing (makeSafeForListing).
+std::vector<Disk> finishDisks(std::vector<Disk> disks, const Options& options);
 
 }  // namespace katuva

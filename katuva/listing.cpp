@@ -74,9 +74,28 @@ std::uint64_t numericValue(const std::string& text) {
   return value;
 }
 
-// The entry's name as shown in messages, "NAME.EXT".
+// The entry's name as shown in messages, "NAME.EXT", with the folder it is in.
 std::string shownName(const Entry& entry) {
-  return entry.ext.empty() ? entry.name : entry.name + "." + entry.ext;
+  const std::string name = entry.ext.empty() ? entry.name : entry.name + "." + entry.ext;
+  return entry.parent.empty() ? name : entry.parent + "\\" + name;
+}
+
+// True when byte `c` would break the listing's lines or items wherever it stands.
+bool breaksLine(unsigned char c) {
+  return c < 0x20 || c == 0x7F || c == ',';
+}
+
+// `text` with the bytes that break the listing (and, when `first`, a blank or a double quote at
+// its start) as "_"; `changed` set when any was.
+std::string safeText(std::string text, bool first, bool& changed) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (breaksLine(c) || (first && i == 0 && (c == ' ' || c == '"'))) {
+      text[i] = '_';
+      changed = true;
+    }
+  }
+  return text;
 }
 
 }  // namespace
@@ -108,6 +127,29 @@ std::string diskListing(const Disk& disk) {
   std::string text = end + volumeLine(disk.label) + end + " Directory of  A:\\" + end + end;
   for (const Entry& entry : disk.entries) text += entryLine(entry) + end;
   return text + summaryLine(disk.entries.size(), disk.freeBytes) + end;
+}
+
+void makeSafeForListing(Disk& disk) {
+  for (Entry& entry : disk.entries) {
+    bool changed = false;
+    Entry safe = entry;
+    safe.name = entry.name.empty() ? (changed = true, std::string("_"))
+                                   : safeText(entry.name, true, changed);
+    safe.ext = safeText(entry.ext, false, changed);
+    if (!changed) continue;
+    disk.warnings.push_back(disk.source + ": the name " + shownName(entry) +
+                            " holds bytes a listing line cannot carry; written as " +
+                            shownName(safe));
+    entry.name = safe.name;
+    entry.ext = safe.ext;
+  }
+  bool changed = false;
+  const std::string label = safeText(disk.label, false, changed);
+  if (changed) {
+    disk.warnings.push_back(disk.source + ": the label " + disk.label +
+                            " holds bytes a listing line cannot carry; written as " + label);
+    disk.label = label;
+  }
 }
 
 std::vector<std::string> layoutWarnings(const Disk& disk) {

@@ -21,5 +21,12 @@ std::string volumeLine(const std::string& label);
 std::string diskListing(const Disk& disk);
 // Warnings for values the analyser cannot read from the lines written for `disk`.
 std::vector<std::string> layoutWarnings(const Disk& disk);
+// Replaces, in the names, extensions and label of `disk`, the only bytes that would break the
+// listing's columns or lines: bytes below 32, 127 and the comma the analysers end an item at,
+// and a blank or a double quote that starts a name (the reader drops leading blanks and reads a
+// quote as the start of a quoted item). Each becomes "_" (an empty name too), with a warning
+// naming the file; every other byte (the disk's code page, which the analysers show as code
+// page 437) stays.
+void makeSafeForListing(Disk& disk);
 
 }  // namespace katuva

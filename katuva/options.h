@@ -25,6 +25,8 @@ struct Options {
   Mode mode = Mode::List;                 // what the run does
   std::string outFile = "LIST.TEM";       // listing file the disks are appended to; "-": stdout
   std::optional<std::uint64_t> diskSize;  // a folder's disk size; free = size - bytes used
+  bool force = false;                     // --force: disks with doubts are written too
+  bool plainDir = false;                  // --dir: only what a plain DIR shows (the top folder)
   std::vector<std::string> sources;       // folders, images, captures or listing files, in order
   bool keepGoing = false;                 // -k: a SOURCE that cannot be read is left out
   bool replace = false;                   // --replace: a disk whose label is in the file replaces

@@ -1,16 +1,24 @@
-// CD images and archives read with libarchive: ISO 9660 images, ZIP archives and every other
-// archive format libarchive reads (7z, tar, cpio, CAB, LHA, RAR, xar, ar), each also inside any
-// compression libarchive reads, and single compressed files (.gz, .xz, .bz2, .zst, ...).
+// Archives read with libarchive: ZIP archives and every other archive format libarchive reads
+// (7z, tar, cpio, CAB, LHA, RAR, xar, ar), each also inside any compression libarchive reads,
+// and single compressed files (.gz, .xz, .bz2, .zst, ...). ISO 9660 images are read by katuva
+// itself (iso9660.cpp).
 //
 // An archive member that is itself a disk image by its bytes (or an archive holding disk
-// images) becomes disks of its own (members.h); an archive of ordinary files is one disk: the
-// top level, the folders of deeper paths as <DIR> entries, no bytes free. An ISO image is
-// labelled with its volume identifier, an archive with its file name. A single compressed file
-// is read as the disk image inside it.
+// images) becomes disks of its own (members.h); an archive of ordinary files is one disk of
+// every member, in DIR /S order (the top level first, then each folder's members, folders known
+// only from deeper paths listed as <DIR>), no bytes free, labelled with the archive's file
+// name. Member names may be in any encoding (a UTF-8 one is read in a UTF-8 locale); a member
+// libarchive warns about is read all the same. A ZIP member's time is the DOS date and time the
+// archive keeps for it, whatever TZ says. A single compressed file is read as the disk image
+// inside it.
+#include <locale.h>
+
 #include <algorithm>
+#include <clocale>
 #include <ctime>
 #include <map>
 
+#include "katuva/bytes.h"
 #include "katuva/error.h"
 #include "katuva/kinds.h"
 #include "katuva/names.h"
@@ -37,11 +45,12 @@ struct Walk {
 
 #ifdef KATUVA_WITH_LIBARCHIVE
 
-// One top-level name of the archive with what its first member says of it.
-struct Member {
-  bool folder = false;     // a folder, or the first part of a deeper path
+// A folder of the archive: its members by name (byte order), each a file or a folder.
+struct Node {
+  bool folder = false;     // a folder, or a part of a deeper path
   std::uint64_t size = 0;  // bytes of a file
-  time_t mtime = 0;        // modification time
+  Stamp stamp;             // of its member, or of the first member below a folder met in a path
+  std::map<std::string, Node> children;  // a folder's members
 };
 
 // A member's path without a leading "./" or "/".
@@ -52,21 +61,129 @@ std::string relativePath(const char* raw) {
   return path;
 }
 
-// Notes one member under its top-level name; later members of a name already seen add nothing.
-void noteMember(archive_entry* item, std::map<std::string, Member>& top) {
-  std::string path = relativePath(archive_entry_pathname(item));
-  std::size_t slash = path.find('/');
-  std::string name = path.substr(0, slash);
-  if (name.empty() || name == "." || name == ".." || top.count(name) != 0) return;
-  bool deeper = slash != std::string::npos;
-  mode_t type = archive_entry_filetype(item);
-  if (!deeper && type != AE_IFDIR && type != AE_IFREG) return;
-  Member member;
-  member.folder = deeper || type == AE_IFDIR;
-  member.size = member.folder ? 0 : static_cast<std::uint64_t>(archive_entry_size(item));
-  member.mtime = archive_entry_mtime(item);
-  top[name] = member;
+// A member's name as the archive holds it: in the locale's form, or (when that cannot be made)
+// in UTF-8; null when neither.
+const char* memberName(archive_entry* item) {
+  const char* name = archive_entry_pathname(item);
+  return name != nullptr ? name : archive_entry_pathname_utf8(item);
 }
+
+// Notes one member in the tree: each part of its path a folder, the last part the member. A
+// name already noted keeps what its first member said.
+void noteMember(archive_entry* item, const std::string& path, const Stamp& stamp, Node& root) {
+  const mode_t type = archive_entry_filetype(item);
+  if (type != AE_IFDIR && type != AE_IFREG) return;
+  Node* folder = &root;
+  std::size_t from = 0;
+  while (from < path.size()) {
+    std::size_t slash = path.find('/', from);
+    const bool last = slash == std::string::npos || slash + 1 == path.size();
+    const std::string name = path.substr(from, slash == std::string::npos ? slash : slash - from);
+    from = slash == std::string::npos ? path.size() : slash + 1;
+    if (name.empty() || name == "." || name == "..") continue;
+    auto [place, fresh] = folder->children.try_emplace(name);
+    Node& node = place->second;
+    if (fresh) {
+      node.folder = !last || type == AE_IFDIR;
+      node.stamp = stamp;
+      if (!node.folder) node.size = static_cast<std::uint64_t>(archive_entry_size(item));
+    }
+    if (!node.folder) return;
+    folder = &node;
+  }
+}
+
+// The disk's entries for the members of `folder` (listed as the disk's folder `parent`), then
+// those of each folder in it: DIR /S order.
+void listNode(const Node& folder, const std::string& parent, Disk& disk) {
+  std::vector<std::string> hostNames;
+  for (const auto& [name, node] : folder.children) hostNames.push_back(name);
+  const std::vector<std::string> names = shortNames(hostNames);
+  std::size_t i = 0;
+  for (const auto& [name, node] : folder.children) {
+    Entry entry;
+    splitShortName(names[i++], entry.name, entry.ext);
+    entry.folder = node.folder;
+    entry.hidden = name[0] == '.';
+    entry.parent = parent;
+    entry.size = node.size;
+    entry.stamp = node.stamp;
+    disk.entries.push_back(entry);
+  }
+  i = 0;
+  for (const auto& [name, node] : folder.children) {
+    const std::string& shortName = names[i++];
+    if (node.folder) listNode(node, (parent.empty() ? "" : parent + "\\") + shortName, disk);
+  }
+}
+
+// ZIP's DOS date and time fields of every member, by the name as its central directory holds it
+// (none when the archive is no ZIP or its central directory cannot be found). libarchive turns
+// them into a time in the local zone, or takes a member's UTC time field instead, so the DOS
+// fields themselves come from here: the listing shows them whatever TZ says.
+std::map<std::string, Stamp> zipStamps(const std::string& path) {
+  std::map<std::string, Stamp> stamps;
+  const FileSource bytes(path, path);
+  const std::uint64_t size = bytes.size();
+  if (bytes.read(0, 4) != "PK\x03\x04" && bytes.read(0, 4) != "PK\x05\x06") return stamps;
+  const std::uint64_t tailAt = size > 65557 ? size - 65557 : 0;
+  const std::string tail = bytes.read(tailAt, static_cast<std::size_t>(size - tailAt));
+  const std::size_t end = tail.rfind("PK\x05\x06");
+  if (end == std::string::npos || end + 22 > tail.size()) return stamps;
+  auto le = [](std::string_view b, std::size_t at, std::size_t n) {
+    std::uint64_t v = 0;
+    for (std::size_t k = n; k-- > 0;) v = v << 8 | static_cast<unsigned char>(b[at + k]);
+    return v;
+  };
+  std::uint64_t directoryBytes = le(tail, end + 12, 4);
+  const bool zip64 = end >= 20 && tail.compare(end - 20, 4, "PK\x06\x07") == 0;
+  if (directoryBytes == 0xFFFFFFFF && zip64) {
+    const std::string record = bytes.read(le(tail, end - 12, 8), 56);  // the ZIP64 end record
+    if (record.size() == 56 && record.compare(0, 4, "PK\x06\x06") == 0) {
+      directoryBytes = le(record, 40, 8);
+    }
+  }
+  // The directory ends where the end record (or the ZIP64 records before it) starts.
+  std::uint64_t directoryEnd = tailAt + end;
+  if (zip64 && le(tail, end - 12, 8) < directoryEnd) directoryEnd = le(tail, end - 12, 8);
+  if (directoryBytes > directoryEnd || directoryBytes > (std::uint64_t{256} << 20)) return stamps;
+  const std::string directory =
+      bytes.read(directoryEnd - directoryBytes, static_cast<std::size_t>(directoryBytes));
+  for (std::size_t at = 0; at + 46 <= directory.size();) {
+    if (directory.compare(at, 4, "PK\x01\x02") != 0) break;
+    const std::size_t nameBytes = le(directory, at + 28, 2), extra = le(directory, at + 30, 2),
+                      comment = le(directory, at + 32, 2);
+    if (at + 46 + nameBytes > directory.size()) break;
+    const auto time = static_cast<int>(le(directory, at + 12, 2));
+    const auto date = static_cast<int>(le(directory, at + 14, 2));
+    stamps.try_emplace(
+        directory.substr(at + 46, nameBytes),
+        Stamp{1980 + (date >> 9), date >> 5 & 0x0F, date & 0x1F, time >> 11, time >> 5 & 0x3F});
+    at += 46 + nameBytes + extra + comment;
+  }
+  return stamps;
+}
+
+// While it stands, this thread works in a UTF-8 locale (when the system has one): libarchive
+// gives a UTF-8 member name (ZIP's UTF-8 flag) as it is instead of failing to turn it into the
+// C locale's ASCII, and a name without the flag as its bytes.
+class Utf8Names {
+ public:
+  Utf8Names() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
+    if (utf8_ != static_cast<locale_t>(0)) old_ = uselocale(utf8_);
+  }
+  ~Utf8Names() {
+    if (utf8_ == static_cast<locale_t>(0)) return;
+    uselocale(old_);
+    freelocale(utf8_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t utf8_;
+  locale_t old_ = static_cast<locale_t>(0);
+};
 
 // The reader of a walk: every format and compression libarchive reads; a single compressed
 // stream as the one member of a "raw" archive.
@@ -78,30 +195,19 @@ archive* newReader(const Walk& walk) {
   return reader;
 }
 
-// The one disk of an archive's ordinary files: its top level, no bytes free.
-Disk topLevelDisk(const Walk& walk, std::map<std::string, Member>& top) {
+// The one disk of an archive's ordinary files: every member in DIR /S order, no bytes free.
+Disk filesDisk(const Walk& walk, const Node& root) {
   Disk disk;
   disk.source = walk.path;
   disk.label = walk.label;
-  std::vector<std::string> hostNames;
-  for (const auto& [name, member] : top) hostNames.push_back(name);
-  std::vector<std::string> names = shortNames(hostNames);
-  for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    const Member& member = top[hostNames[i]];
-    Entry entry;
-    splitShortName(names[i], entry.name, entry.ext);
-    entry.folder = member.folder;
-    entry.size = member.size;
-    entry.stamp = host::localTimeOf(member.mtime);
-    disk.entries.push_back(entry);
-  }
+  listNode(root, "", disk);
   return disk;
 }
 
 // The disks of the disk images among an archive's members, with a note naming its ordinary
-// files, which are left out.
-std::vector<Disk> imageDisks(const Walk& walk, std::vector<Disk> images,
-                             const std::map<std::string, Member>& top) {
+// files (at its top level), which are left out.
+std::vector<Disk> imageDisks(const Walk& walk, std::vector<Disk> images, const Node& root) {
+  const auto& top = root.children;
   if (!top.empty()) {
     std::string names;
     std::size_t shown = 0;
@@ -116,25 +222,45 @@ std::vector<Disk> imageDisks(const Walk& walk, std::vector<Disk> images,
   return images;
 }
 
-// Reads an archive, a CD image or a compressed file as its disks.
+// Reads an archive or a compressed file as its disks.
 std::vector<Disk> walkArchive(const Walk& walk, const Options& options) {
+  const Utf8Names utf8;
+  const std::map<std::string, Stamp> dosStamps = zipStamps(walk.path);
   archive* reader = newReader(walk);
-  std::map<std::string, Member> top;
+  Node root;
   std::vector<Disk> images;
   bool single = false;
+  std::size_t warned = 0, unnamed = 0;
+  std::string firstWarning;
   int rc = archive_read_open_filename(reader, walk.path.c_str(), 65536);
   archive_entry* item = nullptr;
   try {
-    while (rc == ARCHIVE_OK && (rc = archive_read_next_header(reader, &item)) == ARCHIVE_OK) {
+    while (rc == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+      rc = archive_read_next_header(reader, &item);
+      if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) break;
       single = archive_format(reader) == ARCHIVE_FORMAT_RAW;
-      const std::string name =
-          single ? walk.singleName : relativePath(archive_entry_pathname(item));
+      const char* raw = memberName(item);
+      if (rc == ARCHIVE_WARN && warned++ == 0) {
+        const char* why = archive_error_string(reader);
+        firstWarning = std::string(raw != nullptr ? raw : "?") + ": " + (why ? why : "warning");
+      }
+      if (raw == nullptr && !single) {
+        ++unnamed;
+        rc = archive_read_data_skip(reader);
+        continue;
+      }
+      const std::string name = single ? walk.singleName : relativePath(raw);
       if ((walk.membersAsDisks || single) &&
           memberAsDisks(reader, item, walk.path, name, options, images)) {
+        rc = ARCHIVE_OK;
         continue;
       }
       if (single) break;
-      noteMember(item, top);
+      auto dos = dosStamps.find(raw);
+      noteMember(
+          item, name,
+          dos != dosStamps.end() ? dos->second : host::localTimeOf(archive_entry_mtime(item)),
+          root);
       rc = archive_read_data_skip(reader);
     }
   } catch (...) {
@@ -148,31 +274,37 @@ std::vector<Disk> walkArchive(const Walk& walk, const Options& options) {
                 options.archiveDepth > 0 ? ErrorKind::NotThisKind : ErrorKind::Damaged);
   }
   if (!single && rc != ARCHIVE_EOF) {
-    throw Error(walk.path + ": cannot be read as an archive or CD image" +
+    throw Error(walk.path + ": cannot be read as an archive" +
                     (problem.empty() ? std::string() : " (" + problem + ")"),
                 ErrorKind::Damaged);
   }
-  if (!images.empty()) return imageDisks(walk, std::move(images), top);
+  if (!images.empty()) return imageDisks(walk, std::move(images), root);
   if (walk.membersAsDisks && options.archiveDepth > 0) {
     // inside another archive, an archive of ordinary files is one of its files
     throw Error(walk.path + ": an archive of ordinary files", ErrorKind::NotThisKind);
   }
-  return {topLevelDisk(walk, top)};
+  Disk disk = filesDisk(walk, root);
+  if (warned > 0) {
+    disk.warnings.push_back(walk.path + ": libarchive warned about " + std::to_string(warned) +
+                            (warned == 1 ? " member" : " members") + " (the first, " +
+                            firstWarning + "); read all the same");
+  }
+  if (unnamed > 0) {
+    disk.warnings.push_back(walk.path + ": " + std::to_string(unnamed) +
+                            (unnamed == 1 ? " member has" : " members have") +
+                            " no name that can be read; left out");
+  }
+  return {disk};
 }
 
 #else
 
 std::vector<Disk> walkArchive(const Walk& walk, const Options&) {
-  throw missingTool(
-      walk.path + ": katuva was built without libarchive: cannot read ISO or ZIP images",
-      "libarchive", "libarchive-dev");
+  throw missingTool(walk.path + ": katuva was built without libarchive: cannot read archives",
+                    "libarchive", "libarchive-dev");
 }
 
 #endif
-
-// Where the volume identifier stands in an ISO 9660 volume descriptor, and its length.
-constexpr std::size_t kVolumeIdAt = 40;
-constexpr std::size_t kVolumeIdLength = 32;
 
 // The extensions compressed files go by, lower case.
 constexpr const char* kCompressedExtensions[] = {"gz",  "xz",  "bz2",  "zst", "z",   "lz",
@@ -226,20 +358,6 @@ bool bytesAt(const Probe& probe, std::size_t at, const std::string& magic) {
 }  // namespace
 
 namespace kinds {
-
-bool testIso9660(const Probe& probe) {
-  return probe.volumeDescriptor.size() >= 6 && probe.volumeDescriptor.compare(1, 5, "CD001") == 0;
-}
-
-std::vector<Disk> readIso9660(const Probe& probe, const Options& options) {
-  const std::string id = probe.volumeDescriptor.size() > kVolumeIdAt
-                             ? probe.volumeDescriptor.substr(kVolumeIdAt, kVolumeIdLength)
-                             : "";
-  Walk walk;
-  walk.path = probe.source;
-  walk.label = labelFromName(id);
-  return walkArchive(walk, options);
-}
 
 bool testZip(const Probe& probe) {
   return probe.startsWith("PK\x03\x04") || probe.startsWith("PK\x05\x06");

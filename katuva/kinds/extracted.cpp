@@ -49,8 +49,9 @@ std::string roughSize(std::uint64_t bytes) {
 
 }  // namespace
 
-BoundedFile::BoundedFile(const std::string& path, const std::string& shown, std::uint64_t limit)
-    : path_(path), shown_(shown), limit_(limit) {
+BoundedFile::BoundedFile(const std::string& path, const std::string& shown, std::uint64_t limit,
+                         std::string beyond)
+    : path_(path), shown_(shown), limit_(limit), beyond_(std::move(beyond)) {
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd_ < 0) {
     throw Error(shown + ": cannot make a temporary file in " + host::systemTempFolder() + " (" +
@@ -64,9 +65,9 @@ BoundedFile::~BoundedFile() {
 
 void BoundedFile::write(std::string_view bytes) {
   if (bytes.size() > limit_ - size_) {
-    throw Error(shown_ + ": holds more than " + roughSize(limit_) +
-                    ", beyond any disk image katuva reads; left unread",
-                ErrorKind::Damaged);
+    throw Error(
+        shown_ + ": holds more than " + roughSize(limit_) + ", " + beyond_ + "; left unread",
+        ErrorKind::Damaged);
   }
   while (!bytes.empty()) {
     // a block is a hole when all of it is zero and it starts on a block boundary

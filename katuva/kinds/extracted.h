@@ -22,10 +22,12 @@ inline constexpr std::uint64_t kLargestImage = std::uint64_t{4} << 30;
 inline constexpr int kMostNesting = 4;
 
 // A file written in pieces into the temporary folder: blocks of zero bytes become holes, and
-// it may grow to `limit` bytes at most. Every failure is an Error naming `shown`.
+// it may grow to `limit` bytes at most (`beyond` says in the message why no more). Every failure
+// is an Error naming `shown`.
 class BoundedFile {
  public:
-  BoundedFile(const std::string& path, const std::string& shown, std::uint64_t limit);
+  BoundedFile(const std::string& path, const std::string& shown, std::uint64_t limit,
+              std::string beyond = "beyond any disk image katuva reads");
   ~BoundedFile();
   BoundedFile(const BoundedFile&) = delete;
   BoundedFile& operator=(const BoundedFile&) = delete;
@@ -42,6 +44,7 @@ class BoundedFile {
   std::string path_;     // where it is
   std::string shown_;    // what it is, for messages
   std::uint64_t limit_;  // the most bytes it may hold
+  std::string beyond_;   // why no more, for the message
   std::uint64_t size_ = 0;
 };
 

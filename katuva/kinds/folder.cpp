@@ -1,4 +1,7 @@
-// A host folder read as a disk: its top level like DIR without switches.
+// A host folder read as a disk: every file and folder under it, the top folder's first and then
+// each folder's in turn, depth first, as DIR /S /A lists them (names starting with "." are the
+// hidden ones); a link to a folder is listed, not followed; a folder that cannot be read is left
+// out with a warning naming it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,24 +22,27 @@ namespace katuva {
 
 namespace {
 
-// One visible name of the folder with what stat says of it.
+// One name of a folder with what stat says of it.
 struct HostEntry {
   std::string name;     // host name
   struct stat info {};  // the target's status for a link to a file, the link's own otherwise
+  bool link = false;    // a link to a folder: listed, not followed
 };
 
-// The names in a folder, "." and ".." left out; hidden names (leading dot) too unless `all`.
-std::vector<std::string> folderNames(const std::string& path, bool all) {
+// The names in a folder, "." and ".." left out; false (errno set) when it cannot be read.
+bool folderNames(const std::string& path, std::vector<std::string>& names) {
   DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) throw Error(path + ": cannot be read (" + std::strerror(errno) + ")");
-  std::vector<std::string> names;
+  if (dir == nullptr) return false;
+  errno = 0;
   while (dirent* item = readdir(dir)) {
     std::string name = item->d_name;
-    if (name == "." || name == "..") continue;
-    if (all || name[0] != '.') names.push_back(name);
+    if (name != "." && name != "..") names.push_back(name);
+    errno = 0;
   }
+  const int error = errno;
   closedir(dir);
-  return names;
+  errno = error;
+  return error == 0;
 }
 
 // What a name of a folder is on a disk: a file (a link to a file too, with the file's status),
@@ -57,10 +63,13 @@ Kind whatIs(const std::string& full, struct stat& info) {
   return S_ISREG(info.st_mode) ? Kind::File : Kind::Nothing;
 }
 
-// The folder's visible entries, sorted by host name (byte order); `leftOut` counts the names
-// that are no file or folder.
-std::vector<HostEntry> visibleEntries(const std::string& path, std::size_t& leftOut) {
-  std::vector<std::string> names = folderNames(path, false);
+// The entries of one host folder, sorted by host name (byte order); `leftOut` counts the names
+// that are no file or folder. Error when the folder cannot be read.
+std::vector<HostEntry> folderEntries(const std::string& path, std::size_t& leftOut) {
+  std::vector<std::string> names;
+  if (!folderNames(path, names)) {
+    throw Error(path + ": cannot be read (" + std::strerror(errno) + ")");
+  }
   std::sort(names.begin(), names.end());
   std::vector<HostEntry> entries;
   for (const std::string& name : names) {
@@ -70,6 +79,7 @@ std::vector<HostEntry> visibleEntries(const std::string& path, std::size_t& left
       ++leftOut;
       continue;
     }
+    if (kind == Kind::Folder && S_ISLNK(entry.info.st_mode)) entry.link = true;
     if (kind == Kind::Folder) entry.info.st_mode = S_IFDIR;
     entries.push_back(entry);
   }
@@ -122,44 +132,65 @@ std::uint64_t floppyFree(const std::string& path, std::uint64_t used,
   return 0;
 }
 
-// Total bytes of the regular files under a folder, hidden ones and subfolders included.
-std::uint64_t bytesUnder(const std::string& path) {
-  std::uint64_t total = 0;
-  for (const std::string& name : folderNames(path, true)) {
-    std::string full = path + "/" + name;
-    struct stat info {};
-    Kind kind = whatIs(full, info);
-    if (kind == Kind::File) total += static_cast<std::uint64_t>(info.st_size);
-    if (kind == Kind::Folder && S_ISDIR(info.st_mode)) total += bytesUnder(full);
-  }
-  return total;
-}
+// The walk over a host folder and the folders below it.
+struct FolderWalk {
+  Disk& disk;
+  std::uint64_t used = 0;               // bytes of the files found
+  std::size_t leftOut = 0;              // names that are no file or folder
+  std::vector<std::string> unreadable;  // why folders below the top one cannot be read
 
-// Reads the top level of a host folder like DIR without switches.
+  // Lists the entries of the host folder `path` as the disk's folder `parent` ("" for the top
+  // one), then those of each folder in it. A folder below the top one that cannot be read is
+  // left out (its <DIR> line stays) and named in a warning.
+  void read(const std::string& path, const std::string& parent) {
+    std::vector<HostEntry> hostEntries;
+    try {
+      hostEntries = folderEntries(path, leftOut);
+    } catch (const Error& error) {
+      if (parent.empty()) throw;
+      unreadable.push_back(error.what());
+      return;
+    }
+    std::vector<std::string> hostNames;
+    for (const HostEntry& host : hostEntries) hostNames.push_back(host.name);
+    std::vector<std::string> names = shortNames(hostNames);
+    std::vector<std::pair<std::string, std::string>> below;  // host path, disk path
+    for (std::size_t i = 0; i < hostEntries.size(); ++i) {
+      Entry entry;
+      splitShortName(names[i], entry.name, entry.ext);
+      entry.folder = S_ISDIR(hostEntries[i].info.st_mode);
+      entry.hidden = hostEntries[i].name[0] == '.';
+      entry.parent = parent;
+      entry.size = entry.folder ? 0 : static_cast<std::uint64_t>(hostEntries[i].info.st_size);
+      entry.stamp = host::localTimeOf(hostEntries[i].info.st_mtime);
+      used += entry.size;
+      disk.entries.push_back(entry);
+      if (entry.folder && !hostEntries[i].link) {
+        below.emplace_back(path + "/" + hostEntries[i].name,
+                           (parent.empty() ? "" : parent + "\\") + names[i]);
+      }
+    }
+    for (const auto& [hostPath, diskPath] : below) read(hostPath, diskPath);
+  }
+};
+
+// Reads a host folder and every folder below it as one disk.
 Disk readFolder(const std::string& path, const Options& options) {
   Disk disk;
   disk.source = path;
   disk.fromFolder = true;
   disk.label = folderLabel(path);
-  std::size_t leftOut = 0;
-  std::vector<HostEntry> hostEntries = visibleEntries(path, leftOut);
-  std::vector<std::string> hostNames;
-  for (const HostEntry& host : hostEntries) hostNames.push_back(host.name);
-  std::vector<std::string> names = shortNames(hostNames);
-  for (std::size_t i = 0; i < hostEntries.size(); ++i) {
-    Entry entry;
-    splitShortName(names[i], entry.name, entry.ext);
-    entry.folder = S_ISDIR(hostEntries[i].info.st_mode);
-    entry.size = entry.folder ? 0 : static_cast<std::uint64_t>(hostEntries[i].info.st_size);
-    entry.stamp = host::localTimeOf(hostEntries[i].info.st_mtime);
-    disk.entries.push_back(entry);
-  }
-  if (leftOut > 0) {
-    disk.warnings.push_back(path + ": " + std::to_string(leftOut) +
-                            (leftOut == 1 ? " name" : " names") +
+  FolderWalk walk{disk, 0, 0, {}};
+  walk.read(path, "");
+  if (walk.leftOut > 0) {
+    disk.warnings.push_back(path + ": " + std::to_string(walk.leftOut) +
+                            (walk.leftOut == 1 ? " name" : " names") +
                             " left out: broken links, pipes, sockets or devices");
   }
-  std::uint64_t used = bytesUnder(path);
+  for (const std::string& folder : walk.unreadable) {
+    disk.warnings.push_back(folder + "; the files in that folder are left out");
+  }
+  const std::uint64_t used = walk.used;
   if (options.diskSize) {
     disk.freeBytes = used < *options.diskSize ? *options.diskSize - used : 0;
     if (used > *options.diskSize) {

@@ -1,5 +1,5 @@
 // Floppy images of the kinds libdsk reads (TeleDisk, CopyQM, APRIDISK, CFI), converted to a raw
-// image with dsktrans in a private temporary folder and read from there with mdir.
+// image with dsktrans in a private temporary folder and read from there by the FAT reader.
 #include "katuva/kinds/libdsk.h"
 
 #include <cerrno>
@@ -9,8 +9,8 @@
 #include "host/subprocess.h"
 #include "host/tempdir.h"
 #include "katuva/error.h"
+#include "katuva/fat.h"
 #include "katuva/kinds.h"
-#include "katuva/mdir.h"
 
 namespace katuva {
 
@@ -35,7 +35,15 @@ std::vector<Disk> readLibdskImage(const std::string& path, const std::string& ty
   dsktrans.argv = {"dsktrans", "-itype", type, "-otype", "raw", safeArgument(path), raw};
   dsktrans.environment = std::vector<std::string>{
       std::string("PATH=") + (path_ != nullptr ? path_ : "/usr/bin:/bin"), "LC_ALL=C"};
-  const host::Ending ending = host::run(dsktrans);
+  // a floppy converts in well under a second: one that runs on is stopped (some kinds send
+  // dsktrans into a long loop on images that only look like theirs)
+  constexpr long kMostMs = 60'000;
+  const host::Ending ending = host::run(dsktrans, kMostMs);
+  if (ending.stopped) {
+    throw Error(path + ": dsktrans did not finish converting this " + kind + " image within " +
+                    std::to_string(kMostMs / 1000) + " s; left unread",
+                ErrorKind::Damaged);
+  }
   if (!ending.started && ending.startError == ENOENT) {
     throw missingTool(
         path + ": cannot read " + kind + " images: dsktrans (libdsk-utils) is not installed",
@@ -70,9 +78,10 @@ std::vector<Disk> readApridisk(const Probe& probe, const Options&) {
   return readLibdskImage(probe.source, "apridisk", "APRIDISK");
 }
 
-// CFI images carry no signature: they go by the name.
+// CFI images carry no signature: they go by the name, unless their bytes show a raw image (a FAT
+// boot sector at byte 0), which the FAT kind reads.
 bool testCfi(const Probe& probe) {
-  return probe.isRegular() && probe.extension == "cfi";
+  return probe.isRegular() && probe.extension == "cfi" && !looksLikeFat(probe.head);
 }
 std::vector<Disk> readCfi(const Probe& probe, const Options&) {
   return readLibdskImage(probe.source, "cfi", "CFI");

@@ -1,4 +1,4 @@
-// Floppy images of the kinds libdsk reads, converted with dsktrans and read with mdir.
+// Floppy images of the kinds libdsk reads, converted with dsktrans and read as FAT images.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-// The other floppy images libdsk reads, converted with dsktrans and read with mdir like the
+// The other floppy images libdsk reads, converted with dsktrans and read as FAT images like the
 // kinds of libdsk.cpp: the CPCEMU DSK and extended DSK of Amstrad emulators, libdsk's own block
 // store, Quick Release Sector Transfer, YAZE's YDSK, the SAP of Thomson emulators and the JV3 of
 // TRS-80 emulators, and the fixed-size images of MYZ80, SIMH and NanoWasp.
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "katuva/error.h"
+#include "katuva/fat.h"
 #include "katuva/kinds.h"
 #include "katuva/kinds/libdsk.h"
 
@@ -111,8 +112,10 @@ std::vector<Disk> readSap(const Probe& probe, const Options&) {
   return readLibdskImage(probe.source, "sap", "SAP");
 }
 
+// A raw image named *.jv3 (a FAT boot sector at byte 0) is read as the raw image it is.
 bool testJv3(const Probe& probe) {
-  return probe.isRegular() && (probe.extension == "jv3" || jv3Table(probe));
+  return probe.isRegular() && !looksLikeFat(probe.head) &&
+         (probe.extension == "jv3" || jv3Table(probe));
 }
 std::vector<Disk> readJv3(const Probe& probe, const Options&) {
   return readGuessed(probe, "jv3", "JV3");

@@ -5,12 +5,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "host/tempdir.h"
 #include "katuva/error.h"
+#include "katuva/fat.h"
 #include "katuva/kinds.h"
 #include "katuva/kinds/extracted.h"
 #include "katuva/names.h"
@@ -70,6 +73,18 @@ bool claimed(const Probe& probe) {
   return false;
 }
 
+// What a member may hold at most: a FAT image no more than its boot sector describes and a
+// megabyte besides (so a compressed floppy followed by gigabytes of zeros is refused at once),
+// anything else no more than the largest image katuva reads.
+constexpr std::uint64_t kSlackBeyondVolume = 1 << 20;
+BoundedFile boundedFor(const std::string& path, const std::string& shown, const std::string& head) {
+  const std::optional<FloppyGeometry> geometry = floppyGeometry(head);
+  if (!geometry) return BoundedFile(path, shown, kLargestImage);
+  const std::uint64_t described = geometry->totalSectors * geometry->sectorBytes;
+  return BoundedFile(path, shown, std::min(described + kSlackBeyondVolume, kLargestImage),
+                     "more than its boot sector describes");
+}
+
 // The member's name without folders and extension, for the label of an unlabelled image.
 std::string memberStem(const std::string& name) {
   const std::size_t slash = name.find_last_of('/');
@@ -104,7 +119,7 @@ bool memberAsDisks(archive* reader, archive_entry* item, const std::string& arch
   }
   const std::string path = folder.file(tempNameFor(name));
   {
-    BoundedFile file(path, shown, kLargestImage);
+    BoundedFile file = boundedFor(path, shown, head);
     file.write(head);
     std::string chunk;
     for (;;) {

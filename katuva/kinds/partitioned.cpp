@@ -1,17 +1,18 @@
-// Hard-disk images: the partition table read with libblkid, every FAT partition read with mdir
-// at its offset as a disk of its own. Any regular file is tried: one libblkid finds no partition
-// table in is passed on to the next kind.
+// Hard-disk images: the partition table read with libblkid, every FAT partition read by the FAT
+// reader at its offset as a disk of its own. Any regular file is tried: one libblkid finds no
+// partition table in is passed on to the next kind.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "katuva/error.h"
+#include "katuva/fat.h"
 #include "katuva/kinds.h"
 #include "katuva/kinds/marks.h"
-#include "katuva/mdir.h"
 
 #ifdef KATUVA_WITH_BLKID
 #include <blkid/blkid.h>
@@ -103,29 +104,80 @@ bool readPartitions(const std::string& path, std::vector<Partition>& partitions)
 #endif
 }
 
-// The disks of a partitioned image: one per FAT partition, read with mdir at its offset.
-std::vector<Disk> readPartitionedImage(const std::string& path,
+// The partition numbers of `parts` as words: "partition 5", "partitions 5 and 6", ...
+std::string partitionWords(const std::vector<int>& parts) {
+  std::string text = parts.size() == 1 ? "partition " : "partitions ";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+    text += std::to_string(parts[i]);
+  }
+  return text;
+}
+
+// The doubt about an image shorter than its partition table describes, naming both sizes and
+// the partitions that start past its end; "" when it is long enough.
+std::string cutShort(const std::string& path, std::uint64_t imageBytes,
+                     const std::vector<Partition>& partitions) {
+  std::uint64_t tableEnd = 0;
+  std::vector<int> beyond;
+  for (const Partition& part : partitions) {
+    tableEnd = std::max(tableEnd, part.offset + part.size);
+    if (part.offset >= imageBytes) beyond.push_back(part.number);
+  }
+  if (imageBytes >= tableEnd) return "";
+  std::string doubt = path + ": the image has " + std::to_string(imageBytes) +
+                      " bytes where its partition table describes " + std::to_string(tableEnd) +
+                      ": it is cut short";
+  if (!beyond.empty()) doubt += ", and it ends before " + partitionWords(beyond);
+  return doubt;
+}
+
+// The disks of a partitioned image: one per FAT partition, read at its offset within its size.
+// A partition the table gives twice (same start, same size) is read once.
+std::vector<Disk> readPartitionedImage(const std::string& path, std::uint64_t imageBytes,
                                        const std::vector<Partition>& partitions) {
   std::vector<Disk> disks;
-  std::vector<std::string> skipped;
+  std::vector<std::string> notes;    // warnings about partitions left out or given twice
+  std::vector<std::string> leftOut;  // why each partition left out is (for a failure)
+  std::vector<const Partition*> read;
   for (const Partition& part : partitions) {
     std::string name = path + " partition " + std::to_string(part.number);
-    if (part.type != "vfat") {
-      skipped.push_back(name + " (" + (part.type.empty() ? "no file system" : part.type) +
-                        ") is not FAT; left out");
+    auto same = std::find_if(read.begin(), read.end(), [&](const Partition* other) {
+      return other->offset == part.offset && other->size == part.size;
+    });
+    if (same != read.end()) {
+      notes.push_back(path + ": partitions " + std::to_string((*same)->number) + " and " +
+                      std::to_string(part.number) + " are the same (" + std::to_string(part.size) +
+                      " bytes from byte " + std::to_string(part.offset) + "); listed once");
       continue;
     }
-    try {
-      disks.push_back(readWithMdir(path + "@@" + std::to_string(part.offset), name));
-    } catch (const Error& error) {
-      if (error.kind == ErrorKind::MissingTool) throw;
-      throw Error(name + ": mdir cannot read this FAT partition", ErrorKind::Damaged);
+    read.push_back(&part);
+    if (part.offset >= imageBytes) continue;  // said in the image's doubt
+    std::string why;
+    if (!part.type.empty() && part.type != "vfat") {
+      why = part.type;
+    } else {
+      try {
+        disks.push_back(readFatImage(path, name, part.offset, part.size));
+        continue;
+      } catch (const Error& error) {
+        if (error.kind != ErrorKind::NotThisKind) throw;
+        why = part.type.empty() ? "no file system" : "no FAT boot sector";
+      }
     }
+    leftOut.push_back("partition " + std::to_string(part.number) + " (" + why + ") is not FAT");
+    notes.push_back(name + " (" + why + ") is not FAT; left out");
   }
+  const std::string doubt = cutShort(path, imageBytes, partitions);
   if (disks.empty()) {
-    throw Error(path + ": a partitioned disk image without a FAT partition", ErrorKind::Damaged);
+    std::string why = doubt.empty() ? "" : doubt.substr(path.size() + 2);
+    for (const std::string& reason : leftOut) why += (why.empty() ? "" : "; ") + reason;
+    throw Error(path + ": a partitioned disk image without a FAT partition" +
+                    (why.empty() ? "" : ": " + why),
+                ErrorKind::Damaged);
   }
-  disks.front().warnings.insert(disks.front().warnings.end(), skipped.begin(), skipped.end());
+  if (!doubt.empty()) disks.front().doubts.insert(disks.front().doubts.begin(), doubt);
+  disks.front().warnings.insert(disks.front().warnings.end(), notes.begin(), notes.end());
   return disks;
 }
 
@@ -143,7 +195,8 @@ std::vector<Disk> readPartitioned(const Probe& probe, const Options&) {
   if (!readPartitions(probe.source, partitions)) {
     throw Error(probe.source + ": no partition table", ErrorKind::NotThisKind);
   }
-  return readPartitionedImage(probe.source, partitions);
+  return readPartitionedImage(probe.source, static_cast<std::uint64_t>(probe.info.st_size),
+                              partitions);
 }
 
 }  // namespace kinds

@@ -25,8 +25,13 @@ std::string safeArgument(const std::string& path) {
   return path.rfind("-", 0) == 0 ? "./" + path : path;
 }
 
-// qemu-img with the arguments after its name, its output captured.
-host::Ending runQemuImg(const std::vector<std::string>& args) {
+// How long qemu-img may take: to tell an image's size, and to convert one (sparse, even the
+// largest katuva takes converts in minutes).
+constexpr long kInfoMs = 60'000;
+constexpr long kConvertMs = 30 * 60'000;
+
+// qemu-img with the arguments after its name, its output captured; stopped after waitMs.
+host::Ending runQemuImg(const std::vector<std::string>& args, long waitMs) {
   host::Command qemu;
   qemu.argv = {"qemu-img"};
   qemu.argv.insert(qemu.argv.end(), args.begin(), args.end());
@@ -35,7 +40,7 @@ host::Ending runQemuImg(const std::vector<std::string>& args) {
       std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"), "LC_ALL=C"};
   qemu.out = host::Stream::Capture;
   qemu.err = host::Stream::Capture;
-  return host::run(qemu);
+  return host::run(qemu, waitMs);
 }
 
 // The first line of what a tool said on its standard error, for a message ("" when nothing).
@@ -57,7 +62,8 @@ std::uint64_t virtualSize(const std::string& json) {
 std::vector<Disk> readWithQemu(const Probe& probe, const Options& options,
                                const std::string& format, const std::string& kind) {
   const std::string source = safeArgument(probe.source);
-  const host::Ending info = runQemuImg({"info", "-U", "--output=json", "-f", format, source});
+  const host::Ending info =
+      runQemuImg({"info", "-U", "--output=json", "-f", format, source}, kInfoMs);
   if (!info.started && info.startError == ENOENT) {
     throw missingTool(
         probe.source + ": cannot read " + kind + " images: qemu-img (qemu-utils) is not installed",
@@ -81,7 +87,13 @@ std::vector<Disk> readWithQemu(const Probe& probe, const Options& options,
   }
   const std::string raw = folder.file("disk.img");
   const host::Ending convert =
-      runQemuImg({"convert", "-U", "-q", "-f", format, "-O", "raw", source, raw});
+      runQemuImg({"convert", "-U", "-q", "-f", format, "-O", "raw", source, raw}, kConvertMs);
+  if (convert.stopped) {
+    throw Error(probe.source + ": qemu-img did not finish converting this " + kind +
+                    " image within " + std::to_string(kConvertMs / 60'000) +
+                    " minutes; left unread",
+                ErrorKind::Damaged);
+  }
   if (!convert.succeeded()) {
     throw Error(
         probe.source + ": qemu-img cannot convert this " + kind + " image" + firstLine(convert.err),

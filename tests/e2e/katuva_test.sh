@@ -28,17 +28,19 @@ mkdir -p fix work/old
 file readme.txt 6
 file "Long File Name.data" 5000
 file prog.exe 1201
-file inner.txt 300
+file inner.txt 302
 file big.dat 100000
 touch -d "1986-03-14 10:20" "fix/Long File Name.data"
 
 # Disk 1, 360 KB, 354 clusters of 1024 bytes: readme 1 + Long File Name 5 + prog 2 + DOCS 1 +
-# DOCS/inner 1 = 10 clusters, 362496 - 10240 = 352256 free; used 6 + 5000 + 1201 = 6207; 4 entries.
+# DOCS/inner 1 = 10 clusters, 362496 - 10240 = 352256 free; every file is listed, DOCS\INNER.TXT
+# after the root's four entries: used 6 + 5000 + 1201 + 302 = 6509; 5 entries.
 "$MKFS" -C -n "FLOPPY 1" one.img 360 >/dev/null || e2e_fail "mkfs.fat failed"
 (cd fix && mcopy -m -i ../one.img readme.txt "Long File Name.data" prog.exe ::/) || e2e_fail "mcopy"
 mmd -i one.img ::/DOCS && mcopy -i one.img fix/inner.txt ::/DOCS/ || e2e_fail "mmd/mcopy"
 # Disk 2, the folder "work" as a 1.44 MB floppy: 100 + 2000 + old/x 50 + hidden 25 = 2175 bytes
-# under it, 1457664 - 2175 = 1455489 free; used 2100 (NOTES.TXT, DATA.BIN); 3 entries with OLD.
+# under it, 1457664 - 2175 = 1455489 free; all of them listed (the hidden .cache as CACHE~1 first,
+# OLD\X.TXT last): used 2175; 5 entries.
 head -c 100 /dev/zero >work/notes.txt
 head -c 2000 /dev/zero >work/data.bin
 head -c 50 /dev/zero >work/old/x.txt
@@ -60,7 +62,7 @@ status=$?
 
 mapfile -t LINES < <(tr -d '\r' <LIST.TEM)
 [ "$(grep -c $'\r$' LIST.TEM)" = "$(wc -l <LIST.TEM)" ] || e2e_fail "not every line ends in CR LF"
-[ "${#LINES[@]}" = 28 ] || e2e_fail "LIST.TEM has ${#LINES[@]} lines, expected 28"
+[ "${#LINES[@]}" = 31 ] || e2e_fail "LIST.TEM has ${#LINES[@]} lines, expected 31"
 
 # expect_line N TEXT: line N (1-based) of LIST.TEM is TEXT.
 expect_line() {
@@ -87,17 +89,20 @@ for n in 5 7 8; do
   [[ "${LINES[$n - 1]:23:8}" =~ ^[01][0-9]-[0-3][0-9]-[0-9][0-9]$ ]] || e2e_fail "line $n: no date"
   [[ "${LINES[$n - 1]:33:6}" =~ ^[01][0-9]:[0-5][0-9][ap]$ ]] || e2e_fail "line $n: no time"
 done
-expect_line 9 "        4 File(s)          352256 bytes free"
-expect_line 11 " Volume in drive A is WORK"
-expect_cols 14 1 21 "DATA     BIN     2000"
-expect_cols 15 1 21 "NOTES    TXT      100"
-expect_cols 16 1 21 "$(printf '%-13s<DIR>   ' OLD)"
-expect_line 17 "        3 File(s)         1455489 bytes free"
-expect_line 19 " Volume in drive A has no label"
-expect_line 22 "        0 File(s)         1457664 bytes free"
-expect_line 24 " Volume in drive A is ARCHIVE"
-expect_cols 27 1 21 "BIG      DAT   100000"
-expect_line 28 "        1 File(s)          629760 bytes free"
+expect_cols 9 1 21 "INNER    TXT      302"
+expect_line 10 "        5 File(s)          352256 bytes free"
+expect_line 12 " Volume in drive A is WORK"
+expect_cols 15 1 21 "CACHE~1            25"
+expect_cols 16 1 21 "DATA     BIN     2000"
+expect_cols 17 1 21 "NOTES    TXT      100"
+expect_cols 18 1 21 "$(printf '%-13s<DIR>   ' OLD)"
+expect_cols 19 1 21 "X        TXT       50"
+expect_line 20 "        5 File(s)         1455489 bytes free"
+expect_line 22 " Volume in drive A has no label"
+expect_line 25 "        0 File(s)         1457664 bytes free"
+expect_line 27 " Volume in drive A is ARCHIVE"
+expect_cols 30 1 21 "BIG      DAT   100000"
+expect_line 31 "        1 File(s)          629760 bytes free"
 
 # The listing passes katuva's own check of how the analysers read it.
 "$BUILD/katuva" --check LIST.TEM >out.txt 2>err.txt || e2e_fail "katuva --check: $(cat out.txt err.txt)"
@@ -116,11 +121,11 @@ cmp -s LIST.TEM before.tem || e2e_fail "LIST.TEM changed after an error"
 # --- the analysers read it ------------------------------------------------------------------
 # row FREE USED FILES DISK: a row of the disk summary, " ########" four times.
 row() { printf ' %8d %8d %8d %8d' "$4" "$1" "$2" "$3"; }
-EXPECTED=("$(row 352256 6207 4 1)" "$(row 1455489 2100 3 2)" "$(row 1457664 0 0 3)"
+EXPECTED=("$(row 352256 6509 5 1)" "$(row 1455489 2175 5 2)" "$(row 1457664 0 0 3)"
   "$(row 629760 100000 1 4)")
-# 3895169 bytes free, 108307 used and 8 entries in all; averages 973792.25, 27076.75 and 2.
-TOTALS="Totals   $(printf ' %8d %8d %8d' 3895169 108307 8)"
-AVERAGES="Averages $(printf ' %8d %8d %8d' 973792 27077 2)"
+# 3895169 bytes free, 108684 used and 11 entries in all; averages 973792.25, 27171 and 2.75.
+TOTALS="Totals   $(printf ' %8d %8d %8d' 3895169 108684 11)"
+AVERAGES="Averages $(printf ' %8d %8d %8d' 973792 27171 3)"
 
 # analyse PROGRAM WORKFILE: runs the analyser on LIST.TEM answering no to every step question.
 analyse() {

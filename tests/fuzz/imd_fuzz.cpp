@@ -1,5 +1,6 @@
 // The ImageDisk converter over arbitrary bytes: it either refuses the image with katuva's
-// one-line error or returns the sectors, never more bytes than the records can describe.
+// one-line error or returns the sectors, never more bytes than a floppy holds (so a small file
+// describing a huge disk is refused before anything is allocated for it).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     const std::string raw = katuva::imdToRaw(imd, "t.imd");
     FUZZ_CHECK(!raw.empty(), "an image read has sectors");
-    // a record of 2 bytes (a repeated byte) describes at most 65535 bytes
-    FUZZ_CHECK(raw.size() <= size * 32768, "no more bytes than the records describe");
+    FUZZ_CHECK(raw.size() <= (std::size_t{4} << 20), "no more bytes than a floppy holds");
   } catch (const katuva::Error& error) {
     const std::string message = error.what();
     FUZZ_CHECK(message.rfind("t.imd: ", 0) == 0, "errors name the image");

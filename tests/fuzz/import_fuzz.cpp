@@ -1,23 +1,25 @@
-// The reader of captured DIR output over arbitrary bytes. It must never throw; every report
-// must be shown with control bytes escaped; every entry must carry a name katuva can lay out;
-// and the listing katuva writes for the disks read (if any) must import again into the same
-// disks, with no report at all.
+// The reader of captured DIR output over arbitrary bytes. It either refuses the capture with a
+// one-line error naming it (no listing in it, DIR /W output) or gives disks; every report must
+// be shown with control bytes escaped; every entry must carry a name katuva can lay out once
+// made safe for the listing; and the listing katuva writes for the disks read must import again
+// into the same disks, with no report at all.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "host/escape.h"
+#include "katuva/error.h"
 #include "katuva/import.h"
 #include "katuva/listing.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-// True when `field` has `min` to `max` characters, each printable, not a blank, comma or '"'.
+// True when `field` has `min` to `max` bytes, none a blank, a control byte or a comma.
 bool goodField(const std::string& field, std::size_t min, std::size_t max) {
   if (field.size() < min || field.size() > max) return false;
   for (unsigned char c : field) {
-    if (c <= 0x20 || c >= 0x7F || c == ',' || c == '"') return false;
+    if (c <= 0x20 || c == 0x7F || c == ',') return false;
   }
   return true;
 }
@@ -48,15 +50,23 @@ void checkSame(const std::vector<katuva::Disk>& a, const std::vector<katuva::Dis
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> reports;
-  const std::vector<katuva::Disk> disks = katuva::importCapture(text, "CAP", reports);
+  std::vector<katuva::Disk> disks;
+  try {
+    disks = katuva::importCapture(text, "CAP", reports);
+  } catch (const katuva::Error& error) {
+    const std::string message = error.what();
+    FUZZ_CHECK(message.rfind("CAP", 0) == 0, "errors name the capture");
+    FUZZ_CHECK(message.find('\n') == std::string::npos, "errors are one line");
+    return 0;
+  }
   for (const std::string& report : reports) {
     for (unsigned char c : host::escapedForTerminal(report)) {
       FUZZ_CHECK(c >= 0x20 && c != 0x7F, "reports are shown escaped");
     }
   }
   std::string listing;
-  for (const katuva::Disk& disk : disks) {
-    FUZZ_CHECK(disk.label.size() <= 11, "labels have at most 11 characters");
+  for (katuva::Disk& disk : disks) {
+    katuva::makeSafeForListing(disk);
     for (const katuva::Entry& entry : disk.entries) {
       FUZZ_CHECK(goodField(entry.name, 1, 8), "names have 1-8 printable characters");
       FUZZ_CHECK(goodField(entry.ext, 0, 3), "extensions have 0-3 printable characters");

@@ -3,9 +3,10 @@
 # of its seed corpus in a temporary folder (the seeds in the tree are never changed).
 #   bash tests/fuzz/run.sh BUILD_DIR SECONDS [HARNESS...]
 # HARNESS names pick some of them (read, number, using, keys, render, hostpath, input,
-# listing, listing_workfile, sortkey, scanner, tolix, detokenize, katuva_mdir, katuva_names,
+# listing, listing_workfile, sortkey, scanner, tolix, detokenize, katuva_fat, katuva_names,
 # katuva_args, katuva_check, import, imd, katuva_find, katuva_cue, katuva_listing_file); all
-# by default. FUZZ_FORK=N runs N fuzzing processes per harness. Exits 1 when a harness crashed, broke one of its rules or hung; the
+# by default. FUZZ_FORK=N runs N fuzzing processes per harness. Exits 1 when a harness
+# crashed, broke one of its rules or hung; the
 # input that did it is kept in BUILD_DIR/fuzz-crashes/.
 set -uo pipefail
 
@@ -15,7 +16,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 flags_of() {
   case "$1" in
     listing*) echo "-max_len=12000" ;;
-    katuva_mdir | katuva_check | katuva_listing_file) echo "-max_len=4096" ;;
+    katuva_check | katuva_listing_file) echo "-max_len=4096" ;;
+    katuva_fat) echo "-max_len=8192" ;;
     katuva_cue) echo "-max_len=2048" ;;
     scanner) echo "-max_len=8192" ;;
     import | imd) echo "-max_len=4096" ;;

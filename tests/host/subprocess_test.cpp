@@ -93,6 +93,18 @@ TEST(Subprocess, AChildStillRunningAtTheTimeLimitIsStoppedWithWhatItStarted) {
   }
 }
 
+TEST(Subprocess, ARunWithATimeLimitStopsTheChildAtIt) {
+  Ending ending;
+  const long ms = millisecondsOf([&] { ending = run(shell("sleep 1000"), 200); });
+  EXPECT_TRUE(ending.stopped);
+  EXPECT_TRUE(ending.reaped);
+  EXPECT_LT(ms, 5000);
+  // one that ends in time is not stopped
+  ending = run(shell("exit 3"), 5000);
+  EXPECT_FALSE(ending.stopped);
+  EXPECT_EQ(ending.exitStatus(), 3);
+}
+
 TEST(Subprocess, NoWaitReapsOnlyAChildThatHasEnded) {
   Subprocess child;
   ASSERT_TRUE(child.start(shell("printf done")));

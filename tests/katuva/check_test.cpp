@@ -123,23 +123,70 @@ TEST(Check, KatuvaListingsPassAndTheCommandReports) {
   TempDir tmp;
   fs::path many = tmp.path / "many";
   fs::create_directory(many);
-  for (int i = 0; i < 1100; ++i) writeSizedFile(many / ("file" + std::to_string(i)), 1);
+  for (int i = 0; i < 600; ++i) writeSizedFile(many / ("file" + std::to_string(i)), 1);
   fs::create_directory(tmp.path / "few");
   writeSizedFile(tmp.path / "few" / "big.bin", 99999999);
   fs::path out = tmp.path / "LIST.TEM";
   ASSERT_EQ(runKatuva({"-o", out.string(), many.string(), (tmp.path / "few").string()}).status, 0);
   Result clean = runKatuva({"--check", out.string()});
   EXPECT_EQ(clean.status, 0) << clean.out;
-  EXPECT_EQ(clean.out, out.string() + ": 4 disks, read right by the analysers\n");
+  EXPECT_EQ(clean.out, out.string() + ": 3 disks, read right by the analysers\n");
   std::ofstream(out, std::ios::app | std::ios::binary) << disk("BAD\x1b[2J", {kEntry}, "");
   Result bad = runKatuva({"--check", out.string()});
   EXPECT_EQ(bad.status, 1);
-  std::size_t volumeLine = 4 * 5 + 1101 + 2;  // four disks of five lines and 1101 entries
+  std::size_t volumeLine = 3 * 5 + 601 + 2;  // three disks of five lines and 601 entries
   EXPECT_EQ(bad.out, out.string() + ": line " + std::to_string(volumeLine) +
-                         ", disk 5 (BAD\\x1b[2J): no summary line before the end of the file: "
+                         ", disk 4 (BAD\\x1b[2J): no summary line before the end of the file: "
                          "the analysers count its files with no disk\n");
   EXPECT_EQ(runKatuva({"--check", (tmp.path / "missing").string()}).status, 1);
   EXPECT_EQ(runKatuva({"--check"}).status, 2);
+}
+
+// `count` disks named D1, D2, ... of `entries` entry lines each.
+std::string disks(int count, int entries) {
+  std::string text;
+  for (int d = 1; d <= count; ++d)
+    text += disk("D" + std::to_string(d), ::entries(entries), kSummary);
+  return text;
+}
+
+TEST(Check, WhereEachAnalyserStopsIsNamed) {
+  // 500 disks of 12 entries: 14 records and 17 lines each. KATUVB holds 999 records: 71 disks
+  // take 994, disk 72 its header and 4 entries, and the 5th entry (line 71 x 17 + 4 + 5) is
+  // where it stops; KATUVC holds 3299: 235 disks take 3290, disk 236 its header and 8 entries.
+  std::vector<katuva::CheckFinding> found = katuva::checkListing(disks(500, 12));
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].disk, 72);
+  EXPECT_EQ(found[0].label, "D72");
+  EXPECT_EQ(found[0].line, 1216u);
+  EXPECT_EQ(found[0].what,
+            "KATUVB stops in this disk: it holds at most 999 records; this line, the rest of the "
+            "disk and every disk after it are not read");
+  EXPECT_EQ(found[1].disk, 236);
+  EXPECT_EQ(found[1].line, 4008u);
+  EXPECT_EQ(found[1].what.rfind("KATUVC stops in this disk: it holds at most 3299 records", 0), 0u);
+  // 27 disks of 35 entries are 999 records exactly: KATUVB reads them all, and stops before a
+  // 28th (40 lines a disk: its volume line is line 27 x 40 + 2).
+  EXPECT_TRUE(katuva::checkListing(disks(27, 35)).empty());
+  found = katuva::checkListing(disks(28, 35));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].disk, 28);
+  EXPECT_EQ(found[0].line, 1082u);
+  EXPECT_EQ(found[0].what,
+            "KATUVB stops before this disk: it holds at most 999 records; this disk and every "
+            "disk after it are not read");
+}
+
+TEST(Check, EveryFileIsCheckedAndOneThatCannotBeReadIsNamed) {
+  TempDir tmp;
+  const std::string good = (tmp.path / "GOOD.TEM").string();
+  std::ofstream(good, std::ios::binary) << disk("ONE", {kEntry}, kSummary);
+  const std::string missing = (tmp.path / "nosuch.tem").string();
+  Result result = runKatuva({"--check", missing, good, tmp.path.string()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, good + ": 1 disk, read right by the analysers\n");
+  EXPECT_EQ(result.err, "katuva: " + missing + ": cannot be read (No such file or directory)\n" +
+                            "katuva: " + tmp.path.string() + ": not a regular file\n");
 }
 
 }  // namespace

@@ -82,8 +82,10 @@ TEST(CommandLine, HelpShowsTheWholeSynopsis) {
   const Result help = runKatuva({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: katuva [-k] [--replace] [-s N] [-o FILE] [--disk-size BYTES] "
-                           "SOURCE...\n"
-                           "       katuva [-k] [--replace] [-s N] [-o FILE] --import CAPTURE...\n"
+                           "[--dir]\n"
+                           "              [--force] SOURCE...\n"
+                           "       katuva [-k] [--replace] [-s N] [-o FILE] [--dir] --import "
+                           "CAPTURE...\n"
                            "       katuva --check FILE...\n"
                            "       katuva find PATTERN... [-f FILE]...\n"
                            "       katuva export [-f FILE]\n"

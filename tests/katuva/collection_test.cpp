@@ -11,8 +11,10 @@
 #include <fstream>
 
 #include "katuva/cue.h"
+#include "katuva/error.h"
 #include "katuva/find.h"
 #include "katuva/kinds.h"
+#include "katuva/kinds/extracted.h"
 #include "katuva/listing_walk.h"
 #include "katuva/output.h"
 #include "katuva/report.h"
@@ -431,15 +433,31 @@ TEST(Collection, AZipBombOfAFloppyIsRefusedBeforeItFillsTheDisk) {
   if (!katuva_test::haveFatTools() || std::system("command -v zstd >/dev/null") != 0)
     GTEST_SKIP() << "mtools or zstd missing";
   TempDir tmp;
-  // a floppy's boot sector, then 5 GB of zero bytes: 160 KB compressed
+  // a 360 KB floppy, then 64 MB of zero bytes: a few kilobytes compressed, and taken out no
+  // further than the floppy its boot sector describes and a megabyte besides
   shell("mkfs.fat -C '" + (tmp / "f.img") + "' 360 && { cat '" + (tmp / "f.img") +
-        "'; head -c 5G /dev/zero; } | zstd -q -1 >'" + (tmp / "f.img.zst") + "'");
+        "'; head -c 64M /dev/zero; } | zstd -q -1 >'" + (tmp / "f.img.zst") + "'");
   const Result result = runKatuva({"-o", tmp / "LIST.TEM", tmp / "f.img.zst"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "katuva: " + (tmp / "f.img.zst") +
-                            "/f.img: holds more than 4.0 GB, beyond any disk image katuva reads; "
-                            "left unread\n");
+                            "/f.img: holds more than 1.4 MB, more than its boot sector "
+                            "describes; left unread\n");
   EXPECT_FALSE(fs::exists(tmp / "LIST.TEM"));
+}
+
+TEST(Collection, AMemberIsTakenOutNoFurtherThanItsLimit) {
+  TempDir tmp;
+  katuva::BoundedFile file(tmp / "member", "games.zip/DISK1.IMA", 8192);
+  file.write(std::string(8192, 'x'));
+  try {
+    file.write("y");
+    FAIL() << "a byte past the limit was taken";
+  } catch (const katuva::Error& error) {
+    EXPECT_STREQ(error.what(),
+                 "games.zip/DISK1.IMA: holds more than 8.0 KB, beyond any disk image katuva "
+                 "reads; left unread");
+    EXPECT_EQ(error.kind, katuva::ErrorKind::Damaged);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Faults found by attacking katuva: raw names in messages, a free-space line recognised by a
-// word inside a file name, numbers beyond 64 bits, listing files that are no regular files, a
-// temporary file left by an interrupted run, and image names the analysers' reader misreads.
+// Faults found by attacking katuva: raw names in messages, listing files that are no regular
+// files, a temporary file left by an interrupted run, image names the analysers' reader
+// misreads, a folder it may not read inside a SOURCE, and 2 GB of NUL bytes given to --import
+// and --check.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -18,9 +19,9 @@
 #include "host/replace.h"
 #include "katuva/error.h"
 #include "katuva/listing.h"
-#include "katuva/mdir.h"
 #include "katuva/names.h"
 #include "tests/katuva/katuva_support.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -48,104 +49,9 @@ TEST(ShownText, MessagesNeverCarryRawControlBytes) {
   EXPECT_EQ(result.err.find('\n'), result.err.size() - 1);
 }
 
-// ---- the mdir parser --------------------------------------------------------------------------
+// ---- names the analysers' reader would misread -----------------------------------------------
 
-// mdir's listing of a root folder holding the given entry lines, with the given last lines.
-std::string mdirText(const std::string& entries, const std::string& tail) {
-  return " Volume in drive : is WORK\n Volume Serial Number is 1234-ABCD\nDirectory for ::/\n\n" +
-         entries + tail;
-}
-
-const char* const kFreeTail =
-    "        1 file                5 bytes\n                            360 448 bytes free\n\n";
-
-TEST(Mdir, ANameWithBytesFreeInItIsAnEntry) {
-  katuva::Disk disk;
-  ASSERT_TRUE(katuva::parseMdir(
-      mdirText("NOTESO~1 TXT         5 2024-03-05  15:45  notes on 100 bytes free.txt\n",
-               kFreeTail),
-      disk));
-  ASSERT_EQ(disk.entries.size(), 1u);
-  EXPECT_EQ(disk.entries[0].name, "NOTESO~1");
-  EXPECT_EQ(disk.freeBytes, 360448u);
-}
-
-TEST(Mdir, OnlyTheExactFreeLineCounts) {
-  const char* notFree[] = {
-      "x 99999999999999999999 bytes free\n",  // words before the figure
-      "   1,457,664 bytes free\n",            // another separator
-      "   1 45 664 bytes free\n",             // a short group
-      "   1  457 bytes free\n",               // two blanks
-      "   bytes free\n",                      // no figure
-      "   1 457 664 bytes free now\n",        // words after it
-  };
-  for (const char* line : notFree) {
-    katuva::Disk disk;
-    EXPECT_FALSE(katuva::parseMdir(mdirText("", line), disk)) << line;
-  }
-  katuva::Disk disk;
-  ASSERT_TRUE(katuva::parseMdir(mdirText("", "  12 345 678 901 bytes free  \n"), disk));
-  EXPECT_EQ(disk.freeBytes, 12345678901u);
-}
-
-TEST(Mdir, FiguresBeyond64BitsAreAnErrorNotACrash) {
-  const std::string texts[] = {
-      mdirText("", "   99 999 999 999 999 999 999 bytes free\n"),
-      mdirText("BIG      DAT   99999999999999999999 2024-03-05  15:45\n", kFreeTail),
-  };
-  for (const std::string& text : texts) {
-    katuva::Disk disk;
-    EXPECT_THROW(katuva::parseMdir(text, disk), katuva::Error) << text;
-  }
-  katuva::Disk disk;
-  ASSERT_TRUE(katuva::parseMdir(
-      mdirText("BIG      DAT   18446744073709551615 2024-03-05  15:45\n", kFreeTail), disk));
-  EXPECT_EQ(disk.entries.at(0).size, 18446744073709551615u);
-}
-
-TEST(Mdir, ANameTheAnalysersWouldReadAsAQuotedItemGetsAnUnderscore) {
-  katuva::Disk disk;
-  ASSERT_TRUE(katuva::parseMdir(mdirText("\"ab      txt         3 2026-12-22   7:56 \n"
-                                         ",ab      txt         2 2026-12-22   7:56 \n"
-                                         "a\"b      t\"t         2 2026-12-22   7:56 \n",
-                                         kFreeTail),
-                                disk));
-  ASSERT_EQ(disk.entries.size(), 3u);
-  EXPECT_EQ(disk.entries[0].name, "_AB");
-  EXPECT_EQ(disk.entries[1].name, "_AB");
-  EXPECT_EQ(disk.entries[2].name, "A\"B");  // a quote after the first column is read as it is
-  EXPECT_EQ(disk.entries[2].ext, "T\"T");
-}
-
-// Puts a program named mdir that prints `output` first on PATH for the life of the object.
-struct FakeMdir {
-  TempDir bin;
-  std::string oldPath;
-  explicit FakeMdir(const std::string& output) {
-    std::ofstream(bin.path / "out.txt", std::ios::binary) << output;
-    std::ofstream(bin.path / "mdir")
-        << "#!/bin/sh\ncat '" << (bin.path / "out.txt").string() << "'\n";
-    chmod((bin.path / "mdir").c_str(), 0755);
-    oldPath = std::getenv("PATH");
-    setenv("PATH", (bin.path.string() + ":" + oldPath).c_str(), 1);
-  }
-  ~FakeMdir() { setenv("PATH", oldPath.c_str(), 1); }
-};
-
-TEST(Mdir, AHugeFigureEndsTheRunWithOneLine) {
-  FakeMdir fake(mdirText("", "   99 999 999 999 999 999 999 bytes free\n"));
-  TempDir tmp;
-  writeSizedFile(tmp.path / "disk.img", 1024);
-  std::ofstream(tmp.path / "LIST.TEM", std::ios::binary)
-      << "KEEP     TXT       10  01-01-90  12:00a\r\n";
-  Result result = runKatuva({"-o", (tmp.path / "LIST.TEM").string(), (tmp.path / "disk.img")});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "katuva: " + (tmp.path / "disk.img").string() +
-                            ": mdir shows a figure too large: 99999999999999999999\n");
-  EXPECT_EQ(readBytes(tmp.path / "LIST.TEM"), "KEEP     TXT       10  01-01-90  12:00a\r\n");
-}
-
-TEST(Mdir, AQuoteAtTheStartOfAnImageNameIsWrittenAsAnUnderscore) {
+TEST(ImageNames, AQuoteAtTheStartOfAnImageNameIsWrittenAsAnUnderscoreWithAWarning) {
   if (!haveFatTools()) GTEST_SKIP() << "mkfs.fat or mcopy missing";
   TempDir tmp;
   fs::path image = tmp.path / "q.img";
@@ -163,6 +69,9 @@ TEST(Mdir, AQuoteAtTheStartOfAnImageNameIsWrittenAsAnUnderscore) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(readBytes(out).find("\r\n_AB      TXT        3  "), std::string::npos)
       << readBytes(out);
+  EXPECT_EQ(result.err, "katuva: warning: " + image.string() +
+                            ": the name \"AB.TXT holds bytes a listing line cannot carry; written "
+                            "as _AB.TXT\n");
 }
 
 // ---- the listing file must be a regular file -------------------------------------------------
@@ -276,5 +185,83 @@ TEST(Interrupted, ASignalIgnoredAtTheStartStaysIgnored) {
   EXPECT_EQ(leftovers(tmp.path), std::vector<std::string>{});
   EXPECT_NE(readBytes(out).find(" Volume in drive A is DISK"), std::string::npos);
 }
+
+// ---- folders it may not read --------------------------------------------------------------
+
+TEST(Folders, AFolderThatCannotBeReadInsideASourceIsLeftOutWithAWarning) {
+  TempDir tmp;
+  ::chmod(tmp.path.c_str(), 0755);  // so that the user the test becomes can reach it
+  const fs::path disk = tmp.path / "disk";
+  fs::create_directories(disk / "locked");
+  writeSizedFile(disk / "a.txt", 10);
+  writeSizedFile(disk / "locked" / "secret.txt", 5);
+  ::chmod((disk / "locked").c_str(), 0);
+  const fs::path out = tmp.path / "out";
+  fs::create_directory(out);
+  ::chmod(out.c_str(), 0777);
+  // Root reads every folder: the run then goes on as another user (nobody's number).
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
+    if (::access(disk.c_str(), R_OK | X_OK) != 0) ::_exit(77);  // a private temporary folder
+    Result result = runKatuva({"-o", (out / "LIST.TEM").string(), "--disk-size", "1000", disk});
+    std::ofstream(out / "err.txt", std::ios::binary) << result.err;
+    ::_exit(result.status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod((disk / "locked").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the test cannot become another user here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(readBytes(out / "err.txt"),
+            "katuva: warning: " + (disk / "locked").string() +
+                ": cannot be read (Permission denied); the files in that folder are left out\n");
+  const std::string listing = readBytes(out / "LIST.TEM");
+  EXPECT_NE(listing.find("\r\nA        TXT       10  "), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\r\nLOCKED       <DIR>     "), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("SECRET"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("        2 File(s)             990 bytes free\r\n"), std::string::npos)
+      << listing;
+}
+
+// ---- huge inputs -----------------------------------------------------------------------------
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(HugeInputs, ImportAndCheckOf2GbOfNulBytesStayUnder20MbOfMemory) {
+  TempDir tmp;
+  const std::string nul = (tmp.path / "NUL.TEM").string();
+  ASSERT_TRUE(test_support::makeSparseFile(nul, off_t{2} << 30));
+  const std::string out = (tmp.path / "LIST.TEM").string();
+  // --import: one line of 2147483648 NUL bytes and no listing: status 1, one short message
+  const std::string noListing = "katuva: " + nul +
+                                ": no DIR listing found (no \" Volume in drive\" or \" Directory "
+                                "of\" line)\n";
+  int said = -1;
+  const long importKb = test_support::peakMemoryKbOf(
+      [&] {
+        Result result = runKatuva({"--import", nul, "-o", out});
+        return result.status == 1 && result.err == noListing ? 0 : 1;
+      },
+      &said);
+  ASSERT_GT(importKb, 0);
+  EXPECT_LT(importKb, 20 * 1024) << "peak resident memory of --import " << importKb << " KB";
+  EXPECT_EQ(said, 0) << "--import did not end as expected";
+  EXPECT_FALSE(tmp.exists("LIST.TEM"));
+  // --check: no disk in it, which the analysers read as nothing
+  const long checkKb = test_support::peakMemoryKbOf(
+      [&] {
+        Result result = runKatuva({"--check", nul});
+        return result.status == 0 && result.out == nul + ": 0 disks, read right by the analysers\n"
+                   ? 0
+                   : 1;
+      },
+      &said);
+  ASSERT_GT(checkKb, 0);
+  EXPECT_LT(checkKb, 20 * 1024) << "peak resident memory of --check " << checkKb << " KB";
+  EXPECT_EQ(said, 0) << "--check did not end as expected";
+}
+#endif
 
 }  // namespace

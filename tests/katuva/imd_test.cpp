@@ -1,5 +1,7 @@
 // ImageDisk images turned into raw sectors: data records of every type, sector numbering maps,
-// optional cylinder and head maps, and images that are cut short or broken.
+// optional cylinder and head maps, every sector at its place whatever the order of the file,
+// sectors the image lacks as zeros, and images that are cut short, broken or describe more than
+// a floppy holds.
 #include <gtest/gtest.h>
 
 #include "katuva/error.h"
@@ -15,29 +17,55 @@ std::string track(int cylinder, int head, int count) {
                      static_cast<char>(count), '\x00'};
 }
 
+const std::string k128(128, '\0');
+
 TEST(Imd, RecordsOfEveryTypeInTheOrderOfTheirNumbers) {
   std::string a(128, 'a'), b(128, 'b');
   b[5] = 'B';
   std::string imd = kHeader;
-  // track 0: sectors numbered 3, 1, 2: a normal, an unavailable and a compressed one
+  // head 0: sectors numbered 3, 1, 2: a normal, an unavailable and a compressed one
   imd += track(0, 0, 3) + "\x03\x01\x02" + '\x01' + b + '\x00' + "\x02z";
-  // track 1 with cylinder and head maps: types 3-8 (deleted and error variants)
+  // head 1 with cylinder and head maps: types 3-8 (deleted and error variants)
   imd += track(0, 0xC1, 6) + std::string("\x01\x02\x03\x04\x05\x06", 6) + std::string(6, '\0') +
          std::string(6, '\x01') + '\x03' + a + "\x04q" + '\x05' + a + "\x06r" + '\x07' + a +
          "\x08s";
-  std::string raw = katuva::imdToRaw(imd, "t.imd");
-  std::string expected = std::string(128, '\0') + std::string(128, 'z') + b + a +
+  std::vector<std::string> warnings;
+  std::string raw = katuva::imdToRaw(imd, "t.imd", &warnings);
+  // No FAT boot sector: the image's own geometry, one cylinder, two heads, sectors 1-6. Head 0
+  // lacks sectors 4-6 and sector 1 holds no data: zeros, each at its place.
+  std::string expected = k128 + std::string(128, 'z') + b + k128 + k128 + k128 + a +
                          std::string(128, 'q') + a + std::string(128, 'r') + a +
                          std::string(128, 's');
   EXPECT_EQ(raw, expected);
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "t.imd: 4 sectors (the first: cylinder 0, head 0, sector 1) are not in "
+                          "the image or hold no data; read as zeros"});
 }
 
 TEST(Imd, SectorSizesFromTheCodeAndFromASizeTable) {
   std::string imd = kHeader + std::string{'\x05', 0, 0, 1, '\x02'} + "\x01" + "\x02x";
   EXPECT_EQ(katuva::imdToRaw(imd, "t.imd"), std::string(512, 'x'));
   imd = kHeader + std::string{'\x05', 0, 0, 2, '\xff'} + "\x01\x02" +
-        std::string("\x00\x01\x80\x00", 4) + "\x02x\x02y";
-  EXPECT_EQ(katuva::imdToRaw(imd, "t.imd"), std::string(256, 'x') + std::string(128, 'y'));
+        std::string("\x00\x01\x00\x01", 4) + "\x02x\x02y";
+  EXPECT_EQ(katuva::imdToRaw(imd, "t.imd"), std::string(256, 'x') + std::string(256, 'y'));
+}
+
+TEST(Imd, TracksGoWhereTheirCylinderAndHeadSayWhateverTheirOrder) {
+  // Two cylinders of two heads, stored last track first; each sector a byte of its own.
+  std::string imd = kHeader;
+  for (int cylinder = 1; cylinder >= 0; --cylinder) {
+    for (int head = 1; head >= 0; --head) {
+      imd += track(cylinder, head, 2) + "\x02\x01";
+      for (int number : {2, 1})
+        imd += std::string("\x02") + char('a' + cylinder * 4 + head * 2 + number - 1);
+    }
+  }
+  std::vector<std::string> warnings;
+  std::string raw = katuva::imdToRaw(imd, "t.imd", &warnings);
+  std::string expected;
+  for (char c = 'a'; c <= 'h'; ++c) expected += std::string(128, c);
+  EXPECT_EQ(raw, expected);
+  EXPECT_EQ(warnings, std::vector<std::string>{});
 }
 
 TEST(Imd, BrokenImagesAreOneLineErrors) {
@@ -58,6 +86,13 @@ TEST(Imd, BrokenImagesAreOneLineErrors) {
        "t.imd: ImageDisk sector record at byte 15 has type 9"},
       {std::string("IMD 1.18\x1a\x05\x00\x00\x01\x00\x01\x01xyz", 19),
        "t.imd: ImageDisk image cut short at byte 16"},
+      {std::string("IMD 1.18\x1a\x05\x00\x00\x02\xff\x01\x02\x00\x01\x80\x00\x02x\x02y", 24),
+       "t.imd: ImageDisk track at byte 9 (cylinder 0, head 0) has sectors of 128 bytes where the "
+       "first has 256: not a DOS disk"},
+      {std::string("IMD 1.18\x1a\x05\x00\x00\x01\x00\x01\x02x\x05\x00\x00\x01\x00\x01\x02y", 25),
+       "t.imd: ImageDisk image gives cylinder 0, head 0 twice (tracks at bytes 9 and 17)"},
+      {std::string("IMD 1.18\x1a\x05\x00\x00\x02\x00\x01\x01\x02x\x02y", 20),
+       "t.imd: ImageDisk track at byte 9 (cylinder 0, head 0) gives sector 1 twice"},
   };
   for (const auto& c : cases) {
     try {

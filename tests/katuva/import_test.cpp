@@ -137,10 +137,25 @@ TEST(Import, DotEntriesCountButAreNotListedAndEmptyDisksStand) {
                             "bytes free written"}));
 }
 
-TEST(Import, AFileWithoutAListingSaysSo) {
-  Lines reports;
-  EXPECT_TRUE(katuva::importCapture("hello\r\n", "CAP", reports).empty());
-  EXPECT_EQ(reports, (Lines{"CAP:1: not a line of a listing: hello", "CAP: no DIR listing found"}));
+TEST(Import, AFileWithoutAListingFails) {
+  // DOS 1.1 (no volume line), DIR /B (names alone), a DOS in another language
+  const std::string captures[] = {
+      "COMMAND  COM     4959   5-07-82  12:00p\r\n       1 File(s)\r\n",
+      "COMMAND.COM\r\nAUTOEXEC.BAT\r\n",
+      " Datentr\x84ger in Laufwerk A hat keine Bezeichnung\r\n Verzeichnis von A:\\\r\n",
+  };
+  for (const std::string& capture : captures) {
+    Lines reports;
+    try {
+      katuva::importCapture(capture, "CAP", reports);
+      ADD_FAILURE() << "no error for " << capture;
+    } catch (const katuva::Error& error) {
+      EXPECT_STREQ(error.what(),
+                   "CAP: no DIR listing found (no \" Volume in drive\" or \" Directory of\" line)");
+    }
+    EXPECT_EQ(reports.size(), 2u) << capture;  // each line reported first
+    EXPECT_EQ(reports.at(0).rfind("CAP:1: not a line of a listing: ", 0), 0u);
+  }
 }
 
 TEST(Import, ACaptureMustBeAReadableFile) {
@@ -160,6 +175,129 @@ TEST(Import, ACaptureMustBeAReadableFile) {
     }
   }
   EXPECT_TRUE(reports.empty());
+}
+
+TEST(Import, DirSIsOneDiskWithEveryFolderAndTheLastFreeFigure) {
+  struct {
+    const char* era;
+    Lines lines;
+  } cases[] = {
+      {"MS-DOS 6",
+       {" Volume in drive A is WORK",
+        " Volume Serial Number is 1234-5678",
+        "",
+        " Directory of A:\\",
+        "",
+        "BUDGET   WK1       260,000 02-02-86  10:00a",
+        "LETTER   DOC        31,000 01-01-86   1:00p",
+        "DOCS         <DIR>         01-01-86   1:00p",
+        "        3 file(s)        291,000 bytes",
+        "",
+        " Directory of A:\\DOCS",
+        "",
+        ".            <DIR>         01-01-86   1:00p",
+        "..           <DIR>         01-01-86   1:00p",
+        "INNER    TXT         5,000 01-01-86   1:00p",
+        "        3 file(s)          5,000 bytes",
+        "",
+        "Total files listed:",
+        "        6 file(s)        296,000 bytes",
+        "                     1,160,704 bytes free"}},
+      {"Windows 95",
+       {" Volume in drive A is WORK", " Volume Serial Number is 1234-5678", " Directory of A:\\",
+        "", "BUDGET   WK1       260,000  02-02-86  10:00a budget.wk1",
+        "LETTER   DOC        31,000  01-01-86   1:00p letter.doc",
+        "DOCS           <DIR>        01-01-86   1:00p Docs",
+        "         2 file(s)        291,000 bytes", "", " Directory of A:\\Docs", "",
+        ".              <DIR>        01-01-86   1:00p .",
+        "..             <DIR>        01-01-86   1:00p ..",
+        "INNER    TXT         5,000  01-01-86   1:00p inner.txt",
+        "         1 file(s)          5,000 bytes", "", "     Total files listed:",
+        "         3 file(s)        296,000 bytes", "         3 dir(s)       1,160,704 bytes free"}},
+  };
+  for (const auto& c : cases) {
+    Lines reports;
+    std::vector<katuva::Disk> disks = imported(c.lines, reports);
+    EXPECT_EQ(reports, Lines{}) << c.era;
+    ASSERT_EQ(disks.size(), 1u) << c.era;
+    EXPECT_EQ(disks[0].label, "WORK");
+    EXPECT_EQ(disks[0].freeBytes, 1160704u) << c.era;
+    ASSERT_EQ(disks[0].entries.size(), 4u) << c.era;
+    const char* names[] = {"BUDGET", "LETTER", "DOCS", "INNER"};
+    const char* parents[] = {"", "", "", c.era[0] == 'M' ? "DOCS" : "Docs"};
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(disks[0].entries[i].name, names[i]) << c.era;
+      EXPECT_EQ(disks[0].entries[i].parent, parents[i]) << c.era;
+    }
+  }
+}
+
+TEST(Import, AFolderOfDirSWhoseCountDisagreesIsNamed) {
+  Lines reports;
+  imported({" Volume in drive A is WORK", " Directory of A:\\", "",
+            "DOCS         <DIR>         01-01-86   1:00p", "        1 file(s)              0 bytes",
+            " Directory of A:\\DOCS", "INNER    TXT         5,000 01-01-86   1:00p",
+            "        1 file(s)          4,000 bytes", "Total files listed:",
+            "        2 file(s)          5,000 bytes", "                     1,160,704 bytes free"},
+           reports);
+  EXPECT_EQ(reports, (Lines{"CAP:9: the folder DOCS before this line lists 5000 bytes in files but "
+                            "its count line says 4000"}));
+}
+
+TEST(Import, DirWIsRefusedForItHasNoSizes) {
+  const Lines captures[] = {
+      {" Volume in drive A is WORK", " Directory of A:\\", "",
+       "BUDGET.WK1      LETTER.DOC      [DOCS]", "        3 file(s)        291,000 bytes",
+       "                     1,160,704 bytes free"},
+      {" Volume in drive A is WORK", " Directory of  A:\\", "",
+       "BUDGET   WK1    LETTER   DOC    DOCS", "        3 File(s)   1160704 bytes free"},
+  };
+  for (const Lines& lines : captures) {
+    Lines reports;
+    try {
+      imported(lines, reports);
+      ADD_FAILURE() << lines[3];
+    } catch (const katuva::Error& error) {
+      EXPECT_STREQ(error.what(),
+                   "CAP:4: DIR /W output: it shows names without sizes, dates or times; capture "
+                   "the listing with DIR alone (or DIR /S)");
+    }
+  }
+}
+
+TEST(Import, CodePageNamesAndLabelsKeepTheirBytes) {
+  Lines reports;
+  std::vector<katuva::Disk> disks =
+      imported({" Volume in drive A is FRAN\x80"
+                "AIS",
+                " Directory of  A:\\", "", "CAF\x90     TXT      100   1-02-86   1:05p",
+                "\x9a"
+                "BER     BAS      200   1-02-86   1:05p",
+                "\x8e"
+                "BER     BAS      200   1-02-86   1:05p",
+                "        3 File(s)     1000 bytes free"},
+               reports);
+  EXPECT_EQ(reports, Lines{});
+  ASSERT_EQ(disks.size(), 1u);
+  EXPECT_EQ(disks[0].label,
+            "FRAN\x80"
+            "AIS");
+  ASSERT_EQ(disks[0].entries.size(), 3u);
+  EXPECT_EQ(disks[0].entries[0].name, "CAF\x90");
+  EXPECT_EQ(disks[0].entries[1].name,
+            "\x9a"
+            "BER");
+  EXPECT_EQ(disks[0].entries[2].name,
+            "\x8e"
+            "BER");
+}
+
+TEST(Import, ALongLineIsQuotedByItsFirst80CharactersAndItsLength) {
+  Lines reports;
+  imported({std::string(10000, 'x'), kVolume, kDirectory, "        0 File(s)     1000 bytes free"},
+           reports);
+  EXPECT_EQ(reports, Lines{"CAP:1: not a line of a listing: " + std::string(80, 'x') +
+                           "... (10000 characters)"});
 }
 
 }  // namespace

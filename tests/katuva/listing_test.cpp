@@ -189,4 +189,48 @@ TEST(DiskListing, AnEmptyDiskHasOnlyItsSummary) {
   EXPECT_EQ(readerView(std::string(8, ' ') + "0 File(s)").substr(0, 3), "000");
 }
 
+TEST(SafeNames, OnlyBytesThatBreakALineAreReplacedAndEachIsSaid) {
+  katuva::Disk disk;
+  disk.source = "d.img";
+  disk.label =
+      "FRAN\x80"
+      "AIS,1";
+  const std::pair<std::string, std::string> names[] = {
+      {"CAF\x90", "TXT"},  // code page 437: kept
+      {"", "TXT"},         // a name of blanks alone
+      {" AB", ""},         // a blank first: the reader would drop it
+      {"\"AB", "C\"D"},    // a quote first: read as a quoted item; further in it stays
+      {"A,B", "T\x7f"},    // a comma and DEL anywhere
+  };
+  for (const auto& [name, ext] : names) {
+    katuva::Entry entry;
+    entry.name = name;
+    entry.ext = ext;
+    disk.entries.push_back(entry);
+  }
+  disk.entries[4].parent = "DOCS";
+  katuva::makeSafeForListing(disk);
+  const char* want[][2] = {
+      {"CAF\x90", "TXT"}, {"_", "TXT"}, {"_AB", ""}, {"_AB", "C\"D"}, {"A_B", "T_"}};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(disk.entries[i].name, want[i][0]) << i;
+    EXPECT_EQ(disk.entries[i].ext, want[i][1]) << i;
+  }
+  EXPECT_EQ(disk.label,
+            "FRAN\x80"
+            "AIS_1");
+  EXPECT_EQ(disk.warnings,
+            (std::vector<std::string>{
+                "d.img: the name .TXT holds bytes a listing line cannot carry; written as _.TXT",
+                "d.img: the name  AB holds bytes a listing line cannot carry; written as _AB",
+                "d.img: the name \"AB.C\"D holds bytes a listing line cannot carry; written as "
+                "_AB.C\"D",
+                "d.img: the name DOCS\\A,B.T\x7f holds bytes a listing line cannot carry; written "
+                "as DOCS\\A_B.T_",
+                "d.img: the label FRAN\x80"
+                "AIS,1 holds bytes a listing line cannot carry; "
+                "written as FRAN\x80"
+                "AIS_1"}));
+}
+
 }  // namespace

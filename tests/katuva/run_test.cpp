@@ -38,13 +38,29 @@ fs::path makeDiskFolder(const fs::path& under) {
   writeSizedFile(disk / "a.txt", 10);
   setTime(disk / "a.txt", 1999, 12, 31, 23, 59);
   writeSizedFile(disk / ".hidden", 5);
+  setTime(disk / ".hidden", 1995, 6, 7, 8, 9);
   fs::create_directory(disk / "sub");
   writeSizedFile(disk / "sub" / "inner.bin", 1000);
+  setTime(disk / "sub" / "inner.bin", 1996, 10, 11, 12, 13);
   setTime(disk / "sub", 2001, 2, 3, 4, 5);
   return disk;
 }
 
+// Every entry: the top folder's in host name order (the hidden one first), then SUB's.
 const std::string kFolderListing =
+    "\r\n"
+    " Volume in drive A is DISK ONE\r\n"
+    " Directory of  A:\\\r\n"
+    "\r\n"
+    "HIDDEN~1            5  06-07-95  08:09a\r\n"
+    "LONGNA~1 TXT      300  03-14-86  10:20a\r\n"
+    "A        TXT       10  12-31-99  11:59p\r\n"
+    "SUB          <DIR>     02-03-01  04:05a\r\n"
+    "INNER    BIN     1000  10-11-96  12:13p\r\n"
+    "        5 File(s)          361181 bytes free\r\n";  // 362496 - 300 - 10 - 5 - 1000
+
+// What a plain DIR shows (--dir): the top folder without the hidden name; the same free bytes.
+const std::string kPlainDirListing =
     "\r\n"
     " Volume in drive A is DISK ONE\r\n"
     " Directory of  A:\\\r\n"
@@ -52,7 +68,7 @@ const std::string kFolderListing =
     "LONGNA~1 TXT      300  03-14-86  10:20a\r\n"
     "A        TXT       10  12-31-99  11:59p\r\n"
     "SUB          <DIR>     02-03-01  04:05a\r\n"
-    "        3 File(s)          361181 bytes free\r\n";  // 362496 - 300 - 10 - 5 - 1000
+    "        3 File(s)          361181 bytes free\r\n";
 
 TEST(Run, FolderAsA360KFloppy) {
   TempDir tmp;
@@ -62,6 +78,10 @@ TEST(Run, FolderAsA360KFloppy) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(readBytes(out), kFolderListing);
+  fs::remove(out);
+  result = runKatuva({"-o", out.string(), "--dir", "--disk-size", "362496", disk.string()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readBytes(out), kPlainDirListing);
 }
 
 TEST(Run, WithoutADiskSizeAFolderIsTheSmallestFloppyThatHoldsIt) {
@@ -82,7 +102,7 @@ TEST(Run, WithoutADiskSizeAFolderIsTheSmallestFloppyThatHoldsIt) {
     fs::path out = tmp.path / "out.tem";
     Result result = runKatuva({"-o", out.string(), disk.string()});
     ASSERT_EQ(result.status, 0) << result.err;
-    std::string summary = std::string(8, ' ') + "1 File(s)";
+    std::string summary = std::string(8, ' ') + "2 File(s)";  // SUB and SUB\DATA
     std::string freeText = std::to_string(c.freeBytes);
     summary += std::string(27 - 3 - 9 - freeText.size() + 1, ' ') + freeText + " bytes free\r\n";
     std::string text = readBytes(out);
@@ -117,7 +137,7 @@ TEST(Run, DefaultFileInTheCurrentFolderAndDisksInTheOrderGiven) {
   EXPECT_EQ(result.err,
             "katuva: warning: disk one: the label DISK ONE is used by an earlier disk of the "
             "listing file; written as DISK ONE~2\n"
-            "katuva: 3 sources read, 3 disks written, 12 records, 0 left out, 1 warning\n");
+            "katuva: 3 sources read, 3 disks written, 16 records, 0 left out, 1 warning\n");
 }
 
 TEST(Run, AppendsAfterTheOldListingAndDropsItsEndOfFileMark) {
@@ -219,21 +239,32 @@ TEST(Run, FatImageWithLabelHiddenFileAndFolder) {
   shell("mattrib" + i + "+h ::/SECRET.SYS");
   shell("mmd" + i + "::/DOCS");
   fs::path out = tmp.path / "LIST.TEM";
-  Result result = runKatuva({"-o", out.string(), image.string()});
-  ASSERT_EQ(result.status, 0) << result.err;
-  std::istringstream lines(readBytes(out));
-  std::vector<std::string> got;
-  for (std::string line; std::getline(lines, line);) got.push_back(line);
-  ASSERT_EQ(got.size(), 8u);
-  EXPECT_EQ(got[1], " Volume in drive A is FLOPPY 1\r");
-  EXPECT_EQ(got[2], " Directory of  A:\\\r");
-  EXPECT_EQ(got[4], "HELLO    TXT        6  05-06-90  07:08a\r");
-  EXPECT_EQ(got[5], "LONGFI~1 DAT     5000  03-05-24  03:45p\r");
-  EXPECT_EQ(got[6].substr(0, 23), "DOCS         <DIR>     ");
-  // 720 sectors less boot, two FATs of 2 and a root folder of 7 leave 354 clusters of 1024
-  // bytes: 362496 free when empty. HELLO (1 cluster), LONGFI~1 (5000 bytes, 5), the hidden
-  // SECRET (1) and DOCS (1) take 8 clusters, so 354304 remain.
-  EXPECT_EQ(got[7], "        3 File(s)          354304 bytes free\r");
+  for (bool plain : {false, true}) {
+    fs::remove(out);
+    std::vector<std::string> args = {"-o", out.string(), image.string()};
+    if (plain) args.push_back("--dir");
+    Result result = runKatuva(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    std::istringstream lines(readBytes(out));
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) got.push_back(line);
+    ASSERT_EQ(got.size(), plain ? 8u : 9u);
+    EXPECT_EQ(got[1], " Volume in drive A is FLOPPY 1\r");
+    EXPECT_EQ(got[2], " Directory of  A:\\\r");
+    EXPECT_EQ(got[4], "HELLO    TXT        6  05-06-90  07:08a\r");
+    EXPECT_EQ(got[5], "LONGFI~1 DAT     5000  03-05-24  03:45p\r");
+    // the hidden file in its place on the disk, left out by a plain DIR
+    if (!plain) {
+      EXPECT_EQ(got[6], "SECRET   SYS      100  " + got[6].substr(23)) << got[6];
+    }
+    EXPECT_EQ(got[plain ? 6 : 7].substr(0, 23), "DOCS         <DIR>     ");
+    // 720 sectors less boot, two FATs of 2 and a root folder of 7 leave 354 clusters of 1024
+    // bytes: 362496 free when empty. HELLO (1 cluster), LONGFI~1 (5000 bytes, 5), the hidden
+    // SECRET (1) and DOCS (1) take 8 clusters, so 354304 remain, with --dir too.
+    EXPECT_EQ(got.back(), std::string(plain ? "        3" : "        4") +
+                              " File(s)          354304 bytes free\r");
+  }
 }
 
 TEST(Run, ImageWithoutLabel) {
@@ -252,7 +283,7 @@ TEST(Run, CommandLine) {
   Result help = runKatuva({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: katuva [-k] [--replace] [-s N] [-o FILE] [--disk-size BYTES] "
-                           "SOURCE...\n",
+                           "[--dir]\n",
                            0),
             0u);
   Result version = runKatuva({"--version"});
@@ -276,6 +307,32 @@ TEST(Run, ParsesOptionForms) {
   options = katuva::parseArguments({"a", "--output", "B", "c"});
   EXPECT_EQ(options.outFile, "B");
   EXPECT_EQ(options.sources, (std::vector<std::string>{"a", "c"}));
+}
+
+TEST(Run, AListingThatPassesAnAnalysersCapacityIsSaidToWhereItStops) {
+  TempDir tmp;
+  // 70 disks of 12 entries already in the file: 14 records and 17 lines each, 980 records.
+  std::string old;
+  for (int d = 1; d <= 70; ++d) {
+    old += "\r\n Volume in drive A is OLD" + std::to_string(d) + "\r\n Directory of  A:\\\r\n\r\n";
+    for (int e = 0; e < 12; ++e) old += "README   TXT        6  05-06-90  07:08a\r\n";
+    old += "       12 File(s)          354304 bytes free\r\n";
+  }
+  const fs::path out = tmp.path / "LIST.TEM";
+  std::ofstream(out, std::ios::binary) << old;
+  fs::path many = tmp.path / "many";
+  fs::create_directory(many);
+  for (int i = 0; i < 20; ++i) writeSizedFile(many / ("f" + std::to_string(i + 10)), 1);
+  // Disk 71 starts at line 1191: its header is record 981, its entries from line 1195 records
+  // 982 on; KATUVB holds 999, so the 19th entry, line 1213, is where it stops.
+  Result result = runKatuva({"-o", out.string(), "--disk-size", "1000", many.string()});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "katuva: warning: " + out.string() +
+                            ": line 1213, disk 71 (MANY): KATUVB stops in this disk: it holds at "
+                            "most 999 records; this line, the rest of the disk and every disk "
+                            "after it are not read\n");
+  // the same to standard output, where the listing alone is counted: no stop
+  EXPECT_EQ(runKatuva({"-o", "-", "--disk-size", "1000", many.string()}).err, "");
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // DIR output typed as DOS 3, 5, 6 and Windows 95 printed it, imported by katuva and read back
 // by the analyser: every disk's free bytes, used bytes and count must come through exactly.
+#include <algorithm>
+
 #include "tests/katuva_read/read_support.h"
 
 namespace {
+
+// A line of a listing file, there before a run that must leave the file as it was.
+const std::string kKeep = "KEEP     TXT       10  01-01-90  12:00a\r\n";
 
 using read_test::readBytes;
 using read_test::Row;
@@ -197,6 +202,109 @@ TEST(Import, EveryCaptureStyleGivesAListingTheCheckPasses) {
     ASSERT_EQ(importText(tmp, text, listing).status, 0);
     EXPECT_TRUE(katuva::checkListing(listing).empty()) << listing;
   }
+}
+
+// MS-DOS 6.22's DIR /S of one floppy: the root, then DOCS, then the totals and the free bytes.
+const std::string kDos6Tree = capture({
+    " Volume in drive A is WORK",
+    " Volume Serial Number is 1234-5678",
+    "",
+    " Directory of A:\\",
+    "",
+    "BUDGET   WK1       260,000 02-02-86  10:00a",
+    "LETTER   DOC        31,000 01-01-86   1:00p",
+    "DOCS         <DIR>         01-01-86   1:00p",
+    "        3 file(s)        291,000 bytes",
+    "",
+    " Directory of A:\\DOCS",
+    "",
+    ".            <DIR>         01-01-86   1:00p",
+    "..           <DIR>         01-01-86   1:00p",
+    "INNER    TXT         5,000 01-01-86   1:00p",
+    "        3 file(s)          5,000 bytes",
+    "",
+    "Total files listed:",
+    "        6 file(s)        296,000 bytes",
+    "                     1,160,704 bytes free",
+});
+
+TEST(Import, DirSOfAFloppyIsOneDiskHoldingEveryFolder) {
+  TempDir tmp;
+  std::string listing;
+  read_test::Result result = importText(tmp, kDos6Tree, listing);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  // one disk: BUDGET.WK1, LETTER.DOC, DOCS and DOCS\INNER.TXT, 296000 bytes, the floppy's free
+  EXPECT_EQ(summaryRows(listing), (std::vector<Row>{{1160704, 296000, 4}}));
+  EXPECT_EQ(listing.find("Directory of A:\\DOCS"), std::string::npos) << listing;
+  EXPECT_TRUE(katuva::checkListing(listing).empty()) << listing;
+}
+
+TEST(Import, CodePageLinesAndLabelsComeThroughByteForByte) {
+  TempDir tmp;
+  std::string listing;
+  read_test::Result result =
+      importText(tmp,
+                 capture({" Volume in drive A is FRAN\x80"
+                          "AIS",
+                          " Directory of  A:\\", "", "CAF\x90     TXT      100   1-02-86   1:05p",
+                          "\x9a"
+                          "BER     BAS      200   1-02-86   1:05p",
+                          "\x8e"
+                          "BER     BAS      300   1-02-86   1:05p",
+                          "        3 File(s)     1000 bytes free"}),
+                 listing);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(listing,
+            "\r\n Volume in drive A is FRAN\x80"
+            "AIS\r\n Directory of  A:\\\r\n\r\n"
+            "CAF\x90     TXT      100  01-02-86  01:05p\r\n"
+            "\x9a"
+            "BER     BAS      200  01-02-86  01:05p\r\n"
+            "\x8e"
+            "BER     BAS      300  01-02-86  01:05p\r\n"
+            "        3 File(s)            1000 bytes free\r\n");
+  EXPECT_EQ(summaryRows(listing), (std::vector<Row>{{1000, 600, 3}}));
+}
+
+TEST(Import, ACaptureWithoutAListingFailsAndLeavesTheFileAsItWas) {
+  TempDir tmp;
+  const std::string out = tmp / "LIST.TEM";
+  writeBytes(tmp / "b.txt", "COMMAND.COM\r\nAUTOEXEC.BAT\r\n");  // DIR /B
+  read_test::Result result = runKatuva({"-o", out, "--import", tmp / "b.txt"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("katuva: " + tmp / "b.txt" +
+                            ": no DIR listing found (no \" Volume in drive\" or \" Directory of\" "
+                            "line)\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_FALSE(tmp.exists("LIST.TEM"));  // not made
+  writeBytes(out, kKeep);
+  EXPECT_EQ(runKatuva({"-o", out, "--import", tmp / "b.txt"}).status, 1);
+  EXPECT_EQ(readBytes(out), kKeep);
+  // DIR /W output: refused, the file as it was
+  writeBytes(tmp / "w.txt", capture({" Volume in drive A is WORK", " Directory of A:\\", "",
+                                     "BUDGET.WK1      LETTER.DOC      [DOCS]",
+                                     "        3 file(s)        291,000 bytes",
+                                     "                     1,160,704 bytes free"}));
+  result = runKatuva({"-o", out, "--import", tmp / "w.txt"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "katuva: " + tmp / "w.txt" +
+                            ":4: DIR /W output: it shows names without sizes, dates or times; "
+                            "capture the listing with DIR alone (or DIR /S)\n");
+  EXPECT_EQ(readBytes(out), kKeep);
+  // and the check says what the analysers would make of it (besides the thousands separators)
+  std::vector<katuva::CheckFinding> found = katuva::checkListing(readBytes(tmp / "w.txt"));
+  auto wide = std::find_if(found.begin(), found.end(), [](const katuva::CheckFinding& f) {
+    return f.what.find("DIR /W") != std::string::npos;
+  });
+  ASSERT_NE(wide, found.end());
+  EXPECT_EQ(wide->disk, 1);
+  EXPECT_EQ(wide->line, 4u);
+  EXPECT_EQ(wide->what,
+            "1 line shows names without sizes (DIR /W output): the analysers count no bytes for "
+            "those files; capture the listing with DIR alone");
 }
 
 }  // namespace

@@ -59,20 +59,26 @@ inline std::ostream& operator<<(std::ostream& out, const Row& row) {
              << row.records << "}";
 }
 
-// The rows of the disk summary table the analyser prints for the listing file `listing`: a
-// whole run on the test console, printer on, every step question answered N.
-inline std::vector<Row> summaryRows(const std::string& listing) {
+// What the analyser prints for the listing file `listing`: a whole run on the test console,
+// printer on, the combinations report when `combinations`, every other step answered N.
+inline std::string printedReport(const std::string& listing, bool combinations) {
   TempDir dir;
   writeBytes(dir.file("LIST.TEM"), listing);
   console::TestConsole tc(dir.path);
   tc.keys->answer("");  // the introduction's closing prompt
   tc.keys->answer("");  // input file LIST.TEM
   if (catalog::kEdition == catalog::Edition::Katuvc) tc.keys->answer("");  // work file
-  for (const char* a : {"Y", "", "N", "N", "N", "N"}) tc.keys->answer(a);
+  for (const char* a : {"Y", "", combinations ? "Y" : "N", "N", "N", "N"}) tc.keys->answer(a);
   catalog::runAnalyser(*tc.con);
   EXPECT_FALSE(tc.keys->keysLeft());
+  return tc.printer;
+}
+
+// The rows of the disk summary table the analyser prints for the listing file `listing`.
+inline std::vector<Row> summaryRows(const std::string& listing) {
+  const std::string printed = printedReport(listing, false);
   std::vector<Row> rows;
-  std::istringstream lines(tc.printer);
+  std::istringstream lines(printed);
   std::string line;
   bool inTable = false;
   while (std::getline(lines, line)) {
@@ -90,7 +96,7 @@ inline std::vector<Row> summaryRows(const std::string& listing) {
     EXPECT_EQ(disk, rows.size() + 1) << line;
     rows.push_back(row);
   }
-  EXPECT_TRUE(inTable) << tc.printer;
+  EXPECT_TRUE(inTable) << printed;
   return rows;
 }
 

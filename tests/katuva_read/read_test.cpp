@@ -149,7 +149,10 @@ TEST(AnalysersRead, LinksPipesAndTheLabelOfALink) {
   EXPECT_NE(text.find("\r\nC            <DIR>     "), std::string::npos) << text;
   EXPECT_EQ(text.find("\r\nD "), std::string::npos) << text;
   EXPECT_EQ(text.find("\r\nE "), std::string::npos) << text;
-  EXPECT_EQ(summaryTable(out), rowsOf({{362196, 200, 4}}));
+  EXPECT_NE(text.find("<DIR>     ", text.find("\r\nSUB ")), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nF        TXT      100  "), std::string::npos) << text;  // in SUB
+  // A.TXT, B.TXT, C, SUB and SUB\F.TXT: the used bytes are the 300 the free bytes leave out.
+  EXPECT_EQ(summaryTable(out), rowsOf({{362196, 300, 5}}));
 }
 
 TEST(AnalysersRead, ALinuxListingGetsCrLfAndItsLabelsStayApart) {

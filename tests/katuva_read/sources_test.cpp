@@ -8,6 +8,7 @@
 
 #include "katuva/kinds/imagedisk.h"
 #include "tests/katuva_read/read_support.h"
+#include "tests/support/imd_writer.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ void makeGames(const TempDir& tmp, const std::string& image) {
 
 // A 1.44 MB floppy "WORK" with BUDGET.WK1 (260000 bytes, 508 clusters of 512), LETTER.DOC
 // (31000, 61) and the folder DOCS (1) holding INNER.TXT (5000, 10): of 2847 clusters 2267 stay
-// free, 1160704 bytes; the analyser counts the top-level sizes, 291000.
+// free, 1160704 bytes; the disk's block lists all four entries, so the analyser counts
+// 260000 + 31000 + 5000 = 296000 bytes used.
 void makeWork(const TempDir& tmp, const std::string& image) {
   writeSizedFile(tmp / "budget.wk1", 260000, 1986, 2, 2, 10, 0);
   writeSizedFile(tmp / "letter.doc", 31000);
@@ -121,7 +123,7 @@ const std::string kNoBlkid = "libblkid: cannot read partitioned hard-disk images
 const std::string kNoLibarchive = "libarchive: cannot read ISO or ZIP images";
 
 const Row kGamesRow{688128, 40512, 2};
-const Row kWorkRow{1160704, 291000, 3};
+const Row kWorkRow{1160704, 296000, 4};
 
 TEST(Sources, EveryFatPartitionOfAnMbrOrGptImageIsADisk) {
   if (!haveTools({"sfdisk", "mkfs.fat", "mcopy"})) GTEST_SKIP() << "sfdisk or mtools missing";
@@ -151,12 +153,13 @@ TEST(Sources, EveryFatPartitionOfAnMbrOrGptImageIsADisk) {
     EXPECT_EQ(result.err,
               "katuva: warning: " + disk + " partition 3 (no file system) is not FAT; left out\n");
     std::string listing = readBytes(out);
-    EXPECT_EQ(skeleton(linesOf(listing), false),
-              (Lines{" Volume in drive A is GAMES", "CHESS.EXE 40000 10-20-85 12:00p",
-                     "README.TXT 512 01-01-86 01:00p",
-                     "        2 File(s)          688128 bytes free", " Volume in drive A is WORK",
-                     "BUDGET.WK1 260000 02-02-86 10:00a", "LETTER.DOC 31000 01-01-86 01:00p",
-                     "DOCS <DIR>", "        3 File(s)         1160704 bytes free"}))
+    EXPECT_EQ(
+        skeleton(linesOf(listing), false),
+        (Lines{" Volume in drive A is GAMES", "CHESS.EXE 40000 10-20-85 12:00p",
+               "README.TXT 512 01-01-86 01:00p", "        2 File(s)          688128 bytes free",
+               " Volume in drive A is WORK", "BUDGET.WK1 260000 02-02-86 10:00a",
+               "LETTER.DOC 31000 01-01-86 01:00p", "DOCS <DIR>", "INNER.TXT 5000 01-01-86 01:00p",
+               "        4 File(s)         1160704 bytes free"}))
         << c.table;
     EXPECT_EQ(summaryRows(listing), (std::vector<Row>{kGamesRow, kWorkRow})) << c.table;
   }
@@ -170,7 +173,9 @@ TEST(Sources, AnImageWithoutAFatPartitionIsRefused) {
   read_test::Result result = runKatuva({"-o", tmp / "LIST.TEM", disk});
   if (refusedWithout(kBlkid, result, disk, kNoBlkid)) return;
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "katuva: " + disk + ": a partitioned disk image without a FAT partition\n");
+  EXPECT_EQ(result.err, "katuva: " + disk +
+                            ": a partitioned disk image without a FAT partition: partition 1 (no "
+                            "file system) is not FAT\n");
 }
 
 TEST(Sources, AnIsoImageIsOneFullDisk) {
@@ -190,13 +195,14 @@ TEST(Sources, AnIsoImageIsOneFullDisk) {
   EXPECT_EQ(result.err, "");
   std::string listing = readBytes(out);
   Lines lines = skeleton(linesOf(listing));
-  ASSERT_EQ(lines.size(), 5u) << listing;
+  ASSERT_EQ(lines.size(), 6u) << listing;
   EXPECT_EQ(lines[0], " Volume in drive A is MY CD");
   EXPECT_EQ(lines[1], "LONGNA~1.DOC 31000 08-24-96 11:11p");
   EXPECT_EQ(lines[2], "README.TXT 512 01-01-86 01:00p");
   EXPECT_EQ(lines[3].substr(0, 10), "SUB <DIR> ");
-  EXPECT_EQ(lines[4], "        3 File(s)               0 bytes free");
-  EXPECT_EQ(summaryRows(listing), (std::vector<Row>{{0, 31512, 3}}));
+  EXPECT_EQ(lines[4], "INNER.TXT 5000 01-01-86 01:00p");  // the file in SUB
+  EXPECT_EQ(lines[5], "        4 File(s)               0 bytes free");
+  EXPECT_EQ(summaryRows(listing), (std::vector<Row>{{0, 36512, 4}}));
 }
 
 TEST(Sources, AZipArchiveIsOneFullDiskWithItsFoldersFromThePaths) {
@@ -214,10 +220,12 @@ TEST(Sources, AZipArchiveIsOneFullDiskWithItsFoldersFromThePaths) {
   if (refusedWithout(kLibarchive, result, zip, kNoLibarchive)) return;
   ASSERT_EQ(result.status, 0) << result.err;
   std::string listing = readBytes(out);
+  // DOCS and DOCS\DEEP are known only from the path of B.TXT, whose time they take.
   EXPECT_EQ(skeleton(linesOf(listing)),
             (Lines{" Volume in drive A is GAMES", "A.COM 1000 05-06-90 07:08a",
-                   "DOCS <DIR> 01-01-86 01:00p", "        2 File(s)               0 bytes free"}));
-  EXPECT_EQ(summaryRows(listing), (std::vector<Row>{{0, 1000, 2}}));
+                   "DOCS <DIR> 01-01-86 01:00p", "DEEP <DIR> 01-01-86 01:00p",
+                   "B.TXT 10 01-01-86 01:00p", "        4 File(s)               0 bytes free"}));
+  EXPECT_EQ(summaryRows(listing), (std::vector<Row>{{0, 1010, 4}}));
 }
 
 TEST(Sources, ACfiFloppyIsConvertedWithDsktrans) {
@@ -243,29 +251,7 @@ TEST(Sources, ACfiFloppyIsConvertedWithDsktrans) {
 // An ImageDisk image of a raw 360 KB floppy (40 cylinders, 2 heads, 9 sectors of 512 bytes):
 // sectors stored in an interleaved order, sectors of one repeated byte compressed, and every
 // odd cylinder with cylinder and head maps.
-std::string imdOf(const std::string& raw) {
-  std::string imd = "IMD 1.18: 22/12/2026 08:00:00\r\nwritten by the test\r\n\x1a";
-  const int order[9] = {1, 6, 2, 7, 3, 8, 4, 9, 5};
-  for (int cyl = 0; cyl < 40; ++cyl) {
-    for (int head = 0; head < 2; ++head) {
-      bool maps = cyl % 2 == 1;
-      imd += std::string{'\x05', static_cast<char>(cyl),
-                         static_cast<char>(head | (maps ? 0xC0 : 0)), '\x09', '\x02'};
-      for (int s : order) imd += static_cast<char>(s);
-      if (maps)
-        imd += std::string(9, static_cast<char>(cyl)) + std::string(9, static_cast<char>(head));
-      for (int s : order) {
-        std::string sector = raw.substr(((cyl * 2 + head) * 9 + s - 1) * 512, 512);
-        if (sector.find_first_not_of(sector[0]) == std::string::npos) {
-          imd += std::string{'\x02', sector[0]};
-        } else {
-          imd += '\x01' + sector;
-        }
-      }
-    }
-  }
-  return imd;
-}
+using test_support::imdOf;
 
 TEST(Sources, AnImageDiskFloppyIsConvertedByOurOwnReader) {
   if (!haveTools({"mkfs.fat", "mcopy"})) GTEST_SKIP() << "mtools missing";
@@ -302,8 +288,10 @@ TEST(Sources, UnknownAndBrokenImagesKeepTheOneLineError) {
       {"bad.cfi", std::string(5000, 'c'), "dsktrans cannot read this CFI image"},
   };
   for (const auto& c : cases) {
-    if (std::string(c.name).find(".imd") == std::string::npos && !haveTools({"dsktrans", "mdir"}))
-      continue;
+    const std::string name = c.name;
+    const bool libdsk =
+        name.find(".td0") != std::string::npos || name.find(".cfi") != std::string::npos;
+    if (libdsk && !haveTools({"dsktrans"})) continue;
     std::string path = tmp / c.name;
     read_test::writeBytes(path, c.bytes);
     read_test::Result result = runKatuva({"-o", tmp / "LIST.TEM", path});
@@ -311,6 +299,37 @@ TEST(Sources, UnknownAndBrokenImagesKeepTheOneLineError) {
     EXPECT_EQ(result.err, "katuva: " + path + ": " + c.message + "\n");
   }
   EXPECT_EQ(readBytes(tmp / "LIST.TEM"), "");
+}
+
+TEST(Sources, ZipMembersWithNamesInAnyEncodingAreAllRead) {
+  if (!haveTools({"python3"})) GTEST_SKIP() << "python3 missing";
+  TempDir tmp;
+  const std::string zip = tmp / "names.zip";
+  // été.txt with ZIP's UTF-8 flag, the same name in code page 437 bytes without it, plain.txt
+  shell(
+      "python3 -c \"import zipfile\n"
+      "z = zipfile.ZipFile('" +
+      zip +
+      "', 'w')\n"
+      "z.writestr(zipfile.ZipInfo('\\u00e9t\\u00e9.txt', (1995, 5, 6, 7, 8, 0)), 'utf8')\n"
+      "z.writestr(zipfile.ZipInfo('QtQ.txt', (1995, 5, 6, 7, 8, 0)), 'cp')\n"
+      "z.writestr(zipfile.ZipInfo('plain.txt', (1995, 5, 6, 7, 8, 0)), 'p')\n"
+      "z.close()\n"
+      "b = open('" +
+      zip +
+      "', 'rb').read().replace(b'QtQ.txt', b'\\x82t\\x82.txt')\n"
+      "open('" +
+      zip + "', 'wb').write(b)\"");
+  std::string out = tmp / "LIST.TEM";
+  read_test::Result result = runKatuva({"-o", out, zip});
+  if (refusedWithout(kLibarchive, result, zip, kNoLibarchive)) return;
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  // Both names become _T_ and TXT, numbered in the order of their bytes (0x82 before 0xC3).
+  EXPECT_EQ(skeleton(linesOf(readBytes(out))),
+            (Lines{" Volume in drive A is NAMES", "PLAIN.TXT 1 05-06-95 07:08a",
+                   "_T_~1.TXT 2 05-06-95 07:08a", "_T_~2.TXT 4 05-06-95 07:08a",
+                   "        3 File(s)               0 bytes free"}));
 }
 
 }  // namespace

@@ -125,13 +125,16 @@ inline std::string ownEnd(int status, const FaultRun& r, const std::vector<std::
   return "status 1 without a known message:\n" + r.screen();
 }
 
-inline long peakMemoryKbOf(const std::function<int()>& body) {
+// The peak resident memory (KB) of body run in a forked child, -1 when it did not exit; its
+// exit status (body's result) in *exitStatus when given.
+inline long peakMemoryKbOf(const std::function<int()>& body, int* exitStatus = nullptr) {
   const pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) ::_exit(body());
   int status = 0;
   struct rusage usage {};
   if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
+  if (exitStatus != nullptr) *exitStatus = WEXITSTATUS(status);
   return usage.ru_maxrss;
 }
 
