@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -55,9 +56,9 @@ inline std::size_t zeroRun(const char* p, std::size_t n) {
 // A reader's Bytes gives: int peek(std::size_t ahead = 0), the byte ahead of the read position
 // (0: the next one) or -1 past the end; void advance(std::size_t count = 1); void skipZeros(),
 // past a run of NUL bytes at the read position; bool restHoldsCr(), true when a CR stands at or
-// after the read position; std::string_view available(), the bytes from the read position on
-// that are at hand (empty when more must be fetched); bool fetch(), which makes at least one
-// more byte available, false at the end.
+// after the read position. Bytes that also give std::string_view available(), the bytes from
+// the read position on that are at hand (empty when more must be fetched), and bool fetch(),
+// which makes at least one more byte available (false at the end), are read a run at a time.
 struct TextBytes {
   std::string_view text;  // the whole text
   std::size_t pos = 0;    // the read position
@@ -119,12 +120,42 @@ struct StopBytes {
 };
 inline constexpr StopBytes kStopBytes{};
 
-// Reads characters up to a line end (taken), the end of the data, the limit of 255
-// characters, or, when stopAtComma, a comma (left in place), appending them to out. NUL bytes
-// are dropped. A line end right after 255 characters belongs to the line. The characters
-// between two stop bytes are taken as one run.
+// Bytes that show the reader what they hold in memory (available and fetch), so that it can
+// take a line or an item as runs.
 template <class Bytes>
-void readUpTo(Bytes& in, ReadState& state, bool stopAtComma, std::string& out) {
+concept WindowedBytes = requires(Bytes& in) {
+  { in.available() } -> std::convertible_to<std::string_view>;
+  { in.fetch() } -> std::convertible_to<bool>;
+};
+
+// The reading of readUpTo byte by byte, for Bytes that only peek and advance.
+template <class Bytes>
+void readUpToByBytes(Bytes& in, ReadState& state, bool stopAtComma, std::string& out) {
+  const std::size_t start = out.size();
+  while (!atEnd(in)) {
+    if (atLineEnd(in, state)) {
+      takeLineEnd(in, state);
+      break;
+    }
+    const int c = in.peek();
+    if (stopAtComma && c == ',') break;
+    if (c == '\0') {  // NUL bytes are dropped, a whole run of them at once
+      in.skipZeros();
+      continue;
+    }
+    in.advance();
+    out += static_cast<char>(c);
+    if (out.size() - start == kMaxLine) {
+      if (atLineEnd(in, state)) takeLineEnd(in, state);
+      break;
+    }
+  }
+}
+
+// The reading of readUpTo for bytes that show what they hold: the characters between two stop
+// bytes taken as one run.
+template <WindowedBytes Bytes>
+void readUpToByRuns(Bytes& in, ReadState& state, bool stopAtComma, std::string& out) {
   const std::array<bool, 256>& stops = stopAtComma ? kStopBytes.item : kStopBytes.line;
   const std::size_t start = out.size();
   for (;;) {
@@ -164,6 +195,18 @@ void readUpTo(Bytes& in, ReadState& state, bool stopAtComma, std::string& out) {
       if (atLineEnd(in, state)) takeLineEnd(in, state);
       return;
     }
+  }
+}
+
+// Reads characters up to a line end (taken), the end of the data, the limit of 255
+// characters, or, when stopAtComma, a comma (left in place), appending them to out. NUL bytes
+// are dropped. A line end right after 255 characters belongs to the line.
+template <class Bytes>
+void readUpTo(Bytes& in, ReadState& state, bool stopAtComma, std::string& out) {
+  if constexpr (WindowedBytes<Bytes>) {
+    readUpToByRuns(in, state, stopAtComma, out);
+  } else {
+    readUpToByBytes(in, state, stopAtComma, out);
   }
 }
 
