@@ -258,13 +258,6 @@ std::string Console::waitKeyFor(int ms) {
   return key;
 }
 
-// Where the cursor stood before a character of an input line was echoed, and how many times
-// the screen had scrolled by then.
-struct Console::EchoPlace {
-  int row, col;
-  long scrolls;
-};
-
 // Takes back the last echoed character of an input line: the cursor goes back where it stood
 // before the character was echoed (past the end of a full row, if that is where it was), and
 // the character's cell is blanked unless it has scrolled off the screen.
@@ -286,7 +279,8 @@ std::string Console::input(std::string_view prompt, bool questionMark, bool stay
   putText(prompt);
   if (questionMark) putText("? ");
   std::string typed;
-  std::vector<EchoPlace> places;  // where each typed character was echoed from
+  std::vector<EchoPlace>& places = echoPlaces_;  // where each typed character was echoed from
+  places.clear();
   screen_.cursorVisible = true;
   for (;;) {
     std::string key = waitKey();

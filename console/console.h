@@ -118,11 +118,17 @@ class Console {
   void scrollUp();
   void putChar(uint8_t ch);
   Cell cellOf(uint8_t ch) const;  // ch in the colours in force
-  struct EchoPlace;
+  // Where the cursor stood before a character of an input line was echoed, and how many times
+  // the screen had scrolled by then.
+  struct EchoPlace {
+    int row, col;
+    long scrolls;
+  };
   void eraseEcho(const EchoPlace& place);
-  long scrolls_ = 0;               // times the screen has scrolled up
-  std::time_t timeShownFor_ = -1;  // the second timeShown_ was made for
-  std::string timeShown_;          // the time string of that second
+  std::vector<EchoPlace> echoPlaces_;  // input's places, its room kept from one input to the next
+  long scrolls_ = 0;                   // times the screen has scrolled up
+  std::time_t timeShownFor_ = -1;      // the second timeShown_ was made for
+  std::string timeShown_;              // the time string of that second
   std::chrono::system_clock::time_point now() const;
 
   std::unique_ptr<Backend> backend_;

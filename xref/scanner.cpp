@@ -2,6 +2,7 @@
 #include "xref/scanner.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -80,10 +81,19 @@ bool shortDigits(const std::string& word, float& value) {
 
 }  // namespace
 
-std::string characterOf(float value) {
+namespace {
+
+// The character characterOf gives, as one char.
+char characterCode(float value) {
   const long code = console::wholeNumber(value);
   if (code < 0 || code > 255) throw console::Failure("Illegal function call");
-  return std::string(1, static_cast<char>(code));
+  return static_cast<char>(code);
+}
+
+}  // namespace
+
+std::string characterOf(float value) {
+  return std::string(1, characterCode(value));
 }
 
 CharClass classify(unsigned char c, const ScanConstants& k) {
@@ -132,7 +142,7 @@ size_t splitWordsInto(std::string_view line, const ClassTable& table,
     if (words.size() <= count) words.emplace_back();
     std::string& word = words[count++];
     word.assign(line.substr(start, p - start));
-    if (mark > 0) word += characterOf(mark);
+    if (mark > 0) word += characterCode(mark);
     ++p;  // the delimiter that ended the word starts no word
   }
   return count;
@@ -141,6 +151,15 @@ size_t splitWordsInto(std::string_view line, const ClassTable& table,
 void wordKeyInto(const std::string& word, std::string& key) {
   if (word.size() >= kKeyLength) {
     key.assign(word, 0, kKeyLength);
+    return;
+  }
+  if (float value = 0; shortDigits(word, value) && value >= 1) {
+    // 1 to 7 digits: the number text (a blank and the digits without leading zeros) right-
+    // aligned in the key, the blank among the blanks before the digits
+    char digits[8];
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long>(value)).ptr;
+    const auto n = static_cast<size_t>(end - digits);
+    key.assign(kKeyLength - n, ' ').append(digits, n);
     return;
   }
   if (!mayBeNumber(word)) {  // reads as no number at all: the word padded with blanks

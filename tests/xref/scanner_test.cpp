@@ -108,6 +108,13 @@ TEST_P(Keys, AreEightCharacters) {
   EXPECT_EQ(key.size(), 8u);
 }
 
+// The scan puts each key into the string it keeps for it: the same key, whatever was there.
+TEST_P(Keys, ArePutInPlaceAlike) {
+  std::string key = "a key of an earlier line, longer than eight";
+  wordKeyInto(GetParam().word, key);
+  EXPECT_EQ(key, GetParam().key);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Words, Keys,
     ::testing::Values(
