@@ -121,13 +121,15 @@ clean:
 	rm -rf $(BUILD)
 
 # The real programs on a pty beside the floor of their work and the coreutils pipeline (see
-# README, Benchmarks). BENCH_ROUNDS rounds; BENCH_BEFORE=DIR also runs the programs of DIR.
+# README, Benchmarks). BENCH_ROUNDS rounds; BENCH_BEFORE=DIR also runs the programs of DIR;
+# BENCH_FORM=typed types each answer at its prompt instead of piping them all in.
 BENCH_ROUNDS ?= 7
 BENCH_BEFORE ?=
+BENCH_FORM   ?=
 .PHONY: bench
 bench: all
 	@command -v python3 >/dev/null || { echo "make bench needs python3"; exit 1; }
-	python3 bench/real_bench.py $(BUILD) --rounds $(BENCH_ROUNDS) $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE))
+	python3 bench/real_bench.py $(BUILD) --rounds $(BENCH_ROUNDS) $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE)) $(if $(BENCH_FORM),--form $(BENCH_FORM))
 
 # Installs the five programs (stripped), their manual pages and the examples under
 # $(DESTDIR)$(PREFIX) (the install rules of CMakeLists.txt); uninstall removes them again.
