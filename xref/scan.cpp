@@ -102,7 +102,10 @@ bool scanLine(console::Console& con, RunState& run, ScanScratch& w) {
   const size_t wordCount = splitWordsInto(line, w.table, w.words);
   const size_t keyCount = wordCount > 0 ? wordCount - 1 : 0;  // all words but the first
   if (w.keys.size() < keyCount) w.keys.resize(keyCount);
-  for (size_t i = 0; i < keyCount; ++i) wordKeyInto(w.words[i + 1], w.keys[i]);
+  for (size_t i = 0; i < keyCount; ++i) {
+    wordKeyInto(w.words[i + 1], w.keys[i]);
+    prefetchReference(run.table, w.keys[i]);  // its slot comes in while the line is shown
+  }
   if (run.table.outOfSpace && outOfSpaceAsksForSort(con)) return false;
   if (wordCount > 0) run.lineNumber = lineNumberOf(w.words.front());
   showClock(con);

@@ -244,6 +244,10 @@ NewestEntries::Slot& slotFor(ReferenceTable& table, std::string_view key) {
 
 }  // namespace
 
+void prefetchReference(const ReferenceTable& table, std::string_view key) {
+  __builtin_prefetch(&table.newest.slots[slotOf(key, headOf(key))]);
+}
+
 bool recordReference(ReferenceTable& table, std::string_view key, std::string_view lineText) {
   NewestEntries::Slot& slot = slotFor(table, key);
   if (slot.entry >= 0 && slot.roomy) {

@@ -111,4 +111,7 @@ struct ReferenceTable {
 // when a new entry was needed while all 1999 are in use.
 bool recordReference(ReferenceTable& table, std::string_view key, std::string_view lineText);
 
+// Asks the processor to fetch the slot of key ahead of its recordReference (a hint only).
+void prefetchReference(const ReferenceTable& table, std::string_view key);
+
 }  // namespace xref
