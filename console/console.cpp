@@ -252,6 +252,7 @@ std::string Console::waitKey() {
 }
 
 std::string Console::waitKeyFor(int ms) {
+  printer_->flush();  // what was printed reaches the printer before the program waits
   flush();
   std::string key = backend_->waitKey(ms);
   if (key == "\x03") throw ProgramEnd{130};

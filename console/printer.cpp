@@ -126,7 +126,9 @@ void Printer::write(std::string_view bytes) {
 void Printer::lineEnd() {
   queue("\r\n");
   column_ = 1;
-  if (pageEnd_) flush();  // a page is complete: it goes out now
+  // A page is complete: a command or a device takes it now; a plain file gathers its pages
+  // until much has gathered or the program waits.
+  if (pageEnd_ && !gathersPages_) flush();
   pageEnd_ = false;
 }
 
@@ -191,6 +193,8 @@ void Printer::reachFile() {
     throw Failure("Device Unavailable",
                   "printer file DOS_LPT1=" + target_ + ": " + std::strerror(errno));
   }
+  struct stat opened {};
+  gathersPages_ = ::fstat(fd_, &opened) == 0 && S_ISREG(opened.st_mode);
 }
 
 // Starts the command with /bin/sh: its standard input a pipe from the printer, its standard
