@@ -1,6 +1,7 @@
 // The sorts and the sorted listing: the full, field and two-field sorts put the sort index in
 // key order by exchanges over a shrinking gap; the listing prints the records in that order.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,10 @@
 #include <vector>
 
 #include "catalog/run.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace catalog {
 
@@ -104,6 +109,35 @@ inline int compareAndSwap(const Slots& s, int j, int k) {
   return 1;
 }
 
+// The first slot J from j on (up to last, down to last for wantBelow) that is out of order
+// with its neighbour (J + 1, J - 1 for wantBelow), or the slot after last when there is none.
+// Four neighbours are compared at a time while four remain.
+template <bool wantBelow>
+inline int nextOutOfOrder(const int* rank, int j, int last) {
+#if defined(__SSE2__)
+  if constexpr (!wantBelow) {
+    for (; j + 3 <= last; j += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rank + j));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rank + j + 1));
+      const int wrong = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(a, b)));
+      if (wrong != 0) return j + std::countr_zero(static_cast<unsigned>(wrong));
+    }
+  } else {
+    for (; j - 3 >= last; j -= 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rank + j - 3));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rank + j - 4));
+      const int wrong = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(b, a)));
+      if (wrong != 0) return j - 3 + (31 - std::countl_zero(static_cast<unsigned>(wrong)));
+    }
+  }
+#endif
+  constexpr int step = wantBelow ? -1 : 1;
+  const int end = last + step;
+  auto outOfOrder = [](int a, int b) { return wantBelow ? a < b : a > b; };
+  while (j != end && !outOfOrder(rank[j], rank[j + step])) j += step;
+  return j;
+}
+
 // A pass whose gaps are all 0 compares neighbours only: forward, slot J with J + 1 for J from
 // lo to hi; backward (wantBelow), slot J with J - 1 for J from hi down to lo. It runs to the
 // next pair out of order, then carries that pair's slot on while it stays out of order with
@@ -121,7 +155,7 @@ int neighbourPass(const Slots& s, int lo, int hi) {
   const int end = last + step;  // the J after the last
   int swaps = 0;
   for (int j = first;;) {
-    while (j != end && !outOfOrder(rank[j], rank[j + step])) j += step;
+    j = nextOutOfOrder<wantBelow>(rank, j, last);
     if (j == end) return swaps;
     const int carried = rank[j];
     const int16_t carriedIndex = index[j];
