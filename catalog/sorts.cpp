@@ -60,6 +60,17 @@ void appendKey(const Sorter& so, std::string_view text, std::string& keys) {
   }
 }
 
+// The first eight bytes of key (zeros after a shorter one), the first the highest: two keys
+// whose numbers differ are in the order of their numbers; equal numbers say nothing.
+uint64_t keyHead(std::string_view key) {
+  uint64_t head = 0;
+  const size_t n = std::min<size_t>(key.size(), 8);
+  for (size_t i = 0; i < 8; ++i) {
+    head = head << 8 | (i < n ? static_cast<unsigned char>(key[i]) : 0u);
+  }
+  return head;
+}
+
 // Cuts the key of every record once for the sort (the texts do not change while it runs), all
 // of them side by side in one string, and ranks the keys: a key below another gets a lower
 // rank, equal keys the same one.
@@ -75,14 +86,25 @@ void rankKeys(Sorter& so) {
   for (int k = 1; k <= so.n; ++k) {
     keys[k] = std::string_view(all).substr(start[k], start[k + 1] - start[k]);
   }
-  std::vector<int> order(static_cast<size_t>(so.n));
-  for (int k = 1; k <= so.n; ++k) order[k - 1] = k;
-  std::sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
+  // Each key's first eight bytes as a number whose order is theirs: most pairs of keys are
+  // told apart by it without a look at their texts.
+  struct Sortable {
+    uint64_t head;
+    int k;
+  };
+  std::vector<Sortable> order(static_cast<size_t>(so.n));
+  for (int k = 1; k <= so.n; ++k) order[k - 1] = {keyHead(keys[k]), k};
+  std::sort(order.begin(), order.end(), [&keys](const Sortable& a, const Sortable& b) {
+    if (a.head != b.head) return a.head < b.head;
+    return keys[a.k] < keys[b.k];
+  });
   so.rank.assign(static_cast<size_t>(so.n) + 1, 0);
   int rank = 0;
   for (size_t i = 0; i < order.size(); ++i) {
-    if (i > 0 && keys[order[i - 1]] != keys[order[i]]) ++rank;
-    so.rank[order[i]] = rank;
+    if (i > 0 && (order[i - 1].head != order[i].head || keys[order[i - 1].k] != keys[order[i].k])) {
+      ++rank;
+    }
+    so.rank[order[i].k] = rank;
   }
 }
 
