@@ -440,14 +440,29 @@ void parseTemplate(std::string_view tmpl, ParsedTemplate& t) {
   }
 }
 
-// The parsed form of tmpl, from a small cache of the templates used: the slot is chosen by
-// where the template's text lies and its length, and holds tmpl only when its text is the same.
+// The parsed form of tmpl, from a small cache of the templates used: the pair of slots is
+// chosen by where the template's text lies and its length, and a slot holds tmpl only when its
+// text is the same. Two templates used by turns that fall on the same pair each keep a slot; a
+// new one takes the slot of the pair used the longer ago.
 const ParsedTemplate& parsedTemplate(std::string_view tmpl) {
-  constexpr size_t kSlots = 64;
-  thread_local std::array<ParsedTemplate, kSlots> cache;
+  constexpr size_t kPairs = 32;
+  struct Pair {
+    ParsedTemplate slot[2];
+    int lastUsed = 0;
+  };
+  thread_local std::array<Pair, kPairs> cache;
   const auto where = reinterpret_cast<std::uintptr_t>(tmpl.data());
-  ParsedTemplate& t = cache[((where >> 3) ^ (where >> 9) ^ tmpl.size()) % kSlots];
-  if (!t.valid || t.text != tmpl) parseTemplate(tmpl, t);
+  Pair& pair = cache[((where >> 3) ^ (where >> 9) ^ tmpl.size()) % kPairs];
+  for (int way = 0; way < 2; ++way) {
+    ParsedTemplate& t = pair.slot[way];
+    if (t.valid && t.text == tmpl) {
+      pair.lastUsed = way;
+      return t;
+    }
+  }
+  pair.lastUsed = 1 - pair.lastUsed;
+  ParsedTemplate& t = pair.slot[pair.lastUsed];
+  parseTemplate(tmpl, t);
   return t;
 }
 
