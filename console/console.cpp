@@ -233,20 +233,20 @@ size_t putEightsPlain(uint8_t* out, const char* text, size_t n, const PenWords& 
 // The same sixteen at a time with byte shuffles (SSSE3): each 16 bytes of cells take their
 // characters from one load of 16 and their colours from the pen's pattern. Returns how many
 // characters it wrote.
-[[gnu::target("ssse3")]] size_t putSixteens(uint8_t* out, const char* text, size_t n,
-                                            const PenWords& pen) {
+[[gnu::target("ssse3")]] size_t putSixteens(uint8_t* out, const char* text, size_t n, Cell pen) {
   // the byte of the 16 characters for each byte of cells, -1 (zero) where a colour goes
   const __m128i take0 = _mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5);
   const __m128i take1 = _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1);
   const __m128i take2 =
       _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1);
-  // the colours repeat every 24 bytes: the three words of eight cells, twice
-  const auto word = [](uint64_t lo, uint64_t hi) {
-    return _mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo));
-  };
-  const __m128i colours0 = word(pen.w[0], pen.w[1]);
-  const __m128i colours1 = word(pen.w[2], pen.w[0]);
-  const __m128i colours2 = word(pen.w[1], pen.w[2]);
+  // the colours: bytes 1 and 2 of a cell from bytes 1 and 2 of the pen, byte 0 a zero
+  const __m128i cell = _mm_cvtsi32_si128(pen.fg << 8 | pen.bg << 16);
+  const __m128i colours0 =
+      _mm_shuffle_epi8(cell, _mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0));
+  const __m128i colours1 =
+      _mm_shuffle_epi8(cell, _mm_setr_epi8(1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1));
+  const __m128i colours2 =
+      _mm_shuffle_epi8(cell, _mm_setr_epi8(2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2));
   size_t i = 0;
   for (; i + 16 <= n; i += 16, out += 48) {
     const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
@@ -274,11 +274,10 @@ void putCells(Cell* cells, const char* text, size_t n, Cell pen) {
   size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     if (n >= 8) {
-      const PenWords words = penWords(pen);
 #if defined(__x86_64__) && defined(__GNUC__)
-      if (kHasShuffles) i = putSixteens(out, text, n, words);
+      if (kHasShuffles) i = putSixteens(out, text, n, pen);
 #endif
-      i += putEightsPlain(out + 3 * i, text + i, n - i, words);
+      if (n - i >= 8) i += putEightsPlain(out + 3 * i, text + i, n - i, penWords(pen));
       out += 3 * i;
     }
   }
