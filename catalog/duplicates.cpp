@@ -64,6 +64,7 @@ StepEntry duplicateCheck(RunState& st) {
   const int n = recordCount(store);
   // the texts side by side in one string (text k is start[k]..start[k + 1]), seen through views
   std::string all;
+  all.reserve(static_cast<size_t>(n) * kMostTextChars);  // one block, not one grown by halves
   std::vector<size_t> start(static_cast<size_t>(n) + 2, 0);
   for (int k = 1; k <= n; ++k) {
     start[k] = all.size();

@@ -76,6 +76,7 @@ uint64_t keyHead(std::string_view key) {
 // rank, equal keys the same one.
 void rankKeys(Sorter& so) {
   std::string all;
+  all.reserve(static_cast<size_t>(so.n) * kMostTextChars);  // one block, not one grown by halves
   std::vector<size_t> start(static_cast<size_t>(so.n) + 2, 0);  // key k is start[k]..start[k+1]
   for (int k = 1; k <= so.n; ++k) {
     start[k] = all.size();

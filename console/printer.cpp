@@ -181,6 +181,8 @@ std::string Printer::hostFile() const {
 // Opens the printer's file or starts its command when it is not reached yet.
 void Printer::reach() {
   if (fd_ >= 0) return;
+  // the room of the lines gathered, taken once: a large write and the line that passes it
+  queued_.reserve(kSendAt + kSendAt / 16);
   if (!target_.empty() && target_[0] == '|') {
     reachCommand();
   } else {
