@@ -211,6 +211,36 @@ TEST(Collection, RawCdImagesAndTheirCueSheetsAreReadAsTheIsoImage) {
                           (tmp / "gone.bin") + ", is not there\n");
 }
 
+// `katuva *` in a folder of rips names each BIN beside its sheet: one CD, read once, whichever
+// comes first; a BIN no sheet names is read on its own as before.
+TEST(Collection, ABinGivenBesideItsCueSheetIsReadOnceThroughTheSheet) {
+  if (!haveTools({"xorriso"})) GTEST_SKIP() << "xorriso missing";
+  TempDir tmp;
+  fs::create_directory(tmp.path / "tree");
+  writeBytes(tmp / "tree/setup.exe", std::string(70000, 's'));
+  shell("xorriso -as mkisofs -r -V 'GAME CD' -o " + q(tmp / "cd.iso") + " " + q(tmp / "tree"));
+  const std::string iso = listingOf({tmp / "cd.iso"});
+  writeBytes(tmp / "game.bin", rawCd(readBytes(tmp / "cd.iso"), 1));
+  writeBytes(tmp / "other.bin", rawCd(readBytes(tmp / "cd.iso"), 1));
+  writeBytes(tmp / "GAME.CUE", "FILE game.bin BINARY\n TRACK 01 MODE1/2352\n INDEX 01 00:00:00\n");
+  const std::vector<std::vector<std::string>> orders = {{tmp / "game.bin", tmp / "GAME.CUE"},
+                                                        {tmp / "GAME.CUE", tmp / "game.bin"}};
+  for (const auto& sources : orders) {
+    std::vector<std::string> args = {"-o", "-"};
+    args.insert(args.end(), sources.begin(), sources.end());
+    const Result result = runKatuva(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, iso) << sources[0];
+    EXPECT_NE(
+        result.err.find(tmp / "game.bin" + ": read through its CUE sheet " + (tmp / "GAME.CUE")),
+        std::string::npos)
+        << result.err;
+  }
+  const Result two = runKatuva({"-o", "-", tmp / "GAME.CUE", tmp / "other.bin"});
+  EXPECT_EQ(two.status, 0) << two.err;
+  EXPECT_NE(two.out.find("GAME CD~2"), std::string::npos) << two.out;  // the second disk
+}
+
 #endif
 
 }  // namespace
