@@ -5,7 +5,13 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -194,18 +200,88 @@ bool isRun(const char* p, size_t n) {
   return true;
 }
 
+// The pen's colours of eight cells that follow each other, without their characters, as the
+// three words of their 24 bytes.
+struct PenWords {
+  uint64_t w[3];
+};
+PenWords penWords(Cell pen) {
+  const uint64_t v = uint64_t{pen.fg} << 8 | uint64_t{pen.bg} << 16;  // a cell, no character
+  return {
+      {v | v << 24 | v << 48, v >> 16 | v << 8 | v << 32 | v << 56, v >> 8 | v << 16 | v << 40}};
+}
+
+// Writes the characters at text into the n cells from out on (n a multiple of 8), eight at a
+// time: the eight characters of a word spread into the three words of the pen's colours.
+size_t putEightsPlain(uint8_t* out, const char* text, size_t n, const PenWords& pen) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8, out += 24) {
+    uint64_t t;  // characters 0-7 in bytes 0-7
+    std::memcpy(&t, text + i, 8);
+    const uint64_t w0 = pen.w[0] | (t & 0xff) | (t & 0xff00) << 16 | (t & 0xff0000) << 32;
+    const uint64_t w1 =
+        pen.w[1] | (t & 0xff000000) >> 16 | (t & 0xff00000000) | (t & 0xff0000000000) << 16;
+    const uint64_t w2 = pen.w[2] | (t & 0xff000000000000) >> 32 | (t & 0xff00000000000000) >> 16;
+    std::memcpy(out, &w0, 8);
+    std::memcpy(out + 8, &w1, 8);
+    std::memcpy(out + 16, &w2, 8);
+  }
+  return i;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same sixteen at a time with byte shuffles (SSSE3): each 16 bytes of cells take their
+// characters from one load of 16 and their colours from the pen's pattern. Returns how many
+// characters it wrote.
+[[gnu::target("ssse3")]] size_t putSixteens(uint8_t* out, const char* text, size_t n, Cell pen) {
+  // the byte of the 16 characters for each byte of cells, -1 (zero) where a colour goes
+  const __m128i take0 = _mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5);
+  const __m128i take1 = _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1);
+  const __m128i take2 =
+      _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1);
+  // the colours: bytes 1 and 2 of a cell from bytes 1 and 2 of the pen, byte 0 a zero
+  const __m128i cell = _mm_cvtsi32_si128(pen.fg << 8 | pen.bg << 16);
+  const __m128i colours0 =
+      _mm_shuffle_epi8(cell, _mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0));
+  const __m128i colours1 =
+      _mm_shuffle_epi8(cell, _mm_setr_epi8(1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1));
+  const __m128i colours2 =
+      _mm_shuffle_epi8(cell, _mm_setr_epi8(2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2));
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16, out += 48) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_or_si128(_mm_shuffle_epi8(t, take0), colours0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                     _mm_or_si128(_mm_shuffle_epi8(t, take1), colours1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
+                     _mm_or_si128(_mm_shuffle_epi8(t, take2), colours2));
+  }
+  return i;
+}
+
+const bool kHasShuffles = [] {
+  __builtin_cpu_init();  // this may run before the constructors that would call it
+  return __builtin_cpu_supports("ssse3") != 0;
+}();
+#endif
+
 // Writes the n characters (at most a row) at text into the cells from cells on, in the
-// colours of pen: a long text by filling the cells with the pen eight at a time and then
-// setting the characters, a short one cell by cell.
+// colours of pen: sixteen or eight at a time, the rest cell by cell.
 void putCells(Cell* cells, const char* text, size_t n, Cell pen) {
   static_assert(sizeof(Cell) == 3);
-  if (n >= 20) {
-    fillCells(cells, static_cast<int>(n), pen);
-    for (size_t i = 0; i < n; ++i) cells[i].ch = static_cast<uint8_t>(text[i]);
-    return;
-  }
   uint8_t* out = &cells->ch;
-  for (size_t i = 0; i < n; ++i, out += 3) {
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n >= 8) {
+#if defined(__x86_64__) && defined(__GNUC__)
+      if (kHasShuffles) i = putSixteens(out, text, n, pen);
+#endif
+      if (n - i >= 8) i += putEightsPlain(out + 3 * i, text + i, n - i, penWords(pen));
+      out += 3 * i;
+    }
+  }
+  for (; i < n; ++i, out += 3) {
     out[0] = static_cast<uint8_t>(text[i]);
     out[1] = pen.fg;
     out[2] = pen.bg;
@@ -252,6 +328,7 @@ std::string Console::waitKey() {
 }
 
 std::string Console::waitKeyFor(int ms) {
+  printer_->flush();  // what was printed reaches the printer before the program waits
   flush();
   std::string key = backend_->waitKey(ms);
   if (key == "\x03") throw ProgramEnd{130};
