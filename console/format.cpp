@@ -37,52 +37,6 @@ namespace {
 // that is not finite.
 constexpr const char* kMachineInfinity = "1.701412E+38";
 
-// Decimal digits (at most 7, trailing zeros removed) and the decimal exponent of the leading
-// digit of a finite, non-zero magnitude: mag = d.ddd * 10^exponent.
-struct Digits {
-  std::string digits;
-  int exponent = 0;
-};
-
-// The 7-significant-digit rounding of mag, as digits and exponent; a half in the eighth digit
-// rounds up, as the BASIC of the time printed.
-Digits sevenDigits(double mag) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.20e", mag);  // d.dddd...e[+-]xx, 21 digits
-  std::string all = std::string(1, buf[0]) + std::string(buf + 2, 20);
-  Digits d{all.substr(0, 7), std::atoi(std::strchr(buf, 'e') + 1)};
-  if (all[7] >= '5') {
-    int i = 6;
-    for (; i >= 0 && d.digits[i] == '9'; --i) d.digits[i] = '0';
-    if (i >= 0) {
-      ++d.digits[i];
-    } else {
-      d.digits = "1000000";
-      ++d.exponent;
-    }
-  }
-  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
-  return d;
-}
-
-// Exponent form: "1E+07", "1.234568E+07", "1.5E-03".
-std::string exponentForm(const Digits& d) {
-  std::string s(1, d.digits[0]);
-  if (d.digits.size() > 1) s += "." + d.digits.substr(1);
-  char exp[16];
-  std::snprintf(exp, sizeof exp, "E%c%02d", d.exponent < 0 ? '-' : '+', std::abs(d.exponent));
-  return s + exp;
-}
-
-// Fixed form without a leading zero: "66", "123.4567", ".5", ".01".
-std::string fixedForm(const Digits& d) {
-  const int n = static_cast<int>(d.digits.size());
-  if (d.exponent < 0) return "." + std::string(-d.exponent - 1, '0') + d.digits;
-  const int whole = d.exponent + 1;
-  if (n <= whole) return d.digits + std::string(whole - n, '0');
-  return d.digits.substr(0, whole) + "." + d.digits.substr(whole);
-}
-
 }  // namespace
 
 std::string numberText(float v) {
@@ -97,9 +51,46 @@ std::string numberText(float v) {
   }
   const std::string sign = std::signbit(v) ? "-" : " ";
   if (!std::isfinite(v)) return sign + kMachineInfinity;
-  const Digits d = sevenDigits(std::fabs(static_cast<double>(v)));
+  const DecimalDigits d = roundedDigits(std::fabs(static_cast<double>(v)), 7, 20);
   const bool exponent = d.exponent >= 7 || d.exponent < -2;
-  return sign + (exponent ? exponentForm(d) : fixedForm(d));
+  return sign + (exponent ? exponentForm(d, 'E') : fixedForm(d));
+}
+
+DecimalDigits roundedDigits(long double mag, int count, int shown) {
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%.*Le", shown, mag);  // d.dddd...e[+-]xx
+  const std::string all = std::string(1, buf[0]) + std::string(buf + 2, static_cast<size_t>(shown));
+  const auto n = static_cast<size_t>(count);
+  DecimalDigits d{all.substr(0, n), std::atoi(std::strchr(buf, 'e') + 1)};
+  if (all[n] >= '5') {
+    size_t i = n;
+    while (i > 0 && d.digits[i - 1] == '9') d.digits[--i] = '0';
+    if (i > 0) {
+      ++d.digits[i - 1];
+    } else {
+      d.digits = "1" + std::string(n - 1, '0');
+      ++d.exponent;
+    }
+  }
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  return d;
+}
+
+std::string exponentForm(const DecimalDigits& d, char letter) {
+  std::string s(1, d.digits[0]);
+  if (d.digits.size() > 1) s += "." + d.digits.substr(1);
+  char exp[16];
+  std::snprintf(exp, sizeof exp, "%c%c%02d", letter, d.exponent < 0 ? '-' : '+',
+                std::abs(d.exponent));
+  return s + exp;
+}
+
+std::string fixedForm(const DecimalDigits& d) {
+  const int n = static_cast<int>(d.digits.size());
+  if (d.exponent < 0) return "." + std::string(-d.exponent - 1, '0') + d.digits;
+  const int whole = d.exponent + 1;
+  if (n <= whole) return d.digits + std::string(whole - n, '0');
+  return d.digits.substr(0, whole) + "." + d.digits.substr(whole);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,6 +18,23 @@ long wholeNumber(double v);
 // " 1E+07", " 1.234568E+07", " 1E-03").
 std::string numberText(float v);
 
+// The decimal digits (trailing zeros removed) and the decimal exponent of the leading digit of
+// a finite, non-zero magnitude: mag = d.ddd * 10^exponent.
+struct DecimalDigits {
+  std::string digits;
+  int exponent = 0;
+};
+
+// mag rounded to `count` significant digits, a half rounding up as the BASIC of the time
+// printed; the half is judged on the `shown` digits after the first that printf gives.
+DecimalDigits roundedDigits(long double mag, int count, int shown);
+
+// The exponent form of digits: "1E+07", "1.234568E+07", "1.5D-03" (letter 'E' or 'D').
+std::string exponentForm(const DecimalDigits& d, char letter);
+
+// The fixed form of digits without a leading zero: "66", "123.4567", ".5", ".01".
+std::string fixedForm(const DecimalDigits& d);
+
 // The numeric print item: numberText(v) followed by one blank.
 inline std::string numericItem(float v) {
   return numberText(v) + " ";
