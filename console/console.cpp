@@ -195,17 +195,30 @@ bool isRun(const char* p, size_t n) {
 }
 
 // Writes the n characters (at most a row) at text into the cells from cells on, in the
-// colours of pen: a long text by filling the cells with the pen eight at a time and then
-// setting the characters, a short one cell by cell.
+// colours of pen: eight at a time, each eight characters spread over the three words of eight
+// cells of the pen; the rest cell by cell.
 void putCells(Cell* cells, const char* text, size_t n, Cell pen) {
   static_assert(sizeof(Cell) == 3);
-  if (n >= 20) {
-    fillCells(cells, static_cast<int>(n), pen);
-    for (size_t i = 0; i < n; ++i) cells[i].ch = static_cast<uint8_t>(text[i]);
-    return;
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    pen.ch = 0;
+    const CellWords w = cellWords(pen);
+    for (; i + 8 <= n; i += 8) {
+      uint64_t x;
+      std::memcpy(&x, text + i, 8);
+      // characters 0-2 go to bytes 0, 3 and 6; 3-5 to bytes 9, 12 and 15; 6-7 to 18 and 21
+      const uint64_t w0 = w.w0 | (x & 0xFF) | (x & 0xFF00) << 16 | (x & 0xFF0000) << 32;
+      const uint64_t w1 =
+          w.w1 | (x & 0xFF000000) >> 16 | (x & 0xFF00000000) | (x & 0xFF0000000000) << 16;
+      const uint64_t w2 = w.w2 | (x & 0xFF000000000000) >> 32 | (x & 0xFF00000000000000) >> 16;
+      unsigned char* out = &cells[i].ch;
+      std::memcpy(out, &w0, 8);
+      std::memcpy(out + 8, &w1, 8);
+      std::memcpy(out + 16, &w2, 8);
+    }
   }
-  uint8_t* out = &cells->ch;
-  for (size_t i = 0; i < n; ++i, out += 3) {
+  uint8_t* out = &cells[i].ch;
+  for (; i < n; ++i, out += 3) {
     out[0] = static_cast<uint8_t>(text[i]);
     out[1] = pen.fg;
     out[2] = pen.bg;

@@ -29,24 +29,35 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// The three words that hold eight cells of c side by side (bytes 0-7, 8-15 and 16-23).
+struct CellWords {
+  uint64_t w0, w1, w2;
+};
+inline CellWords cellWords(Cell c) {
+  const uint64_t v = uint64_t{c.ch} | uint64_t{c.fg} << 8 | uint64_t{c.bg} << 16;
+  return {v | v << 24 | v << 48, v >> 16 | v << 8 | v << 32 | v << 56, v >> 8 | v << 16 | v << 40};
+}
+
 // Sets the n cells (at most a row) from p on to c: eight at a time as three words of the
-// repeated three bytes, the rest one by one.
+// repeated three bytes; a row of eight or more ends with the eight cells before its end, which
+// may overlap the ones already set.
 inline void fillCells(Cell* p, int n, Cell c) {
   if (n > kCols) n = kCols;
-  int i = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    const uint64_t v = uint64_t{c.ch} | uint64_t{c.fg} << 8 | uint64_t{c.bg} << 16;
-    const uint64_t w0 = v | v << 24 | v << 48;                 // bytes 0-7 of eight cells
-    const uint64_t w1 = v >> 16 | v << 8 | v << 32 | v << 56;  // bytes 8-15
-    const uint64_t w2 = v >> 8 | v << 16 | v << 40;            // bytes 16-23
-    for (; i + 8 <= n; i += 8) {
-      unsigned char* out = &p[i].ch;
-      std::memcpy(out, &w0, 8);
-      std::memcpy(out + 8, &w1, 8);
-      std::memcpy(out + 16, &w2, 8);
+    if (n >= 8) {
+      const CellWords w = cellWords(c);
+      auto put = [&w](Cell* at) {
+        unsigned char* out = &at->ch;
+        std::memcpy(out, &w.w0, 8);
+        std::memcpy(out + 8, &w.w1, 8);
+        std::memcpy(out + 16, &w.w2, 8);
+      };
+      for (int i = 0; i + 8 <= n; i += 8) put(p + i);
+      if (n % 8 != 0) put(p + n - 8);
+      return;
     }
   }
-  for (; i < n; ++i) p[i] = c;
+  for (int i = 0; i < n; ++i) p[i] = c;
 }
 
 // The virtual screen: cells, cursor and the colours in force. The rows are kept as a ring, so

@@ -49,6 +49,35 @@ TEST(Screen, TextOverSeveralRowsTakesThePenOfThePrint) {
   EXPECT_EQ(con.screen().col, 2);
 }
 
+// Text is written eight cells at a time and a repeated character filled with a last eight that
+// may overlap: at every column and length, exactly the cells of the text change, each with its
+// own character in the pen, the cells beside them keep what they held.
+TEST(Screen, TextAtEveryColumnAndLengthSetsExactlyItsCells) {
+  std::string varied;
+  for (int i = 0; i < kCols; ++i) varied += static_cast<char>(i % 3 == 0 ? 0xFF - i : 'A' + i % 26);
+  const std::string repeated(kCols, '\xDB');
+  for (const std::string* source : std::vector<const std::string*>{&varied, &repeated}) {
+    for (int col = 1; col <= kCols; ++col) {
+      for (int n = 0; col + n <= kCols + 1; ++n) {
+        TestConsole t;
+        Console& con = *t.con;
+        con.color(2, 5);
+        con.locate(7, 1);
+        con.scr().print(std::string(kCols, '.'));
+        con.color(31, 15);  // blinking bright white on a background stored as 7
+        con.locate(7, col);
+        con.scr().print(source->substr(0, n));
+        for (int c = 1; c <= kCols; ++c) {
+          const bool inText = c >= col && c < col + n;
+          const Cell want =
+              inText ? Cell{static_cast<uint8_t>((*source)[c - col]), 31, 7} : Cell{'.', 2, 5};
+          ASSERT_EQ(con.screen().at(7, c), want)
+              << "column " << col << ", length " << n << ", cell " << c;
+        }
+      }
+    }
+  }
+}
 TEST(Display, AScreenIsShownAgainOnlyWhenSomethingChanged) {
   TestConsole t;
   Console& con = *t.con;
