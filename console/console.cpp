@@ -178,20 +178,17 @@ void Console::putChar(uint8_t ch) {
 
 namespace {
 
-// True when the n bytes at p are one byte repeated: eight compared at a time with the first
-// one spread over a word.
+// True when the n bytes at p (more than 8) are one byte repeated: eight compared at a time with
+// the first one spread over a word, the last eight (which may overlap) last.
 bool isRun(const char* p, size_t n) {
   const uint64_t spread = static_cast<unsigned char>(p[0]) * 0x0101010101010101ULL;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
+  uint64_t w;
+  for (size_t i = 0; i + 8 <= n; i += 8) {
     std::memcpy(&w, p + i, sizeof w);
     if (w != spread) return false;
   }
-  for (; i < n; ++i) {
-    if (p[i] != p[0]) return false;
-  }
-  return true;
+  std::memcpy(&w, p + n - 8, sizeof w);
+  return w == spread;
 }
 
 // Writes the n characters (at most a row) at text into the cells from cells on, in the

@@ -35,7 +35,9 @@ struct CellWords {
 };
 inline CellWords cellWords(Cell c) {
   const uint64_t v = uint64_t{c.ch} | uint64_t{c.fg} << 8 | uint64_t{c.bg} << 16;
-  return {v | v << 24 | v << 48, v >> 16 | v << 8 | v << 32 | v << 56, v >> 8 | v << 16 | v << 40};
+  // the copies of the three bytes never overlap, so that each word is one multiplication
+  return {v * 0x0001000001000001ULL, v * 0x0100000100000100ULL | v >> 16,
+          v * 0x0000010000010000ULL | v >> 8};
 }
 
 // Sets the n cells (at most a row) from p on to c: eight at a time as three words of the
