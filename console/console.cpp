@@ -11,6 +11,10 @@
 #include <ctime>
 #include <new>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 #include "console/keys.h"
 #include "host/io.h"
 
@@ -178,9 +182,23 @@ void Console::putChar(uint8_t ch) {
 
 namespace {
 
-// True when the n bytes at p (more than 8) are one byte repeated: eight compared at a time with
-// the first one spread over a word, the last eight (which may overlap) last.
+// True when the n bytes at p (more than 8) are one byte repeated: sixteen (with SSE2) or eight
+// compared at a time with the first one spread, the last sixteen or eight (which may overlap)
+// last.
 bool isRun(const char* p, size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i spread = _mm_set1_epi8(p[0]);
+    auto same = [&](size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(v, spread)) == 0xFFFF;
+    };
+    for (size_t i = 0; i + 16 <= n; i += 16) {
+      if (!same(i)) return false;
+    }
+    return same(n - 16);
+  }
+#endif
   const uint64_t spread = static_cast<unsigned char>(p[0]) * 0x0101010101010101ULL;
   uint64_t w;
   for (size_t i = 0; i + 8 <= n; i += 8) {
@@ -191,15 +209,51 @@ bool isRun(const char* p, size_t n) {
   return w == spread;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen characters at a time with SSSE3's byte shuffle, on processors that have it: the
+// characters of sixteen cells go to every third byte of 48, over the colour bytes of the pen.
+// Returns how many characters it wrote (a multiple of sixteen).
+__attribute__((target("ssse3"))) size_t putCells16(unsigned char* out, const char* text, size_t n,
+                                                   const CellWords& w) {
+  const __m128i pen0 = _mm_set_epi64x(static_cast<long long>(w.w1), static_cast<long long>(w.w0));
+  const __m128i pen1 = _mm_set_epi64x(static_cast<long long>(w.w0), static_cast<long long>(w.w2));
+  const __m128i pen2 = _mm_set_epi64x(static_cast<long long>(w.w2), static_cast<long long>(w.w1));
+  // byte k of each 16 takes character index[k] (-1: none): bytes 0, 3, .. 15 the characters 0-5,
+  // then 2, 5, .. 14 of the next 16 the characters 6-10, then 1, 4, .. 13 the characters 11-15
+  const __m128i at0 = _mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5);
+  const __m128i at1 = _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1);
+  const __m128i at2 = _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16, out += 48) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_shuffle_epi8(t, at0), pen0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                     _mm_or_si128(_mm_shuffle_epi8(t, at1), pen1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
+                     _mm_or_si128(_mm_shuffle_epi8(t, at2), pen2));
+  }
+  return i;
+}
+
+// True when the processor has SSSE3 (asked once).
+bool haveSsse3() {
+  static const bool have = __builtin_cpu_supports("ssse3");
+  return have;
+}
+#endif
+
 // Writes the n characters (at most a row) at text into the cells from cells on, in the
-// colours of pen: eight at a time, each eight characters spread over the three words of eight
-// cells of the pen; the rest cell by cell.
+// colours of pen: sixteen at a time where the processor can, then eight at a time, each eight
+// characters spread over the three words of eight cells of the pen; the rest cell by cell.
 void putCells(Cell* cells, const char* text, size_t n, Cell pen) {
   static_assert(sizeof(Cell) == 3);
   size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     pen.ch = 0;
     const CellWords w = cellWords(pen);
+#if defined(__x86_64__) || defined(__i386__)
+    if (n >= 16 && haveSsse3()) i = putCells16(reinterpret_cast<unsigned char*>(cells), text, n, w);
+#endif
     for (; i + 8 <= n; i += 8) {
       uint64_t x;
       std::memcpy(&x, text + i, 8);

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace console {
 
 constexpr int kRows = 25;
@@ -40,22 +44,41 @@ inline CellWords cellWords(Cell c) {
           v * 0x0000010000010000ULL | v >> 8};
 }
 
-// Sets the n cells (at most a row) from p on to c: eight at a time as three words of the
-// repeated three bytes; a row of eight or more ends with the eight cells before its end, which
-// may overlap the ones already set.
+// Sets the n cells (at most a row) from p on to c: sixteen (with SSE2) or eight at a time as
+// words of the repeated three bytes; a row of that many or more ends with the sixteen or eight
+// cells before its end, which may overlap the ones already set.
 inline void fillCells(Cell* p, int n, Cell c) {
   if (n > kCols) n = kCols;
   if constexpr (std::endian::native == std::endian::little) {
     if (n >= 8) {
       const CellWords w = cellWords(c);
-      auto put = [&w](Cell* at) {
-        unsigned char* out = &at->ch;
-        std::memcpy(out, &w.w0, 8);
-        std::memcpy(out + 8, &w.w1, 8);
-        std::memcpy(out + 16, &w.w2, 8);
+      auto* const out = reinterpret_cast<unsigned char*>(p);
+#if defined(__SSE2__)
+      if (n >= 16) {
+        // sixteen cells are 48 bytes: the 24 of eight cells twice
+        const __m128i a =
+            _mm_set_epi64x(static_cast<long long>(w.w1), static_cast<long long>(w.w0));
+        const __m128i b =
+            _mm_set_epi64x(static_cast<long long>(w.w0), static_cast<long long>(w.w2));
+        const __m128i d =
+            _mm_set_epi64x(static_cast<long long>(w.w2), static_cast<long long>(w.w1));
+        auto put16 = [&](size_t at) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), a);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 16), b);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 32), d);
+        };
+        for (int i = 0; i + 16 <= n; i += 16) put16(static_cast<size_t>(i) * 3);
+        if (n % 16 != 0) put16(static_cast<size_t>(n - 16) * 3);
+        return;
+      }
+#endif
+      auto put = [&w, out](size_t at) {
+        std::memcpy(out + at, &w.w0, 8);
+        std::memcpy(out + at + 8, &w.w1, 8);
+        std::memcpy(out + at + 16, &w.w2, 8);
       };
-      for (int i = 0; i + 8 <= n; i += 8) put(p + i);
-      if (n % 8 != 0) put(p + n - 8);
+      for (int i = 0; i + 8 <= n; i += 8) put(static_cast<size_t>(i) * 3);
+      if (n % 8 != 0) put(static_cast<size_t>(n - 8) * 3);
       return;
     }
   }
