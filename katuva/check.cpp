@@ -39,18 +39,6 @@ struct Source {
   std::function<bool()> restHoldsCr;       // a CR in the bytes next() has not given yet
 };
 
-// The number of NUL bytes `data` starts with.
-std::size_t zeroRun(const char* data, std::size_t size) {
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, data + i, 8);
-    if (word != 0) break;
-  }
-  while (i < size && data[i] == '\0') ++i;
-  return i;
-}
-
 // ---- findings about single lines --------------------------------------------------------------
 
 // Findings about single lines, made as their bytes go by: more than 255 characters, a comma, a
@@ -84,13 +72,16 @@ class LineScan {
     for (std::size_t i = 0; i < size; ++i) {
       const auto c = static_cast<unsigned char>(data[i]);
       if (c == 0) {
-        i += zeroRun(data + i, size - i) - 1;
+        i += dostext::zeroRun(data + i, size - i) - 1;
         afterCr_ = false;
         continue;
       }
       byte(c);
     }
   }
+  // A run of NUL bytes the reader dropped (they count for nothing, but a LF after them is no
+  // longer the LF of a CR LF).
+  void zeros() { afterCr_ = false; }
   // The end of the data: the last line, ended or not.
   void endOfData() { finishLine(); }
   // The findings of the lines finished since the last call.
@@ -181,11 +172,16 @@ class StreamBytes {
       ++pos_;
     }
   }
+  // Past the run of NUL bytes at the read position, a block at a time; the line scanner is
+  // told of the run instead of being given its bytes again.
   void skipZeros() {
+    scanTaken();
     while (pos_ < chunk_.size() || refill()) {
-      pos_ += zeroRun(chunk_.data() + pos_, chunk_.size() - pos_);
-      if (pos_ < chunk_.size()) return;
+      pos_ += dostext::zeroRun(chunk_.data() + pos_, chunk_.size() - pos_);
+      scanned_ = pos_;
+      if (pos_ < chunk_.size()) break;
     }
+    scan_.zeros();
   }
   // Gives the line scanner the bytes taken since it last had some.
   void scanTaken() {

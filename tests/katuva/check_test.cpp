@@ -142,6 +142,49 @@ TEST(Check, KatuvaListingsPassAndTheCommandReports) {
   EXPECT_EQ(runKatuva({"--check"}).status, 2);
 }
 
+// NUL bytes count for nothing, however long their run and wherever it stands (inside a line, at
+// its start, across the 256 KiB the command reads at a time): the findings are those of the
+// listing without them. A run between a CR and its LF parts them, so the LF counts as one alone.
+TEST(Check, RunsOfNulBytesCountForNothingButPartACrFromItsLf) {
+  const std::string twoBad = disk("ONE", {kEntry + std::string(256 - 39, 'x')}, kSummary) +
+                             disk("TWO", {"\"EADME   TXT        6  05-06-90  07:08a"}, "");
+  auto findings = [](const std::string& listing) {
+    std::vector<std::string> out;
+    for (const katuva::CheckFinding& f : katuva::checkListing(listing)) {
+      out.push_back(std::to_string(f.disk) + ":" + std::to_string(f.line) + " " + f.what);
+    }
+    return out;
+  };
+  const std::vector<std::string> want = findings(twoBad);
+  ASSERT_EQ(want.size(), 3u);
+  for (std::size_t run : {1, 7, 9, 513, 1500}) {
+    for (std::size_t at :
+         {std::size_t{0}, twoBad.find("README"), twoBad.find("xxx") + 5, twoBad.size()}) {
+      std::string listing = twoBad;
+      listing.insert(at, std::string(run, '\0'));
+      EXPECT_EQ(findings(listing), want) << run << " NUL bytes at " << at;
+    }
+  }
+  std::string parted = twoBad;
+  parted.insert(twoBad.find("\r\n") + 1, std::string(3, '\0'));
+  const std::vector<std::string> got = findings(parted);
+  EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const std::string& f) {
+    return f.rfind("1:2 mixed line ends: 1 line ends in LF alone", 0) == 0;
+  })) << ::testing::PrintToString(got);
+
+  TempDir tmp;
+  const fs::path file = tmp.path / "LIST.TEM";
+  std::ofstream(file, std::ios::binary) << twoBad;
+  const Result a = runKatuva({"--check", file.string()});
+  std::string spread = twoBad;
+  spread.insert(twoBad.find("README") + 3, std::string(600 * 1024, '\0'));
+  std::ofstream(file, std::ios::binary) << spread;
+  const Result b = runKatuva({"--check", file.string()});
+  EXPECT_EQ(a.status, 1);
+  EXPECT_EQ(b.status, a.status);
+  EXPECT_EQ(b.out, a.out);
+}
+
 // `count` disks named D1, D2, ... of `entries` entry lines each.
 std::string disks(int count, int entries) {
   std::string text;
