@@ -156,8 +156,9 @@ class LineScan {
 // ---- the bytes as the reader takes them -------------------------------------------------------
 
 // The listing's bytes as dostext's reader walks them (see dostext/reader.h for what a reader's
-// Bytes gives), a chunk at a time; the bytes taken go past the line scanner in runs, when the
-// walk asks (after each item) and before a chunk is left.
+// Bytes gives), a chunk at a time, the characters between two stop bytes as one run; the bytes
+// taken go past the line scanner in runs, when the walk asks (after each item) and before a
+// chunk is left.
 class StreamBytes {
  public:
   StreamBytes(Source& source, LineScan& scan) : source_(source), scan_(scan) {}
@@ -167,6 +168,10 @@ class StreamBytes {
     return static_cast<unsigned char>(chunk_[pos_]);
   }
   void advance(std::size_t count = 1) {
+    if (count <= chunk_.size() - pos_) {  // within the chunk at hand
+      pos_ += count;
+      return;
+    }
     for (; count > 0; --count) {
       if (pos_ == chunk_.size() && !refill()) return;
       ++pos_;
@@ -183,6 +188,10 @@ class StreamBytes {
     }
     scan_.zeros();
   }
+  // The bytes of the chunk at hand from the read position on, and the next chunk (false at
+  // the end), so that the reader takes a line or an item a run at a time.
+  std::string_view available() const { return chunk_.substr(pos_); }
+  bool fetch() { return refill(); }
   // Gives the line scanner the bytes taken since it last had some.
   void scanTaken() {
     scan_.bytes(chunk_.data() + scanned_, pos_ - scanned_);

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
 
 #include "tests/katuva/katuva_support.h"
 
@@ -183,6 +186,58 @@ TEST(Check, RunsOfNulBytesCountForNothingButPartACrFromItsLf) {
   EXPECT_EQ(a.status, 1);
   EXPECT_EQ(b.status, a.status);
   EXPECT_EQ(b.out, a.out);
+}
+
+// A file is read 256 KiB at a time, a line or an item a run at a time: wherever that edge falls
+// (inside a long line, between a CR and its LF, at a comma, a quote or a NUL run), the file's
+// findings are those of the same bytes read in one piece.
+TEST(Check, TheEdgeBetweenTwoReadsChangesNoFinding) {
+  constexpr std::size_t kRead = 256 * 1024;
+  const std::string tail =
+      disk("TWO",
+           {kEntry + std::string(300, 'y'), "README   TXT  1,234,567  05-06-90  07:08a",
+            std::string(5, '\0') + kEntry, "\"EADME   TXT        6  05-06-90  07:08a"},
+           kSummary) +
+      "\n" + disk("THREE", {kEntry}, "");
+  const std::string head = disk("ONE", entries((kRead - 1200) / (kEntry.size() + 2)), kSummary);
+  ASSERT_LT(head.size() + 2 + tail.size(), kRead);
+  TempDir tmp;
+  const fs::path file = tmp.path / "LIST.TEM";
+  // the edge `edge` bytes into the tail: just before, at and after each of its stop bytes and
+  // every 50th byte
+  std::set<std::size_t> edges;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (i % 50 != 0 && std::string_view("\r\n,\"\0", 5).find(tail[i]) == std::string_view::npos)
+      continue;
+    for (std::size_t e : {i - 1, i, i + 1}) {
+      if (e < tail.size()) edges.insert(e);
+    }
+  }
+  for (const std::size_t edge : edges) {
+    const std::string listing =
+        std::string(kRead - head.size() - 2 - edge, ' ') + "\r\n" + head + tail;
+    std::vector<std::string> want;
+    for (const katuva::CheckFinding& f : katuva::checkListing(listing)) {
+      want.push_back("line " + std::to_string(f.line) + ": " + f.what);
+    }
+    ASSERT_GE(want.size(), 7u);
+    std::ofstream(file, std::ios::binary) << listing;
+    std::ostringstream out;
+    std::streambuf* const saved = std::cout.rdbuf(out.rdbuf());
+    katuva::checkFiles({file.string()});
+    std::cout.rdbuf(saved);
+    // "FILE: line N, disk D (LABEL): WHAT" or "FILE: line N: WHAT"
+    std::vector<std::string> got;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t at = line.find(": line ") + 2;
+      const std::size_t number = line.find_first_not_of("0123456789", at + 5);
+      got.push_back(line.substr(at, number - at) + line.substr(line.find(": ", number)));
+    }
+    std::sort(got.begin(), got.end());  // the command gives those about the whole file last
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(got, want) << "the edge " << edge << " bytes into the tail";
+  }
 }
 
 // `count` disks named D1, D2, ... of `entries` entry lines each.
