@@ -117,12 +117,20 @@ std::string surround(const RenderTarget& target, int border) {
 static_assert(sizeof(Cell) == 3, "a row is 240 bytes, three to a cell");
 
 // The first cell from index c on (0-based) where rows a and b differ; kCols when none does.
-// Eight bytes are compared at a time.
+// Sixteen (with SSE2) or eight bytes are compared at a time.
 int nextDifference(const Cell* a, const Cell* b, int c) {
   const auto* x = reinterpret_cast<const unsigned char*>(a);
   const auto* y = reinterpret_cast<const unsigned char*>(b);
   constexpr size_t kEnd = kCols * sizeof(Cell);
   size_t i = static_cast<size_t>(c) * sizeof(Cell);
+#if defined(__SSE2__)
+  for (; i + 16 <= kEnd; i += 16) {  // sixteen bytes at a time
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i));
+    const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(u, v)));
+    if (same != 0xFFFF) return static_cast<int>((i + std::countr_zero(~same)) / sizeof(Cell));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 8 <= kEnd; i += 8) {
       uint64_t u, v;
