@@ -141,7 +141,8 @@ size_t splitWordsInto(std::string_view line, const ClassTable& table,
     }
     if (words.size() <= count) words.emplace_back();
     std::string& word = words[count++];
-    word.assign(line.substr(start, p - start));
+    word.clear();  // then appended to: cheaper than an assignment, the room kept
+    word.append(line.data() + start, p - start);
     if (mark > 0) word += characterCode(mark);
     ++p;  // the delimiter that ended the word starts no word
   }
@@ -186,6 +187,20 @@ std::string wordKey(const std::string& word) {
 LineNumber lineNumberOf(const std::string& word) {
   LineNumber result;
   float value = 0;
+  if (shortDigits(word, value) && value >= 1) {
+    // 1 to 7 digits: the number text (a blank and the digits without leading zeros) right-
+    // aligned in six characters, or its last six
+    char text[8] = {' '};
+    const auto end = std::to_chars(text + 1, text + sizeof text, static_cast<long>(value)).ptr;
+    const auto n = static_cast<size_t>(end - text);
+    result.value = value;
+    if (n >= kLineTextLength) {
+      result.text.assign(end - kLineTextLength, kLineTextLength);
+    } else {
+      result.text.assign(kLineTextLength - n, ' ').append(text, n);
+    }
+    return result;
+  }
   try {
     if (!shortDigits(word, value)) value = console::numberFromText(word);
   } catch (const console::Failure&) {
