@@ -21,8 +21,13 @@ char32_t decodeUtf8(const std::string& s) {
   return d.found == host::Utf8Found::Character && d.length == s.size() ? d.code : 0;
 }
 
-// text converted by cd; "" when it cannot be converted whole.
-std::string convert(iconv_t cd, const std::string& text) {
+bool isUtf8Name(const std::string& name) {
+  return strcasecmp(name.c_str(), "UTF-8") == 0 || strcasecmp(name.c_str(), "UTF8") == 0;
+}
+
+}  // namespace
+
+std::string convertWhole(iconv_t cd, const std::string& text) {
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   std::string in = text;
   char out[16];
@@ -36,12 +41,6 @@ std::string convert(iconv_t cd, const std::string& text) {
   if (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1)) return "";
   return std::string(out, static_cast<size_t>(outPtr - out));
 }
-
-bool isUtf8Name(const std::string& name) {
-  return strcasecmp(name.c_str(), "UTF-8") == 0 || strcasecmp(name.c_str(), "UTF8") == 0;
-}
-
-}  // namespace
 
 TerminalCharset charsetNamed(const std::string& name) {
   TerminalCharset cs;
@@ -59,7 +58,7 @@ TerminalCharset charsetNamed(const std::string& name) {
   for (int i = 0; i < 256; ++i) {
     const std::string glyph(cp437Glyph(static_cast<uint8_t>(i)));
     std::string bytes =
-        static_cast<unsigned char>(glyph[0]) < 0x80 ? glyph : convert(toLocale, glyph);
+        static_cast<unsigned char>(glyph[0]) < 0x80 ? glyph : convertWhole(toLocale, glyph);
     // a glyph the character set lacks, or one that would come out as a control byte
     bool printable = !bytes.empty();
     for (unsigned char c : bytes)
@@ -67,7 +66,7 @@ TerminalCharset charsetNamed(const std::string& name) {
     cs.glyphs[i] = printable ? bytes : "?";
   }
   for (int b = 0x80; b < 0x100; ++b) {
-    const char32_t cp = decodeUtf8(convert(fromLocale, std::string(1, static_cast<char>(b))));
+    const char32_t cp = decodeUtf8(convertWhole(fromLocale, std::string(1, static_cast<char>(b))));
     cs.typed[b] = cp >= 0x80 ? cp437FromUnicode(cp) : -1;
   }
   iconv_close(toLocale);

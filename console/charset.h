@@ -2,12 +2,18 @@
 // and the character each typed byte stands for, following the locale (LC_CTYPE).
 #pragma once
 
+#include <iconv.h>
+
 #include <array>
 #include <string>
 
 #include "console/render.h"
 
 namespace console {
+
+// text converted by cd whole (the shift state reset first and closed after); "" when any of
+// it cannot be converted or the result passes 16 bytes.
+std::string convertWhole(iconv_t cd, const std::string& text);
 
 struct TerminalCharset {
   std::string name = "UTF-8";    // the locale's character set (nl_langinfo(CODESET))

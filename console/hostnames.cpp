@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/charset.h"
 #include "console/cp437.h"
 
 namespace console {
@@ -94,17 +95,7 @@ bool isUtf8(const std::string& charset) {
 // not open), and for a control byte, which no name takes.
 std::string convertedGlyph(iconv_t cd, const std::string& glyph) {
   if (cd == reinterpret_cast<iconv_t>(-1)) return "";
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  std::string in = glyph;
-  char out[16];
-  char* inPtr = in.data();
-  size_t inLeft = in.size();
-  char* outPtr = out;
-  size_t outLeft = sizeof out;
-  if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) {
-    return "";
-  }
-  const std::string bytes(out, static_cast<size_t>(outPtr - out));
+  const std::string bytes = convertWhole(cd, glyph);
   for (unsigned char b : bytes) {
     if (b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F)) return "";
   }

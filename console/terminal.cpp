@@ -326,7 +326,10 @@ std::string TerminalBackend::waitKey(int timeoutMs) {
     long wait = kLongestPollMs;
     if (deadline >= 0) {
       const long remaining = deadline - nowMs();
-      if (remaining <= 0 && !first) return "";
+      if (remaining <= 0 && !first) {
+        send();  // the time ran out before a wait: what was drawn goes out all the same
+        return "";
+      }
       wait = std::clamp(remaining, 0L, wait);
     }
     if (decoder_.holding()) wait = std::min(wait, decoder_.msUntilExpiry(nowMs()));

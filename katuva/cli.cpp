@@ -3,12 +3,15 @@
 // other programs of the suite.
 #include "katuva/cli.h"
 
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <new>
 #include <set>
 #include <unordered_set>
@@ -17,6 +20,7 @@
 #include "host/escape.h"
 #include "host/io.h"
 #include "katuva/check.h"
+#include "katuva/cue.h"
 #include "katuva/disk.h"
 #include "katuva/error.h"
 #include "katuva/find.h"
@@ -141,6 +145,11 @@ void warnUnusedDiskSize(Run& run) {
   run.warnings.add("", "--disk-size is ignored: no SOURCE is a folder");
 }
 
+// True when a SOURCE's name ends in .cue, in any case (a CUE sheet goes by its name).
+bool isCueSheetName(const std::string& source) {
+  return source.size() > 4 && ::strcasecmp(source.c_str() + source.size() - 4, ".cue") == 0;
+}
+
 // The disks of one SOURCE, as its kind (or --import) reads it.
 std::vector<Disk> readOne(Run& run, const std::string& source) {
   std::vector<Disk> reads = run.options.mode == Mode::Import
@@ -152,13 +161,45 @@ std::vector<Disk> readOne(Run& run, const std::string& source) {
   return reads;
 }
 
+// The files holding the data tracks of the CUE sheets among the SOURCEs, each by its device
+// and inode with the sheet that names it.
+std::map<std::pair<dev_t, ino_t>, std::string> filesOfSheets(const Options& options) {
+  std::map<std::pair<dev_t, ino_t>, std::string> files;
+  if (options.mode == Mode::Import) return files;
+  for (const std::string& source : options.sources) {
+    if (!isCueSheetName(source)) continue;
+    const std::string data = cueDataFile(source);
+    struct stat info {};
+    if (!data.empty() && ::stat(data.c_str(), &info) == 0) {
+      files.emplace(std::make_pair(info.st_dev, info.st_ino), source);
+    }
+  }
+  return files;
+}
+
+// The CUE sheet among the SOURCEs that reads `source` already ("" when none does): a BIN
+// given beside its sheet (as `katuva *` gives both) is one CD, read once.
+std::string sheetReading(const std::map<std::pair<dev_t, ino_t>, std::string>& sheetFiles,
+                         const std::string& source) {
+  struct stat info {};
+  if (sheetFiles.empty() || isCueSheetName(source) || ::stat(source.c_str(), &info) != 0) return "";
+  const auto found = sheetFiles.find(std::make_pair(info.st_dev, info.st_ino));
+  return found == sheetFiles.end() ? "" : found->second;
+}
+
 // Reads every SOURCE into the run, in order. Without -k the first failure ends the run; with
 // it, a SOURCE that fails is named with the reason and left out.
 void readAll(Run& run) {
   Progress progress(run.options.sources.size());
+  const auto sheetFiles = filesOfSheets(run.options);
   for (std::size_t i = 0; i < run.options.sources.size(); ++i) {
     const std::string& source = run.options.sources[i];
     progress.at(i, source);
+    if (const std::string sheet = sheetReading(sheetFiles, source); !sheet.empty()) {
+      run.notes.add(source, source + ": read through its CUE sheet " + sheet);
+      ++run.sourcesRead;
+      continue;
+    }
     try {
       for (Disk& disk : readOne(run, source)) run.reads.push_back(std::move(disk));
       ++run.sourcesRead;

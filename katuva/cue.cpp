@@ -1,7 +1,11 @@
 // CUE sheets; see cue.h.
 #include "katuva/cue.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+
+#include "host/io.h"
 
 namespace katuva {
 
@@ -139,6 +143,27 @@ const CueTrack* firstDataTrack(const CueSheet& sheet) {
     if (track.sectorSize != 0) return &track;
   }
   return nullptr;
+}
+
+std::string fileBesideSheet(const std::string& sheetPath, std::string named) {
+  for (char& c : named) c = c == '\\' ? '/' : c;
+  const std::size_t slash = named.find_last_of('/');
+  if (slash != std::string::npos) named = named.substr(slash + 1);
+  const std::string folder = host::folderOf(sheetPath);
+  return folder == "." && sheetPath.find('/') == std::string::npos ? named : folder + "/" + named;
+}
+
+std::string cueDataFile(const std::string& sheetPath) {
+  struct stat info {};
+  if (::stat(sheetPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_size > static_cast<off_t>(kLargestCueSheet)) {
+    return "";
+  }
+  const host::WholeFile text = host::readWholeFile(sheetPath);
+  if (text.outcome != host::ReadOutcome::Read) return "";
+  const CueSheet sheet = parseCueSheet(text.bytes);
+  const CueTrack* data = sheet.problem.empty() ? firstDataTrack(sheet) : nullptr;
+  return data == nullptr ? "" : fileBesideSheet(sheetPath, data->file);
 }
 
 }  // namespace katuva

@@ -36,4 +36,15 @@ const CueTrack* firstDataTrack(const CueSheet& sheet);
 // The bytes per sector and the start of the 2048 data bytes of a track mode (0, 0: none).
 void sectorLayout(const std::string& mode, std::size_t& sectorSize, std::size_t& dataAt);
 
+// The largest file taken for a CUE sheet.
+constexpr std::size_t kLargestCueSheet = 64 * 1024;
+
+// The file a CUE sheet at `sheetPath` names as `named`, looked for beside the sheet under its
+// last name only (a sheet made elsewhere may name it with its folders there, in any form).
+std::string fileBesideSheet(const std::string& sheetPath, std::string named);
+
+// The file holding the first data track of the CUE sheet at `sheetPath`, beside it; "" when
+// the sheet cannot be read, is larger than a sheet or does not read.
+std::string cueDataFile(const std::string& sheetPath);
+
 }  // namespace katuva

@@ -20,9 +20,8 @@ namespace {
 
 // The 12 bytes every raw CD sector starts with.
 const std::string kSync("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00", 12);
-// Where a raw sector keeps its mode (1, or 2 for CD-ROM XA), and a CUE sheet's largest size.
+// Where a raw sector keeps its mode (1, or 2 for CD-ROM XA).
 constexpr std::size_t kModeAt = 15;
-constexpr off_t kLargestSheet = 64 * 1024;
 
 // Where the data track lies in a file and how its sectors are laid out.
 struct Track {
@@ -92,16 +91,6 @@ std::vector<Disk> readTrack(const Track& track, const std::string& shown, const 
   }
 }
 
-// The file a CUE sheet names, looked for beside the sheet under its last name only (a sheet
-// made elsewhere may name it with its folders there, in any form).
-std::string fileBeside(const std::string& sheet, std::string named) {
-  for (char& c : named) c = c == '\\' ? '/' : c;
-  const std::size_t slash = named.find_last_of('/');
-  if (slash != std::string::npos) named = named.substr(slash + 1);
-  const std::string folder = host::folderOf(sheet);
-  return folder == "." && sheet.find('/') == std::string::npos ? named : folder + "/" + named;
-}
-
 }  // namespace
 
 namespace kinds {
@@ -124,7 +113,7 @@ bool testCueSheet(const Probe& probe) {
 }
 
 std::vector<Disk> readCueSheet(const Probe& probe, const Options& options) {
-  if (probe.info.st_size > kLargestSheet) {
+  if (probe.info.st_size > static_cast<off_t>(kLargestCueSheet)) {
     throw Error(probe.source + ": too large for a CUE sheet", ErrorKind::NotThisKind);
   }
   const host::WholeFile text = host::readWholeFile(probe.source);
@@ -135,7 +124,7 @@ std::vector<Disk> readCueSheet(const Probe& probe, const Options& options) {
   }
   const CueTrack& data = *firstDataTrack(sheet);
   Track track;
-  track.file = fileBeside(probe.source, data.file);
+  track.file = fileBesideSheet(probe.source, data.file);
   track.start = data.start;
   track.sectorSize = data.sectorSize;
   track.dataAt = data.sectorSize == 2352 ? 0 : data.dataAt;

@@ -3,6 +3,7 @@
 # image are listed into LIST.TEM; the lines are checked column by column; a missing SOURCE
 # leaves the file as it was; then KATUVB and KATUVC, run in tmux at 80 x 25 as a person would,
 # read the file and show per disk the free bytes, used bytes and file counts worked out below.
+# Last, the progress line of a long run, on the pane and gone at the end.
 # Usage: bash tests/e2e/katuva_test.sh BUILD_DIR
 set -u
 BUILD="${1:?usage: katuva_test.sh BUILD_DIR}"
@@ -159,4 +160,27 @@ analyse() {
 
 analyse katuvb ""
 analyse katuvc "RAMLIST.TEM"
+
+# --- the progress line ----------------------------------------------------------------------
+# 600 gzipped floppy images (links of one) in a folder whose name makes the line longer than the
+# pane: after a second the line "katuva: N of 600 sources, NAME" shows, cut to 79 columns with
+# "...", and at the end it is gone, the summary in its place.
+LONG="a_folder_whose_name_is_long_enough_to_pass_the_width_of_the_pane_at_the_end"
+mkdir "$LONG"
+"$MKFS" -C -n PILE pile.img 1440 >/dev/null && gzip pile.img || e2e_fail "no gzipped image"
+if "$BUILD/katuva" -o - pile.img.gz >/dev/null 2>&1; then
+  for i in $(seq 100 699); do ln pile.img.gz "$LONG/d$i.img.gz"; done
+  e2e_start "$BUILD/katuva" -o PILE.TEM "$LONG"/d*.img.gz
+  e2e_wait_for " of 600 sources, a_folder_" 20
+  shown="$(e2e_capture | grep -F " of 600 sources, " | head -1 | sed 's/ *$//')"
+  [[ "$shown" =~ ^katuva:\ [0-9]+\ of\ 600\ sources,\ a_folder_.*\.\.\.$ ]] ||
+    e2e_fail "progress line '$shown'"
+  [ "${#shown}" = 79 ] || e2e_fail "progress line of ${#shown} columns, expected 79"
+  [ "$(e2e_wait_exit 60)" = 0 ] || e2e_fail "katuva over the pile did not end with status 0"
+  e2e_capture | grep -qF " of 600 sources, " && e2e_fail "the progress line was left on the screen"
+  e2e_capture | grep -qF "katuva: 600 sources read, 600 disks written" || e2e_fail "no summary"
+  e2e_stop
+else
+  echo "note [katuva]: no gzipped images in this build; the progress line is not tried"
+fi
 e2e_pass

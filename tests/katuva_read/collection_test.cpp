@@ -1,6 +1,7 @@
 // A collection as collectors keep it, listed by katuva and read back by the analyser: disk
 // images inside archives and compressed files, hard-disk images of virtual machines, the
 // floppy images of emulators, raw CD images; -k, --replace and --split over many SOURCEs.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -103,6 +104,76 @@ TEST(Collection, ACabArchiveOfImagesToo) {
   const Floppies f = makeFloppies(tmp);
   shell("cd " + q(tmp.path.string()) + " && gcab -c -z two.cab games.img work.img");
   EXPECT_EQ(listingOf({tmp / "two.cab"}), listingOf({f.games, f.work}));
+}
+
+// The CRC-16 of LHA (polynomial 0xA001, reflected) and the CRC-32 of RAR and ZIP.
+std::uint16_t crc16(const std::string& bytes) {
+  std::uint16_t crc = 0;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int i = 0; i < 8; ++i) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  return crc;
+}
+std::uint32_t crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int i = 0; i < 8; ++i) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+  }
+  return ~crc;
+}
+// `value` as `count` bytes, least significant first.
+std::string le(std::uint32_t value, int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return bytes;
+}
+constexpr std::uint32_t kDosTime = (10u << 25) | (5u << 21) | (6u << 16) | (7u << 11) | (8u << 5);
+
+// An LHA archive (level 0 headers, method -lh0-: stored) of one file, as LHA for DOS wrote it.
+std::string lhaOf(const std::string& name, const std::string& data) {
+  std::string header = "-lh0-" + le(static_cast<std::uint32_t>(data.size()), 4) +
+                       le(static_cast<std::uint32_t>(data.size()), 4) + le(kDosTime, 4) + '\x20' +
+                       '\0' + static_cast<char>(name.size()) + name + le(crc16(data), 2);
+  unsigned sum = 0;
+  for (unsigned char b : header) sum += b;
+  return static_cast<char>(header.size()) + std::string(1, static_cast<char>(sum & 0xFF)) + header +
+         data + '\0';
+}
+
+// A RAR archive (version 2.9 headers, method 0x30: stored) of one file.
+std::string rarOf(const std::string& name, const std::string& data) {
+  // each block: the low half of the CRC-32 of the block from its type on, then the block
+  const auto block = [](const std::string& fromType) {
+    return le(crc32(fromType) & 0xFFFF, 2) + fromType;
+  };
+  const std::string main = std::string("\x73") + le(0, 2) + le(13, 2) + le(0, 2) + le(0, 4);
+  const std::string fields = le(static_cast<std::uint32_t>(data.size()), 4) +
+                             le(static_cast<std::uint32_t>(data.size()), 4) + '\0' +
+                             le(crc32(data), 4) + le(kDosTime, 4) + '\x14' + '\x30' +
+                             le(static_cast<std::uint32_t>(name.size()), 2) + le(0x20, 4) + name;
+  const std::string file = std::string("\x74") + le(0x8000, 2) +
+                           le(static_cast<std::uint32_t>(2 + 1 + 2 + 2 + fields.size()), 2) +
+                           fields;
+  const std::string end = std::string("\x7B") + le(0x4000, 2) + le(7, 2);
+  return std::string("Rar!\x1A\x07\x00", 7) + block(main) + block(file) + data + block(end);
+}
+
+// LHA and RAR, which no tool here writes: archives made above, one floppy image in each.
+TEST(Collection, LhaAndRarArchivesOfAnImage) {
+  if (!haveTools({"mkfs.fat", "mcopy"})) GTEST_SKIP() << "mtools missing";
+  TempDir tmp;
+  const Floppies f = makeFloppies(tmp);
+  const std::string games = listingOf({f.games});
+  const std::string image = readBytes(f.games);
+  writeBytes(tmp / "games.lzh", lhaOf("GAMES.IMG", image));
+  writeBytes(tmp / "games.rar", rarOf("GAMES.IMG", image));
+  for (const char* file : {"games.lzh", "games.rar"}) {
+    const Result result = runKatuva({"-o", "-", tmp / file});
+    EXPECT_EQ(result.status, 0) << file << ": " << result.err;
+    EXPECT_EQ(result.out, games) << file;
+  }
 }
 
 TEST(Collection, ImagesBesideOtherFilesAreTheDisksAndTheOthersAreNamed) {
@@ -209,6 +280,36 @@ TEST(Collection, RawCdImagesAndTheirCueSheetsAreReadAsTheIsoImage) {
   EXPECT_EQ(lost.status, 1);
   EXPECT_EQ(lost.err, "katuva: " + (tmp / "lost.cue") + ": the file it names, " +
                           (tmp / "gone.bin") + ", is not there\n");
+}
+
+// `katuva *` in a folder of rips names each BIN beside its sheet: one CD, read once, whichever
+// comes first; a BIN no sheet names is read on its own as before.
+TEST(Collection, ABinGivenBesideItsCueSheetIsReadOnceThroughTheSheet) {
+  if (!haveTools({"xorriso"})) GTEST_SKIP() << "xorriso missing";
+  TempDir tmp;
+  fs::create_directory(tmp.path / "tree");
+  writeBytes(tmp / "tree/setup.exe", std::string(70000, 's'));
+  shell("xorriso -as mkisofs -r -V 'GAME CD' -o " + q(tmp / "cd.iso") + " " + q(tmp / "tree"));
+  const std::string iso = listingOf({tmp / "cd.iso"});
+  writeBytes(tmp / "game.bin", rawCd(readBytes(tmp / "cd.iso"), 1));
+  writeBytes(tmp / "other.bin", rawCd(readBytes(tmp / "cd.iso"), 1));
+  writeBytes(tmp / "GAME.CUE", "FILE game.bin BINARY\n TRACK 01 MODE1/2352\n INDEX 01 00:00:00\n");
+  const std::vector<std::vector<std::string>> orders = {{tmp / "game.bin", tmp / "GAME.CUE"},
+                                                        {tmp / "GAME.CUE", tmp / "game.bin"}};
+  for (const auto& sources : orders) {
+    std::vector<std::string> args = {"-o", "-"};
+    args.insert(args.end(), sources.begin(), sources.end());
+    const Result result = runKatuva(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, iso) << sources[0];
+    EXPECT_NE(
+        result.err.find(tmp / "game.bin" + ": read through its CUE sheet " + (tmp / "GAME.CUE")),
+        std::string::npos)
+        << result.err;
+  }
+  const Result two = runKatuva({"-o", "-", tmp / "GAME.CUE", tmp / "other.bin"});
+  EXPECT_EQ(two.status, 0) << two.err;
+  EXPECT_NE(two.out.find("GAME CD~2"), std::string::npos) << two.out;  // the second disk
 }
 
 #endif
