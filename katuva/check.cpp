@@ -11,6 +11,7 @@
 #include "katuva/check.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -74,6 +75,18 @@ class LineScan {
       if (c == 0) {
         i += dostext::zeroRun(data + i, size - i) - 1;
         afterCr_ = false;
+        continue;
+      }
+      if (started_ && comma_ != Comma::Counting && !kPlainStops[c]) {
+        // Once a line has started, and unless the digits after its first comma are being
+        // counted, a run of characters other than CR, LF, NUL and comma only counts, and its
+        // last character is the one a comma after it follows.
+        std::size_t end = i + 1;
+        while (end < size && !kPlainStops[static_cast<unsigned char>(data[end])]) ++end;
+        chars_ += end - i;
+        previous_ = static_cast<unsigned char>(data[end - 1]);
+        afterCr_ = false;
+        i = end - 1;
         continue;
       }
       byte(c);
@@ -140,6 +153,13 @@ class LineScan {
 
   // What the first comma of a line turns out to be.
   enum class Comma { None, Counting, Plain, Separator };
+
+  // The bytes a run of plain characters stops at.
+  static constexpr std::array<bool, 256> kPlainStops = [] {
+    std::array<bool, 256> stops{};
+    for (unsigned char c : {'\r', '\n', '\0', ','}) stops[c] = true;
+    return stops;
+  }();
 
   const dostext::ReadState& state_;  // how the reader ends lines
   std::size_t line_ = 1;             // the line being scanned
