@@ -62,8 +62,18 @@ StepEntry duplicateCheck(RunState& st) {
   long printed = 0;
   RecordStore& store = st.store;
   const int n = recordCount(store);
-  std::vector<std::string> texts(static_cast<size_t>(n) + 1);
-  for (int k = 1; k <= n; ++k) texts[k] = recordText(st.con, store, k);
+  // the texts side by side in one string (text k is start[k]..start[k + 1]), seen through views
+  std::string all;
+  all.reserve(static_cast<size_t>(n) * kMostTextChars);  // one block, not one grown by halves
+  std::vector<size_t> start(static_cast<size_t>(n) + 2, 0);
+  for (int k = 1; k <= n; ++k) {
+    start[k] = all.size();
+    all.append(recordText(st.con, store, k));
+  }
+  start[n + 1] = all.size();
+  std::vector<std::string_view> texts(static_cast<size_t>(n) + 1);
+  for (int k = 1; k <= n; ++k)
+    texts[k] = std::string_view(all).substr(start[k], start[k + 1] - start[k]);
   std::vector<int> nextSame(static_cast<size_t>(n) + 1, 0);  // 0: no later record of the text
   std::unordered_map<std::string_view, int> lastOfText;
   lastOfText.reserve(static_cast<size_t>(n));

@@ -1,6 +1,7 @@
 // The sorts and the sorted listing: the full, field and two-field sorts put the sort index in
 // key order by exchanges over a shrinking gap; the listing prints the records in that order.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,10 @@
 #include <vector>
 
 #include "catalog/run.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace catalog {
 
@@ -55,11 +60,23 @@ void appendKey(const Sorter& so, std::string_view text, std::string& keys) {
   }
 }
 
+// The first eight bytes of key (zeros after a shorter one), the first the highest: two keys
+// whose numbers differ are in the order of their numbers; equal numbers say nothing.
+uint64_t keyHead(std::string_view key) {
+  uint64_t head = 0;
+  const size_t n = std::min<size_t>(key.size(), 8);
+  for (size_t i = 0; i < 8; ++i) {
+    head = head << 8 | (i < n ? static_cast<unsigned char>(key[i]) : 0u);
+  }
+  return head;
+}
+
 // Cuts the key of every record once for the sort (the texts do not change while it runs), all
 // of them side by side in one string, and ranks the keys: a key below another gets a lower
 // rank, equal keys the same one.
 void rankKeys(Sorter& so) {
   std::string all;
+  all.reserve(static_cast<size_t>(so.n) * kMostTextChars);  // one block, not one grown by halves
   std::vector<size_t> start(static_cast<size_t>(so.n) + 2, 0);  // key k is start[k]..start[k+1]
   for (int k = 1; k <= so.n; ++k) {
     start[k] = all.size();
@@ -70,14 +87,25 @@ void rankKeys(Sorter& so) {
   for (int k = 1; k <= so.n; ++k) {
     keys[k] = std::string_view(all).substr(start[k], start[k + 1] - start[k]);
   }
-  std::vector<int> order(static_cast<size_t>(so.n));
-  for (int k = 1; k <= so.n; ++k) order[k - 1] = k;
-  std::sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
+  // Each key's first eight bytes as a number whose order is theirs: most pairs of keys are
+  // told apart by it without a look at their texts.
+  struct Sortable {
+    uint64_t head;
+    int k;
+  };
+  std::vector<Sortable> order(static_cast<size_t>(so.n));
+  for (int k = 1; k <= so.n; ++k) order[k - 1] = {keyHead(keys[k]), k};
+  std::sort(order.begin(), order.end(), [&keys](const Sortable& a, const Sortable& b) {
+    if (a.head != b.head) return a.head < b.head;
+    return keys[a.k] < keys[b.k];
+  });
   so.rank.assign(static_cast<size_t>(so.n) + 1, 0);
   int rank = 0;
   for (size_t i = 0; i < order.size(); ++i) {
-    if (i > 0 && keys[order[i - 1]] != keys[order[i]]) ++rank;
-    so.rank[order[i]] = rank;
+    if (i > 0 && (order[i - 1].head != order[i].head || keys[order[i - 1].k] != keys[order[i].k])) {
+      ++rank;
+    }
+    so.rank[order[i].k] = rank;
   }
 }
 
@@ -104,6 +132,35 @@ inline int compareAndSwap(const Slots& s, int j, int k) {
   return 1;
 }
 
+// The first slot J from j on (up to last, down to last for wantBelow) that is out of order
+// with its neighbour (J + 1, J - 1 for wantBelow), or the slot after last when there is none.
+// Four neighbours are compared at a time while four remain.
+template <bool wantBelow>
+inline int nextOutOfOrder(const int* rank, int j, int last) {
+#if defined(__SSE2__)
+  if constexpr (!wantBelow) {
+    for (; j + 3 <= last; j += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rank + j));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rank + j + 1));
+      const int wrong = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(a, b)));
+      if (wrong != 0) return j + std::countr_zero(static_cast<unsigned>(wrong));
+    }
+  } else {
+    for (; j - 3 >= last; j -= 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rank + j - 3));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rank + j - 4));
+      const int wrong = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(b, a)));
+      if (wrong != 0) return j - 3 + (31 - std::countl_zero(static_cast<unsigned>(wrong)));
+    }
+  }
+#endif
+  constexpr int step = wantBelow ? -1 : 1;
+  const int end = last + step;
+  auto outOfOrder = [](int a, int b) { return wantBelow ? a < b : a > b; };
+  while (j != end && !outOfOrder(rank[j], rank[j + step])) j += step;
+  return j;
+}
+
 // A pass whose gaps are all 0 compares neighbours only: forward, slot J with J + 1 for J from
 // lo to hi; backward (wantBelow), slot J with J - 1 for J from hi down to lo. It runs to the
 // next pair out of order, then carries that pair's slot on while it stays out of order with
@@ -121,7 +178,7 @@ int neighbourPass(const Slots& s, int lo, int hi) {
   const int end = last + step;  // the J after the last
   int swaps = 0;
   for (int j = first;;) {
-    while (j != end && !outOfOrder(rank[j], rank[j + step])) j += step;
+    j = nextOutOfOrder<wantBelow>(rank, j, last);
     if (j == end) return swaps;
     const int carried = rank[j];
     const int16_t carriedIndex = index[j];

@@ -58,6 +58,10 @@ bool openedForLookup(const RecordStore& store);
 // other than recordText.
 std::string_view recordText(console::Console& con, RecordStore& store, int k);
 
+// The characters of a usual record text: a stored line is padded to 40, and the work file
+// keeps no more (room is taken for this many a record).
+constexpr size_t kMostTextChars = 40;
+
 // The characters of a disk label.
 constexpr size_t kLabelLength = 10;
 

@@ -5,15 +5,17 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <new>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
-#endif
 
 #include "console/keys.h"
 #include "host/io.h"
@@ -209,66 +211,87 @@ bool isRun(const char* p, size_t n) {
   return w == spread;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-// Sixteen characters at a time with SSSE3's byte shuffle, on processors that have it: the
-// characters of sixteen cells go to every third byte of 48, over the colour bytes of the pen.
-// Returns how many characters it wrote (a multiple of sixteen).
-__attribute__((target("ssse3"))) size_t putCells16(unsigned char* out, const char* text, size_t n,
-                                                   const CellWords& w) {
-  const __m128i pen0 = _mm_set_epi64x(static_cast<long long>(w.w1), static_cast<long long>(w.w0));
-  const __m128i pen1 = _mm_set_epi64x(static_cast<long long>(w.w0), static_cast<long long>(w.w2));
-  const __m128i pen2 = _mm_set_epi64x(static_cast<long long>(w.w2), static_cast<long long>(w.w1));
-  // byte k of each 16 takes character index[k] (-1: none): bytes 0, 3, .. 15 the characters 0-5,
-  // then 2, 5, .. 14 of the next 16 the characters 6-10, then 1, 4, .. 13 the characters 11-15
-  const __m128i at0 = _mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5);
-  const __m128i at1 = _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1);
-  const __m128i at2 = _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1);
+// The pen's colours of eight cells that follow each other, without their characters, as the
+// three words of their 24 bytes.
+struct PenWords {
+  uint64_t w[3];
+};
+PenWords penWords(Cell pen) {
+  const uint64_t v = uint64_t{pen.fg} << 8 | uint64_t{pen.bg} << 16;  // a cell, no character
+  return {
+      {v | v << 24 | v << 48, v >> 16 | v << 8 | v << 32 | v << 56, v >> 8 | v << 16 | v << 40}};
+}
+
+// Writes the characters at text into the n cells from out on (n a multiple of 8), eight at a
+// time: the eight characters of a word spread into the three words of the pen's colours.
+size_t putEightsPlain(uint8_t* out, const char* text, size_t n, const PenWords& pen) {
   size_t i = 0;
-  for (; i + 16 <= n; i += 16, out += 48) {
-    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_shuffle_epi8(t, at0), pen0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
-                     _mm_or_si128(_mm_shuffle_epi8(t, at1), pen1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
-                     _mm_or_si128(_mm_shuffle_epi8(t, at2), pen2));
+  for (; i + 8 <= n; i += 8, out += 24) {
+    uint64_t t;  // characters 0-7 in bytes 0-7
+    std::memcpy(&t, text + i, 8);
+    const uint64_t w0 = pen.w[0] | (t & 0xff) | (t & 0xff00) << 16 | (t & 0xff0000) << 32;
+    const uint64_t w1 =
+        pen.w[1] | (t & 0xff000000) >> 16 | (t & 0xff00000000) | (t & 0xff0000000000) << 16;
+    const uint64_t w2 = pen.w[2] | (t & 0xff000000000000) >> 32 | (t & 0xff00000000000000) >> 16;
+    std::memcpy(out, &w0, 8);
+    std::memcpy(out + 8, &w1, 8);
+    std::memcpy(out + 16, &w2, 8);
   }
   return i;
 }
 
-// True when the processor has SSSE3 (asked once).
-bool haveSsse3() {
-  static const bool have = __builtin_cpu_supports("ssse3");
-  return have;
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same sixteen at a time with byte shuffles (SSSE3): each 16 bytes of cells take their
+// characters from one load of 16 and their colours from the pen's pattern. Returns how many
+// characters it wrote.
+[[gnu::target("ssse3")]] size_t putSixteens(uint8_t* out, const char* text, size_t n, Cell pen) {
+  // the byte of the 16 characters for each byte of cells, -1 (zero) where a colour goes
+  const __m128i take0 = _mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5);
+  const __m128i take1 = _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1);
+  const __m128i take2 =
+      _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1);
+  // the colours: bytes 1 and 2 of a cell from bytes 1 and 2 of the pen, byte 0 a zero
+  const __m128i cell = _mm_cvtsi32_si128(pen.fg << 8 | pen.bg << 16);
+  const __m128i colours0 =
+      _mm_shuffle_epi8(cell, _mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0));
+  const __m128i colours1 =
+      _mm_shuffle_epi8(cell, _mm_setr_epi8(1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1));
+  const __m128i colours2 =
+      _mm_shuffle_epi8(cell, _mm_setr_epi8(2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2));
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16, out += 48) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_or_si128(_mm_shuffle_epi8(t, take0), colours0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                     _mm_or_si128(_mm_shuffle_epi8(t, take1), colours1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
+                     _mm_or_si128(_mm_shuffle_epi8(t, take2), colours2));
+  }
+  return i;
 }
+
+const bool kHasShuffles = [] {
+  __builtin_cpu_init();  // this may run before the constructors that would call it
+  return __builtin_cpu_supports("ssse3") != 0;
+}();
 #endif
 
 // Writes the n characters (at most a row) at text into the cells from cells on, in the
-// colours of pen: sixteen at a time where the processor can, then eight at a time, each eight
-// characters spread over the three words of eight cells of the pen; the rest cell by cell.
+// colours of pen: sixteen or eight at a time, the rest cell by cell.
 void putCells(Cell* cells, const char* text, size_t n, Cell pen) {
   static_assert(sizeof(Cell) == 3);
+  uint8_t* out = &cells->ch;
   size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    pen.ch = 0;
-    const CellWords w = cellWords(pen);
-#if defined(__x86_64__) || defined(__i386__)
-    if (n >= 16 && haveSsse3()) i = putCells16(reinterpret_cast<unsigned char*>(cells), text, n, w);
+    if (n >= 8) {
+#if defined(__x86_64__) && defined(__GNUC__)
+      if (kHasShuffles) i = putSixteens(out, text, n, pen);
 #endif
-    for (; i + 8 <= n; i += 8) {
-      uint64_t x;
-      std::memcpy(&x, text + i, 8);
-      // characters 0-2 go to bytes 0, 3 and 6; 3-5 to bytes 9, 12 and 15; 6-7 to 18 and 21
-      const uint64_t w0 = w.w0 | (x & 0xFF) | (x & 0xFF00) << 16 | (x & 0xFF0000) << 32;
-      const uint64_t w1 =
-          w.w1 | (x & 0xFF000000) >> 16 | (x & 0xFF00000000) | (x & 0xFF0000000000) << 16;
-      const uint64_t w2 = w.w2 | (x & 0xFF000000000000) >> 32 | (x & 0xFF00000000000000) >> 16;
-      unsigned char* out = &cells[i].ch;
-      std::memcpy(out, &w0, 8);
-      std::memcpy(out + 8, &w1, 8);
-      std::memcpy(out + 16, &w2, 8);
+      if (n - i >= 8) i += putEightsPlain(out + 3 * i, text + i, n - i, penWords(pen));
+      out += 3 * i;
     }
   }
-  uint8_t* out = &cells[i].ch;
   for (; i < n; ++i, out += 3) {
     out[0] = static_cast<uint8_t>(text[i]);
     out[1] = pen.fg;
@@ -316,6 +339,7 @@ std::string Console::waitKey() {
 }
 
 std::string Console::waitKeyFor(int ms) {
+  printer_->flush();  // what was printed reaches the printer before the program waits
   flush();
   std::string key = backend_->waitKey(ms);
   if (key == "\x03") throw ProgramEnd{130};

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -283,6 +284,34 @@ Field fieldAt(std::string_view tmpl, size_t i) {
   return f;
 }
 
+// Copies n bytes (at most 16) from from to to, as two words that may overlap when n is 8 or
+// more, else as two halves of a 4-byte or a 2-byte piece, or one byte.
+inline void copyShort(char* to, const char* from, size_t n) {
+  if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else if (n >= 2) {
+    uint16_t a, b;
+    std::memcpy(&a, from, 2);
+    std::memcpy(&b, from + n - 2, 2);
+    std::memcpy(to, &a, 2);
+    std::memcpy(to + n - 2, &b, 2);
+  } else if (n == 1) {
+    *to = *from;
+  }
+}
+
+constexpr const char* kBlanks = "                ";  // 16 blanks
+
 // Where a formatted print is written: a block of its own, spilled into out when it fills up
 // and at the end, so that most statements reach out in one append.
 class UsingWriter {
@@ -296,7 +325,7 @@ class UsingWriter {
     out_.append(block_, used_);
     used_ = 0;
   }
-  void put(std::string_view s) {
+  [[gnu::always_inline]] void put(std::string_view s) {
     if (s.size() > sizeof block_ - used_) {
       finish();
       if (s.size() > sizeof block_) {
@@ -305,7 +334,7 @@ class UsingWriter {
       }
     }
     if (s.size() <= 16) {  // most pieces are short: copied here, not by a call
-      for (size_t i = 0; i < s.size(); ++i) block_[used_ + i] = s[i];
+      copyShort(block_ + used_, s.data(), s.size());
     } else {
       std::memcpy(block_ + used_, s.data(), s.size());
     }
@@ -319,7 +348,11 @@ class UsingWriter {
     while (n > 0) {
       if (used_ == sizeof block_) finish();
       const size_t k = std::min(n, sizeof block_ - used_);
-      for (size_t i = 0; i < k; ++i) block_[used_ + i] = ' ';
+      if (k <= 16) {
+        copyShort(block_ + used_, kBlanks, k);
+      } else {
+        std::memset(block_ + used_, ' ', k);
+      }
       used_ += k;
       n -= k;
     }
@@ -407,14 +440,29 @@ void parseTemplate(std::string_view tmpl, ParsedTemplate& t) {
   }
 }
 
-// The parsed form of tmpl, from a small cache of the templates used: the slot is chosen by
-// where the template's text lies and its length, and holds tmpl only when its text is the same.
+// The parsed form of tmpl, from a small cache of the templates used: the pair of slots is
+// chosen by where the template's text lies and its length, and a slot holds tmpl only when its
+// text is the same. Two templates used by turns that fall on the same pair each keep a slot; a
+// new one takes the slot of the pair used the longer ago.
 const ParsedTemplate& parsedTemplate(std::string_view tmpl) {
-  constexpr size_t kSlots = 64;
-  thread_local std::array<ParsedTemplate, kSlots> cache;
+  constexpr size_t kPairs = 32;
+  struct Pair {
+    ParsedTemplate slot[2];
+    int lastUsed = 0;
+  };
+  thread_local std::array<Pair, kPairs> cache;
   const auto where = reinterpret_cast<std::uintptr_t>(tmpl.data());
-  ParsedTemplate& t = cache[((where >> 3) ^ (where >> 9) ^ tmpl.size()) % kSlots];
-  if (!t.valid || t.text != tmpl) parseTemplate(tmpl, t);
+  Pair& pair = cache[((where >> 3) ^ (where >> 9) ^ tmpl.size()) % kPairs];
+  for (int way = 0; way < 2; ++way) {
+    ParsedTemplate& t = pair.slot[way];
+    if (t.valid && t.text == tmpl) {
+      pair.lastUsed = way;
+      return t;
+    }
+  }
+  pair.lastUsed = 1 - pair.lastUsed;
+  ParsedTemplate& t = pair.slot[pair.lastUsed];
+  parseTemplate(tmpl, t);
   return t;
 }
 

@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/failure.h"
 #include "console/signals.h"
 #include "host/io.h"
@@ -62,6 +66,21 @@ namespace {
 // True when one of the n bytes at p is below 32: eight bytes at a time, a word holding such a
 // byte when subtracting 32 from each byte borrows from one whose top bit was clear.
 bool holdsControl(const char* p, size_t n) {
+#if defined(__SSE2__)
+  // sixteen at a time: a byte is below 32 when the smaller of it and 31 is itself; the last
+  // sixteen bytes are looked at whole, over some already seen
+  if (n >= 16) {
+    const __m128i limit = _mm_set1_epi8(31);
+    auto below32 = [&limit](const char* at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v)) != 0;
+    };
+    for (size_t i = 0; i + 16 <= n; i += 16) {
+      if (below32(p + i)) return true;
+    }
+    return below32(p + n - 16);
+  }
+#endif
   constexpr uint64_t kOnes = ~uint64_t{0} / 255;
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -126,7 +145,9 @@ void Printer::write(std::string_view bytes) {
 void Printer::lineEnd() {
   queue("\r\n");
   column_ = 1;
-  if (pageEnd_) flush();  // a page is complete: it goes out now
+  // A page is complete: a command or a device takes it now; a plain file gathers its pages
+  // until much has gathered or the program waits.
+  if (pageEnd_ && !gathersPages_) flush();
   pageEnd_ = false;
 }
 
@@ -160,6 +181,8 @@ std::string Printer::hostFile() const {
 // Opens the printer's file or starts its command when it is not reached yet.
 void Printer::reach() {
   if (fd_ >= 0) return;
+  // the room of the lines gathered, taken once: a large write and the line that passes it
+  queued_.reserve(kSendAt + kSendAt / 16);
   if (!target_.empty() && target_[0] == '|') {
     reachCommand();
   } else {
@@ -191,6 +214,8 @@ void Printer::reachFile() {
     throw Failure("Device Unavailable",
                   "printer file DOS_LPT1=" + target_ + ": " + std::strerror(errno));
   }
+  struct stat opened {};
+  gathersPages_ = ::fstat(fd_, &opened) == 0 && S_ISREG(opened.st_mode);
 }
 
 // Starts the command with /bin/sh: its standard input a pipe from the printer, its standard

@@ -1,7 +1,8 @@
 // The printer: text appended to a file, piped into a command ("|lp -s"), or captured in memory.
 //
-// Lines are gathered and sent in large writes: at a form feed, when much has gathered, and
-// whenever the program asks (before a halt menu, at the end). The printer is reached at the
+// Lines are gathered and sent in large writes: when much has gathered, whenever the program
+// asks (before it waits for a key or an answer, at the end) and, to a command or a device, at
+// every form feed (a page is printed while the run goes on). The printer is reached at the
 // first byte, so an unreachable one is reported at once: Failure("Device Unavailable").
 // A failed write, a command that fails, one that stops reading for longer than the time limit
 // and one that has not finished when the time limit has passed after the end (it is stopped:
@@ -78,7 +79,8 @@ class Printer {
   host::Subprocess child_;  // the command
   int column_ = 1;
   int width_ = 0;
-  bool pageEnd_ = false;  // the line being printed holds a form feed
+  bool pageEnd_ = false;       // the line being printed holds a form feed
+  bool gathersPages_ = false;  // a regular file: complete pages wait for a large write
   std::vector<std::string> notes_;
 };
 

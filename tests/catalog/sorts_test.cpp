@@ -84,6 +84,38 @@ TEST(FullSort, ClosingPassThatExchangesStartsTheCyclesAgain) {
   EXPECT_EQ(a.rowFrom(4, 55), "   3    5    1 10:20:30");
 }
 
+// Catalogues of 2 to 41 records in falling, rising-with-one-late and scattered key order: the
+// sort ends with every record in key order, the passes compare neighbours several at a time
+// and a pair out of order at any place is found.
+TEST(FullSort, EveryLengthEndsInKeyOrder) {
+  for (int lines = 1; lines <= 40; ++lines) {
+    for (int pattern = 0; pattern < 3; ++pattern) {
+      Lines texts;
+      for (int i = 0; i < lines; ++i) {
+        const int key = pattern == 0   ? lines - i
+                        : pattern == 1 ? (i == lines - 1 ? 0 : i + 1)
+                                       : (i * 17 + 5) % 23;
+        texts.push_back(
+            pad40("K" + analysis_test::right(std::to_string(key), 3) + "." + std::to_string(i)));
+      }
+      Analysis a;
+      a.disk("Disk #  1", texts);
+      askSort(a, 0, 0);
+      catalog::sortEntry(a.st);
+      const std::vector<int> order = sortOrder(a);
+      std::vector<std::string> sorted;
+      for (int k : order) {
+        sorted.emplace_back(catalog::recordText(a.con(), a.st.store, k));
+      }
+      EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()))
+          << lines << " lines, pattern " << pattern;
+      std::vector<int> all = order;
+      std::sort(all.begin(), all.end());
+      for (int k = 1; k <= lines + 1; ++k) ASSERT_EQ(all[k - 1], k) << lines << " " << pattern;
+    }
+  }
+}
+
 TEST(FullSort, TitleAndProgressInBlackOnGrey) {
   Analysis a;
   a.disk("Disk #  1", {fileLine("ALPHA", "COM", "2")});

@@ -49,6 +49,32 @@ TEST(Screen, TextOverSeveralRowsTakesThePenOfThePrint) {
   EXPECT_EQ(con.screen().col, 2);
 }
 
+// Texts of every length at several columns, written many cells at a time: each character in
+// its cell in the pen, the cells before and after it as they were.
+TEST(Screen, TextOfAnyLengthFillsExactlyItsCells) {
+  TestConsole t;
+  Console& con = *t.con;
+  for (int start : {1, 2, 8, 17, 33, 64}) {
+    for (int length = 1; start + length - 1 <= kCols; ++length) {
+      con.color(2, 5);
+      con.cls();  // blanks in colour 2 on 5 around the text
+      std::string text;
+      for (int i = 0; i < length; ++i) text += static_cast<char>(33 + (i * 7 + start) % 90);
+      con.color(30, 3);
+      con.locate(7, start);
+      con.scr().print(text);
+      for (int c = 1; c <= kCols; ++c) {
+        const bool inText = c >= start && c < start + length;
+        const Cell expected =
+            inText ? Cell{static_cast<uint8_t>(text[c - start]), 30, 3} : Cell{' ', 2, 5};
+        ASSERT_EQ(con.screen().at(7, c), expected)
+            << "start " << start << " length " << length << " column " << c;
+      }
+      ASSERT_EQ(con.screen().at(8, 1), (Cell{' ', 2, 5})) << start << " " << length;
+    }
+  }
+}
+
 // Text is written eight cells at a time and a repeated character filled with a last eight that
 // may overlap: at every column and length, exactly the cells of the text change, each with its
 // own character in the pen, the cells beside them keep what they held. A text repeated but for

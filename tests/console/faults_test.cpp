@@ -184,5 +184,47 @@ TEST(FaultsEnd, PrinterPipeNobodyReadsIsUnavailableAtOnce) {
   }
 }
 
+// A page printed to a named pipe (a device that prints as it goes) reaches it at its form
+// feed, while the run goes on; a printer file gathers its pages, and they are in the file
+// before the program waits for a key.
+TEST(FaultsEnd, PrintedPagesReachThePrinterBeforeTheProgramWaits) {
+  const std::string firstPage = "page one\r\n\f\r\n";
+  const std::string bothPages = firstPage + "page two\r\n";
+  for (bool pipe : {true, false}) {
+    TempDir printerDir;
+    const std::string target = printerDir / "LPT1";
+    int in = -1;
+    if (pipe) {
+      ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+      in = ::open(target.c_str(), O_RDONLY | O_NONBLOCK);
+    }
+    std::string received;  // what the pipe gave so far
+    auto arrived = [&] {
+      if (!pipe) return readBytes(target);
+      char buf[256];
+      const ssize_t n = ::read(in, buf, sizeof buf);
+      received.append(buf, n > 0 ? static_cast<size_t>(n) : 0);
+      return received;
+    };
+    FaultConsole r(target);
+    r.keys->press("x");
+    std::string atFormFeed, atWait;
+    const int status = runProgram(*r.con, [&](Console& c) {
+      c.lpt().print("page one").nl();
+      c.lpt().formFeed();
+      atFormFeed = arrived();
+      c.lpt().print("page two").nl();
+      c.waitKey();
+      atWait = arrived();
+    });
+    if (in >= 0) ::close(in);
+    EXPECT_EQ(status, 0) << pipe;
+    if (pipe) {
+      EXPECT_EQ(atFormFeed, firstPage);
+    }
+    EXPECT_EQ(atWait, bothPages) << pipe;
+  }
+}
+
 }  // namespace
 }  // namespace console

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -463,6 +464,29 @@ TEST(Printer, WidthAndColumn) {
   p.lineEnd();
   EXPECT_EQ(p.column(), 1);
   EXPECT_EQ(out, "abcd\r\nefg\r\n");
+}
+
+// A carriage return, a backspace or any other control character is seen wherever it stands in
+// a printed text, many bytes being looked at together: the column counts from it.
+TEST(Printer, ControlCharactersAnywhereInALongTextMoveTheColumn) {
+  for (int length = 1; length <= 40; ++length) {
+    for (int at = 0; at < length; ++at) {
+      for (char control : {'\r', '\b', '\x01', '\x1f'}) {
+        std::string text(static_cast<size_t>(length), '\xe9');  // bytes above 127 around it
+        text[static_cast<size_t>(at)] = control;
+        std::string out;
+        Printer p("", &out);
+        p.write(text);
+        const int after = length - at - 1;  // characters after the control character
+        const int expected = control == '\r'   ? 1 + after
+                             : control == '\b' ? std::max(1, at) + after
+                                               : 1 + at + after;
+        ASSERT_EQ(p.column(), expected)
+            << "length " << length << ", code " << int(control) << " at " << at;
+        EXPECT_EQ(columnAfterText(1, text), expected) << length << " " << at;
+      }
+    }
+  }
 }
 
 TEST(Printer, AppendsToAFileCreatedWhenMissing) {

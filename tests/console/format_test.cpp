@@ -285,5 +285,29 @@ TEST(FormatUsing, ATemplateIsReadAsItStandsEachTime) {
   EXPECT_EQ(kept, "kept");
 }
 
+// Templates of the same length 16 KB apart share their place in the kept forms: used by turns,
+// two, then three of them, each still prints as its own text says.
+TEST(FormatUsing, TemplatesSharingAPlaceEachKeepTheirForm) {
+  std::vector<char> room(3 * 16384 + 16, ' ');
+  const std::string texts[] = {"A:#### ", "\\    \\ ", "N=## ;"};
+  const std::string wanted[] = {"A:  12 ", "ABCDEF ", "N=12 ;"};
+  std::string_view tmpl[3];
+  for (int i = 0; i < 3; ++i) {
+    char* at = room.data() + 16384 * i;
+    texts[i].copy(at, texts[i].size());
+    tmpl[i] = std::string_view(at, texts[i].size());
+  }
+  const UsingArg number[] = {12.0};
+  const UsingArg label[] = {"ABCDEFGH"};
+  for (int kinds : {2, 3}) {
+    for (int turn = 0; turn < 3 * kinds; ++turn) {
+      const int i = turn % kinds;
+      std::string out;
+      appendUsing(out, tmpl[i], i == 1 ? std::span<const UsingArg>(label) : number);
+      EXPECT_EQ(out, wanted[i]) << kinds << " templates, turn " << turn;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace console
