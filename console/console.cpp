@@ -184,20 +184,31 @@ void Console::putChar(uint8_t ch) {
 
 namespace {
 
-// True when the n bytes at p are one byte repeated: eight compared at a time with the first
-// one spread over a word.
+// True when the n bytes at p (more than 8) are one byte repeated: sixteen (with SSE2) or eight
+// compared at a time with the first one spread, the last sixteen or eight (which may overlap)
+// last.
 bool isRun(const char* p, size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i spread = _mm_set1_epi8(p[0]);
+    auto same = [&](size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(v, spread)) == 0xFFFF;
+    };
+    for (size_t i = 0; i + 16 <= n; i += 16) {
+      if (!same(i)) return false;
+    }
+    return same(n - 16);
+  }
+#endif
   const uint64_t spread = static_cast<unsigned char>(p[0]) * 0x0101010101010101ULL;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
+  uint64_t w;
+  for (size_t i = 0; i + 8 <= n; i += 8) {
     std::memcpy(&w, p + i, sizeof w);
     if (w != spread) return false;
   }
-  for (; i < n; ++i) {
-    if (p[i] != p[0]) return false;
-  }
-  return true;
+  std::memcpy(&w, p + n - 8, sizeof w);
+  return w == spread;
 }
 
 // The pen's colours of eight cells that follow each other, without their characters, as the

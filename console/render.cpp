@@ -117,12 +117,20 @@ std::string surround(const RenderTarget& target, int border) {
 static_assert(sizeof(Cell) == 3, "a row is 240 bytes, three to a cell");
 
 // The first cell from index c on (0-based) where rows a and b differ; kCols when none does.
-// Eight bytes are compared at a time.
+// Sixteen (with SSE2) or eight bytes are compared at a time.
 int nextDifference(const Cell* a, const Cell* b, int c) {
   const auto* x = reinterpret_cast<const unsigned char*>(a);
   const auto* y = reinterpret_cast<const unsigned char*>(b);
   constexpr size_t kEnd = kCols * sizeof(Cell);
   size_t i = static_cast<size_t>(c) * sizeof(Cell);
+#if defined(__SSE2__)
+  for (; i + 16 <= kEnd; i += 16) {  // sixteen bytes at a time
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i));
+    const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(u, v)));
+    if (same != 0xFFFF) return static_cast<int>((i + std::countr_zero(~same)) / sizeof(Cell));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 8 <= kEnd; i += 8) {
       uint64_t u, v;
@@ -186,6 +194,15 @@ const std::array<Sequence, 256>& colourSequences(ColourMode mode) {
 
 // Writes the decimal digits of v (0 <= v < 100000) at p; returns the end.
 char* putNumber(char* p, int v) {
+  if (v < 10) {  // a screen's rows and columns: one digit or two
+    *p++ = static_cast<char>('0' + v);
+    return p;
+  }
+  if (v < 100) {
+    *p++ = static_cast<char>('0' + v / 10);
+    *p++ = static_cast<char>('0' + v % 10);
+    return p;
+  }
   char digits[8];
   int n = 0;
   do {
@@ -194,6 +211,46 @@ char* putNumber(char* p, int v) {
   } while (v > 0 && n < 8);
   while (n > 0) *p++ = digits[--n];
   return p;
+}
+
+// True when every printable ASCII character is its own one-byte glyph in glyphs.
+bool asciiIsPlain(const std::array<Glyph, 256>& glyphs) {
+  for (int ch = 0x20; ch < 0x7F; ++ch) {
+    if (glyphs[ch].size != 1 || glyphs[ch].data[0] != static_cast<char>(ch)) return false;
+  }
+  return true;
+}
+
+// True when printable ASCII is its own glyph among the cp437 glyphs (worked out once).
+bool cp437AsciiIsPlain() {
+  static const bool plain = asciiIsPlain(compactCp437Glyphs());
+  return plain;
+}
+
+// The characters of the eight cells from cells on as one word (the first in its lowest byte)
+// when all eight are in colours fg and bg and printable ASCII (0x20-0x7E); else 0.
+uint64_t plainCharacters(const Cell* cells, int fg, int bg) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  uint64_t a, b, d;  // the 24 bytes of the cells
+  const auto* bytes = reinterpret_cast<const unsigned char*>(cells);
+  std::memcpy(&a, bytes, 8);
+  std::memcpy(&b, bytes + 8, 8);
+  std::memcpy(&d, bytes + 16, 8);
+  const CellWords pen = cellWords(Cell{0, static_cast<uint8_t>(fg), static_cast<uint8_t>(bg)});
+  // the characters stand at bytes 0, 3, 6 | 9, 12, 15 | 18, 21
+  constexpr uint64_t kChars0 = 0xFF0000FF0000FFULL, kChars1 = 0xFF0000FF0000FF00ULL,
+                     kChars2 = 0xFF0000FF0000ULL;
+  if ((a & ~kChars0) != pen.w0 || (b & ~kChars1) != pen.w1 || (d & ~kChars2) != pen.w2) return 0;
+  const uint64_t x = (a & 0xFF) | (a >> 16 & 0xFF00) | (a >> 32 & 0xFF0000) |
+                     (b << 16 & 0xFF000000) | (b & 0xFF00000000) | (b >> 16 & 0xFF0000000000) |
+                     (d << 32 & 0xFF000000000000) | (d << 16 & 0xFF00000000000000);
+  // every byte below 0x80, at least 0x20 (0x60 added sets its top bit) and at most 0x7E (one
+  // added leaves it clear); no sum carries into the next byte
+  constexpr uint64_t kTop = 0x8080808080808080ULL;
+  if ((x & kTop) != 0 || ((x + 0x6060606060606060ULL) & kTop) != kTop ||
+      ((x + 0x0101010101010101ULL) & kTop) != 0)
+    return 0;
+  return x;
 }
 
 // What the cells of a frame are written with, and where the terminal stands after them. The
@@ -205,7 +262,8 @@ class CellWriter {
         target_(target),
         glyphs_(target.glyphs != nullptr ? *target.glyphs : cp437Glyphs()),
         compact_(target.glyphs != nullptr ? nullptr : &compactCp437Glyphs()),
-        colours_(colourSequences(target.mode)) {}
+        colours_(colourSequences(target.mode)),
+        plainAscii_(compact_ != nullptr && cp437AsciiIsPlain()) {}
   CellWriter(const CellWriter&) = delete;
   CellWriter& operator=(const CellWriter&) = delete;
   ~CellWriter() { flush(); }
@@ -234,6 +292,17 @@ class CellWriter {
       char* p = block_ + used_;
       int fg = fg_, bg = bg_;
       for (int c = from; c < to; ++c) {
+        if (plainAscii_ && fg >= 0 && c + 8 <= to) {
+          // eight cells in the colours last sent (once some were) whose characters are their own
+          // glyphs (printable ASCII) go out as their eight bytes
+          const uint64_t chars = plainCharacters(cells + c, fg, bg);
+          if (chars != 0) {
+            std::memcpy(p, &chars, 8);
+            p += 8;
+            c += 7;
+            continue;
+          }
+        }
         const Cell cell = cells[c];
         if (cell.fg != fg || cell.bg != bg) {
           used_ = static_cast<size_t>(p - block_);
@@ -282,6 +351,7 @@ class CellWriter {
   const GlyphTable& glyphs_;
   const std::array<Glyph, 256>* compact_;  // the glyphs as Glyphs; nullptr: from glyphs_
   const std::array<Sequence, 256>& colours_;
+  bool plainAscii_;              // printable ASCII characters are their own glyphs
   int atRow_ = -1, atCol_ = -1;  // where the terminal's cursor stands after the last glyph
   int fg_ = -1, bg_ = -1;        // the colours last sent
   char block_[8192];             // bytes not yet in out_

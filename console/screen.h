@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace console {
 
 constexpr int kRows = 25;
@@ -29,24 +33,56 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-// Sets the n cells (at most a row) from p on to c: eight at a time as three words of the
-// repeated three bytes, the rest one by one.
+// The three words that hold eight cells of c side by side (bytes 0-7, 8-15 and 16-23).
+struct CellWords {
+  uint64_t w0, w1, w2;
+};
+inline CellWords cellWords(Cell c) {
+  const uint64_t v = uint64_t{c.ch} | uint64_t{c.fg} << 8 | uint64_t{c.bg} << 16;
+  // the copies of the three bytes never overlap, so that each word is one multiplication
+  return {v * 0x0001000001000001ULL, v * 0x0100000100000100ULL | v >> 16,
+          v * 0x0000010000010000ULL | v >> 8};
+}
+
+// Sets the n cells (at most a row) from p on to c: sixteen (with SSE2) or eight at a time as
+// words of the repeated three bytes; a row of that many or more ends with the sixteen or eight
+// cells before its end, which may overlap the ones already set.
 inline void fillCells(Cell* p, int n, Cell c) {
   if (n > kCols) n = kCols;
-  int i = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    const uint64_t v = uint64_t{c.ch} | uint64_t{c.fg} << 8 | uint64_t{c.bg} << 16;
-    const uint64_t w0 = v | v << 24 | v << 48;                 // bytes 0-7 of eight cells
-    const uint64_t w1 = v >> 16 | v << 8 | v << 32 | v << 56;  // bytes 8-15
-    const uint64_t w2 = v >> 8 | v << 16 | v << 40;            // bytes 16-23
-    for (; i + 8 <= n; i += 8) {
-      unsigned char* out = &p[i].ch;
-      std::memcpy(out, &w0, 8);
-      std::memcpy(out + 8, &w1, 8);
-      std::memcpy(out + 16, &w2, 8);
+    if (n >= 8) {
+      const CellWords w = cellWords(c);
+      auto* const out = reinterpret_cast<unsigned char*>(p);
+#if defined(__SSE2__)
+      if (n >= 16) {
+        // sixteen cells are 48 bytes: the 24 of eight cells twice
+        const __m128i a =
+            _mm_set_epi64x(static_cast<long long>(w.w1), static_cast<long long>(w.w0));
+        const __m128i b =
+            _mm_set_epi64x(static_cast<long long>(w.w0), static_cast<long long>(w.w2));
+        const __m128i d =
+            _mm_set_epi64x(static_cast<long long>(w.w2), static_cast<long long>(w.w1));
+        auto put16 = [&](size_t at) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), a);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 16), b);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 32), d);
+        };
+        for (int i = 0; i + 16 <= n; i += 16) put16(static_cast<size_t>(i) * 3);
+        if (n % 16 != 0) put16(static_cast<size_t>(n - 16) * 3);
+        return;
+      }
+#endif
+      auto put = [&w, out](size_t at) {
+        std::memcpy(out + at, &w.w0, 8);
+        std::memcpy(out + at + 8, &w.w1, 8);
+        std::memcpy(out + at + 16, &w.w2, 8);
+      };
+      for (int i = 0; i + 8 <= n; i += 8) put(static_cast<size_t>(i) * 3);
+      if (n % 8 != 0) put(static_cast<size_t>(n - 8) * 3);
+      return;
     }
   }
-  for (; i < n; ++i) p[i] = c;
+  for (int i = 0; i < n; ++i) p[i] = c;
 }
 
 // The virtual screen: cells, cursor and the colours in force. The rows are kept as a ring, so

@@ -11,6 +11,7 @@
 #include "katuva/check.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -38,18 +39,6 @@ struct Source {
   std::function<std::string_view()> next;  // the next chunk, empty at the end
   std::function<bool()> restHoldsCr;       // a CR in the bytes next() has not given yet
 };
-
-// The number of NUL bytes `data` starts with.
-std::size_t zeroRun(const char* data, std::size_t size) {
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, data + i, 8);
-    if (word != 0) break;
-  }
-  while (i < size && data[i] == '\0') ++i;
-  return i;
-}
 
 // ---- findings about single lines --------------------------------------------------------------
 
@@ -84,13 +73,28 @@ class LineScan {
     for (std::size_t i = 0; i < size; ++i) {
       const auto c = static_cast<unsigned char>(data[i]);
       if (c == 0) {
-        i += zeroRun(data + i, size - i) - 1;
+        i += dostext::zeroRun(data + i, size - i) - 1;
         afterCr_ = false;
+        continue;
+      }
+      if (started_ && comma_ != Comma::Counting && !kPlainStops[c]) {
+        // Once a line has started, and unless the digits after its first comma are being
+        // counted, a run of characters other than CR, LF, NUL and comma only counts, and its
+        // last character is the one a comma after it follows.
+        std::size_t end = i + 1;
+        while (end < size && !kPlainStops[static_cast<unsigned char>(data[end])]) ++end;
+        chars_ += end - i;
+        previous_ = static_cast<unsigned char>(data[end - 1]);
+        afterCr_ = false;
+        i = end - 1;
         continue;
       }
       byte(c);
     }
   }
+  // A run of NUL bytes the reader dropped (they count for nothing, but a LF after them is no
+  // longer the LF of a CR LF).
+  void zeros() { afterCr_ = false; }
   // The end of the data: the last line, ended or not.
   void endOfData() { finishLine(); }
   // The findings of the lines finished since the last call.
@@ -150,6 +154,13 @@ class LineScan {
   // What the first comma of a line turns out to be.
   enum class Comma { None, Counting, Plain, Separator };
 
+  // The bytes a run of plain characters stops at.
+  static constexpr std::array<bool, 256> kPlainStops = [] {
+    std::array<bool, 256> stops{};
+    for (unsigned char c : {'\r', '\n', '\0', ','}) stops[c] = true;
+    return stops;
+  }();
+
   const dostext::ReadState& state_;  // how the reader ends lines
   std::size_t line_ = 1;             // the line being scanned
   std::size_t chars_ = 0;            // its characters (NUL bytes are dropped)
@@ -165,8 +176,9 @@ class LineScan {
 // ---- the bytes as the reader takes them -------------------------------------------------------
 
 // The listing's bytes as dostext's reader walks them (see dostext/reader.h for what a reader's
-// Bytes gives), a chunk at a time; the bytes taken go past the line scanner in runs, when the
-// walk asks (after each item) and before a chunk is left.
+// Bytes gives), a chunk at a time, the characters between two stop bytes as one run; the bytes
+// taken go past the line scanner in runs, when the walk asks (after each item) and before a
+// chunk is left.
 class StreamBytes {
  public:
   StreamBytes(Source& source, LineScan& scan) : source_(source), scan_(scan) {}
@@ -176,17 +188,30 @@ class StreamBytes {
     return static_cast<unsigned char>(chunk_[pos_]);
   }
   void advance(std::size_t count = 1) {
+    if (count <= chunk_.size() - pos_) {  // within the chunk at hand
+      pos_ += count;
+      return;
+    }
     for (; count > 0; --count) {
       if (pos_ == chunk_.size() && !refill()) return;
       ++pos_;
     }
   }
+  // Past the run of NUL bytes at the read position, a block at a time; the line scanner is
+  // told of the run instead of being given its bytes again.
   void skipZeros() {
+    scanTaken();
     while (pos_ < chunk_.size() || refill()) {
-      pos_ += zeroRun(chunk_.data() + pos_, chunk_.size() - pos_);
-      if (pos_ < chunk_.size()) return;
+      pos_ += dostext::zeroRun(chunk_.data() + pos_, chunk_.size() - pos_);
+      scanned_ = pos_;
+      if (pos_ < chunk_.size()) break;
     }
+    scan_.zeros();
   }
+  // The bytes of the chunk at hand from the read position on, and the next chunk (false at
+  // the end), so that the reader takes a line or an item a run at a time.
+  std::string_view available() const { return chunk_.substr(pos_); }
+  bool fetch() { return refill(); }
   // Gives the line scanner the bytes taken since it last had some.
   void scanTaken() {
     scan_.bytes(chunk_.data() + scanned_, pos_ - scanned_);

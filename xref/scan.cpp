@@ -1,6 +1,8 @@
 // The scan loop of TOLIX: one source line after another is read, split into words, echoed in
 // one of three screen slots and recorded in the reference table.
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,8 +65,18 @@ void echoLine(console::Console& con, long n, double lineNumber,
   const int slot = static_cast<int>(n % kSlots);
   con.locate(kSlotRows * slot + 5, 1);
   text.clear();
-  const console::UsingArg number[] = {lineNumber};
-  console::appendUsing(text, "##### ", number);
+  if (lineNumber >= 1 && lineNumber <= 99999 && lineNumber == std::floor(lineNumber)) {
+    // a whole number of one to five digits: right-aligned in its five places, as "#####"
+    // shows it, without going through the template
+    char digits[8];
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<long>(lineNumber)).ptr;
+    const auto count = static_cast<size_t>(end - digits);
+    text.append(5 - count, ' ').append(digits, count).push_back(' ');
+  } else {
+    const console::UsingArg number[] = {lineNumber};
+    console::appendUsing(text, "##### ", number);
+  }
   for (size_t i = 0; i < keyCount; ++i) {
     const size_t cut = std::min(keys[i].size(), kKeyField);
     text.append(keys[i], 0, cut).append(kKeyField - cut, ' ');

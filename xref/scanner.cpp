@@ -141,7 +141,8 @@ size_t splitWordsInto(std::string_view line, const ClassTable& table,
     }
     if (words.size() <= count) words.emplace_back();
     std::string& word = words[count++];
-    word.assign(line.substr(start, p - start));
+    word.clear();  // then appended to: cheaper than an assignment, the room kept
+    word.append(line.data() + start, p - start);
     if (mark > 0) word += characterCode(mark);
     ++p;  // the delimiter that ended the word starts no word
   }
@@ -149,24 +150,27 @@ size_t splitWordsInto(std::string_view line, const ClassTable& table,
 }
 
 void wordKeyInto(const std::string& word, std::string& key) {
+  // The eight characters are made in text and copied over the key's own (a key's length is
+  // always eight, so that only its first making resizes it).
+  char text[kKeyLength];
+  std::memset(text, ' ', sizeof text);
   if (word.size() >= kKeyLength) {
-    key.assign(word, 0, kKeyLength);
-    return;
-  }
-  if (float value = 0; shortDigits(word, value) && value >= 1) {
+    std::memcpy(text, word.data(), kKeyLength);
+  } else if (float value = 0; shortDigits(word, value) && value >= 1) {
     // 1 to 7 digits: the number text (a blank and the digits without leading zeros) right-
     // aligned in the key, the blank among the blanks before the digits
     char digits[8];
     const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long>(value)).ptr;
     const auto n = static_cast<size_t>(end - digits);
-    key.assign(kKeyLength - n, ' ').append(digits, n);
+    std::memcpy(text + kKeyLength - n, digits, n);
+  } else if (!mayBeNumber(word)) {  // reads as no number at all: the word padded with blanks
+    std::memcpy(text, word.data(), word.size());
+  } else {
+    key = wordKey(word);
     return;
   }
-  if (!mayBeNumber(word)) {  // reads as no number at all: the word padded with blanks
-    key.assign(word).resize(kKeyLength, ' ');
-    return;
-  }
-  key = wordKey(word);
+  key.resize(kKeyLength);
+  std::memcpy(key.data(), text, kKeyLength);
 }
 
 std::string wordKey(const std::string& word) {
@@ -186,6 +190,20 @@ std::string wordKey(const std::string& word) {
 LineNumber lineNumberOf(const std::string& word) {
   LineNumber result;
   float value = 0;
+  if (shortDigits(word, value) && value >= 1) {
+    // 1 to 7 digits: the number text (a blank and the digits without leading zeros) right-
+    // aligned in six characters, or its last six
+    char text[8] = {' '};
+    const auto end = std::to_chars(text + 1, text + sizeof text, static_cast<long>(value)).ptr;
+    const auto n = static_cast<size_t>(end - text);
+    result.value = value;
+    if (n >= kLineTextLength) {
+      result.text.assign(end - kLineTextLength, kLineTextLength);
+    } else {
+      result.text.assign(kLineTextLength - n, ' ').append(text, n);
+    }
+    return result;
+  }
   try {
     if (!shortDigits(word, value)) value = console::numberFromText(word);
   } catch (const console::Failure&) {

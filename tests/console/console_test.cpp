@@ -75,6 +75,38 @@ TEST(Screen, TextOfAnyLengthFillsExactlyItsCells) {
   }
 }
 
+// Text is written eight cells at a time and a repeated character filled with a last eight that
+// may overlap: at every column and length, exactly the cells of the text change, each with its
+// own character in the pen, the cells beside them keep what they held. A text repeated but for
+// its last character is no repeated text.
+TEST(Screen, TextAtEveryColumnAndLengthSetsExactlyItsCells) {
+  std::string varied;
+  for (int i = 0; i < kCols; ++i) varied += static_cast<char>(i % 3 == 0 ? 0xFF - i : 'A' + i % 26);
+  for (int kind = 0; kind < 3; ++kind) {
+    for (int col = 1; col <= kCols; ++col) {
+      for (int n = 0; col + n <= kCols + 1; ++n) {
+        std::string text = kind == 0 ? varied.substr(0, n) : std::string(n, '\xDB');
+        if (kind == 2 && n > 0) text.back() = 'x';
+        TestConsole t;
+        Console& con = *t.con;
+        con.color(2, 5);
+        con.locate(7, 1);
+        con.scr().print(std::string(kCols, '.'));
+        con.color(31, 15);  // blinking bright white on a background stored as 7
+        con.locate(7, col);
+        con.scr().print(text);
+        for (int c = 1; c <= kCols; ++c) {
+          const bool inText = c >= col && c < col + n;
+          const Cell want =
+              inText ? Cell{static_cast<uint8_t>(text[c - col]), 31, 7} : Cell{'.', 2, 5};
+          ASSERT_EQ(con.screen().at(7, c), want)
+              << "kind " << kind << ", column " << col << ", length " << n << ", cell " << c;
+        }
+      }
+    }
+  }
+}
+
 TEST(Display, AScreenIsShownAgainOnlyWhenSomethingChanged) {
   TestConsole t;
   Console& con = *t.con;

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "console/charset.h"
+#include "console/cp437.h"
 #include "console/keys.h"
 #include "tests/support/model_terminal.h"
 
@@ -103,6 +104,37 @@ TEST(Render, EightColoursShowBrightAsBoldAndMonoLightBackgroundsReversed) {
   EXPECT_EQ(cellSgr(ColourMode::Ansi16, 14, 1), "\x1b[0;93;44m");
   EXPECT_EQ(cellSgr(ColourMode::Mono, 23, 7), "\x1b[0;7;5m");
   EXPECT_EQ(cellSgr(ColourMode::TrueColour, 1, 0), "\x1b[0;38;2;0;0;170;48;2;0;0;0m");
+}
+
+// A row of printable ASCII goes out eight characters at a time while the colours stay: a colour
+// change, or a character that is no glyph of its own (the full block, the house at 127, the
+// arrow at 31), at any place of the row still goes out just where it stands.
+TEST(Render, ARowOfTextWithOneBreakAnywhereIsSentAsItStands) {
+  const RenderTarget t;
+  std::string text;
+  for (int i = 0; i < kCols; ++i) text += static_cast<char>(0x21 + (i * 7) % 94);  // '!' to '~'
+  Screen blank;
+  for (Cell& c : blank.cells) c = Cell{};
+  blank.cursorVisible = false;
+  const std::string pen = cellSgr(ColourMode::Ansi16, 14, 1);
+  for (int at = 0; at < kCols; ++at) {
+    for (const uint8_t odd : {uint8_t{0}, uint8_t{219}, uint8_t{127}, uint8_t{31}}) {
+      Screen next = blank;
+      for (int c = 0; c < kCols; ++c) {
+        next.at(3, c + 1) = Cell{static_cast<uint8_t>(text[c]), 14, 1};
+      }
+      std::string want = "\x1b[3;1H" + (odd == 0 && at == 0 ? "" : pen) + text.substr(0, at);
+      if (odd == 0) {  // from here on bright white on red
+        for (int c = at; c < kCols; ++c) next.at(3, c + 1).fg = 15, next.at(3, c + 1).bg = 4;
+        want += cellSgr(ColourMode::Ansi16, 15, 4) + text.substr(at);
+      } else {
+        next.at(3, at + 1).ch = odd;
+        want += std::string(cp437Glyph(odd)) + text.substr(at + 1);
+      }
+      EXPECT_EQ(renderUpdate(next, &blank, t), "\x1b[?25l\x1b[?7l" + want + "\x1b[?7h\x1b[?25l")
+          << "break at " << at << ", character " << int(odd);
+    }
+  }
 }
 
 TEST(Render, PlainScreenKeepsRowsUpToTheirLastCharacter) {

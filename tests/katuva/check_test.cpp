@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
 
 #include "tests/katuva/katuva_support.h"
 
@@ -140,6 +143,101 @@ TEST(Check, KatuvaListingsPassAndTheCommandReports) {
                          "the analysers count its files with no disk\n");
   EXPECT_EQ(runKatuva({"--check", (tmp.path / "missing").string()}).status, 1);
   EXPECT_EQ(runKatuva({"--check"}).status, 2);
+}
+
+// NUL bytes count for nothing, however long their run and wherever it stands (inside a line, at
+// its start, across the 256 KiB the command reads at a time): the findings are those of the
+// listing without them. A run between a CR and its LF parts them, so the LF counts as one alone.
+TEST(Check, RunsOfNulBytesCountForNothingButPartACrFromItsLf) {
+  const std::string twoBad = disk("ONE", {kEntry + std::string(256 - 39, 'x')}, kSummary) +
+                             disk("TWO", {"\"EADME   TXT        6  05-06-90  07:08a"}, "");
+  auto findings = [](const std::string& listing) {
+    std::vector<std::string> out;
+    for (const katuva::CheckFinding& f : katuva::checkListing(listing)) {
+      out.push_back(std::to_string(f.disk) + ":" + std::to_string(f.line) + " " + f.what);
+    }
+    return out;
+  };
+  const std::vector<std::string> want = findings(twoBad);
+  ASSERT_EQ(want.size(), 3u);
+  for (std::size_t run : {1, 7, 9, 513, 1500}) {
+    for (std::size_t at :
+         {std::size_t{0}, twoBad.find("README"), twoBad.find("xxx") + 5, twoBad.size()}) {
+      std::string listing = twoBad;
+      listing.insert(at, std::string(run, '\0'));
+      EXPECT_EQ(findings(listing), want) << run << " NUL bytes at " << at;
+    }
+  }
+  std::string parted = twoBad;
+  parted.insert(twoBad.find("\r\n") + 1, std::string(3, '\0'));
+  const std::vector<std::string> got = findings(parted);
+  EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const std::string& f) {
+    return f.rfind("1:2 mixed line ends: 1 line ends in LF alone", 0) == 0;
+  })) << ::testing::PrintToString(got);
+
+  TempDir tmp;
+  const fs::path file = tmp.path / "LIST.TEM";
+  std::ofstream(file, std::ios::binary) << twoBad;
+  const Result a = runKatuva({"--check", file.string()});
+  std::string spread = twoBad;
+  spread.insert(twoBad.find("README") + 3, std::string(600 * 1024, '\0'));
+  std::ofstream(file, std::ios::binary) << spread;
+  const Result b = runKatuva({"--check", file.string()});
+  EXPECT_EQ(a.status, 1);
+  EXPECT_EQ(b.status, a.status);
+  EXPECT_EQ(b.out, a.out);
+}
+
+// A file is read 256 KiB at a time, a line or an item a run at a time: wherever that edge falls
+// (inside a long line, between a CR and its LF, at a comma, a quote or a NUL run), the file's
+// findings are those of the same bytes read in one piece.
+TEST(Check, TheEdgeBetweenTwoReadsChangesNoFinding) {
+  constexpr std::size_t kRead = 256 * 1024;
+  const std::string tail =
+      disk("TWO",
+           {kEntry + std::string(300, 'y'), "README   TXT  1,234,567  05-06-90  07:08a",
+            std::string(5, '\0') + kEntry, "\"EADME   TXT        6  05-06-90  07:08a"},
+           kSummary) +
+      "\n" + disk("THREE", {kEntry}, "");
+  const std::string head = disk("ONE", entries((kRead - 1200) / (kEntry.size() + 2)), kSummary);
+  ASSERT_LT(head.size() + 2 + tail.size(), kRead);
+  TempDir tmp;
+  const fs::path file = tmp.path / "LIST.TEM";
+  // the edge `edge` bytes into the tail: just before, at and after each of its stop bytes and
+  // every 50th byte
+  std::set<std::size_t> edges;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (i % 50 != 0 && std::string_view("\r\n,\"\0", 5).find(tail[i]) == std::string_view::npos)
+      continue;
+    for (std::size_t e : {i - 1, i, i + 1}) {
+      if (e < tail.size()) edges.insert(e);
+    }
+  }
+  for (const std::size_t edge : edges) {
+    const std::string listing =
+        std::string(kRead - head.size() - 2 - edge, ' ') + "\r\n" + head + tail;
+    std::vector<std::string> want;
+    for (const katuva::CheckFinding& f : katuva::checkListing(listing)) {
+      want.push_back("line " + std::to_string(f.line) + ": " + f.what);
+    }
+    ASSERT_GE(want.size(), 7u);
+    std::ofstream(file, std::ios::binary) << listing;
+    std::ostringstream out;
+    std::streambuf* const saved = std::cout.rdbuf(out.rdbuf());
+    katuva::checkFiles({file.string()});
+    std::cout.rdbuf(saved);
+    // "FILE: line N, disk D (LABEL): WHAT" or "FILE: line N: WHAT"
+    std::vector<std::string> got;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t at = line.find(": line ") + 2;
+      const std::size_t number = line.find_first_not_of("0123456789", at + 5);
+      got.push_back(line.substr(at, number - at) + line.substr(line.find(": ", number)));
+    }
+    std::sort(got.begin(), got.end());  // the command gives those about the whole file last
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(got, want) << "the edge " << edge << " bytes into the tail";
+  }
 }
 
 // `count` disks named D1, D2, ... of `entries` entry lines each.

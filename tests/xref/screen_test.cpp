@@ -105,6 +105,17 @@ TEST(ScanScreen, ALongEchoRunsOnOverTheNextRow) {
   EXPECT_EQ(colours(s.t.tc, 11, 7).second, 0);
 }
 
+// The echo's line number in its five places: whole numbers of one to five digits right-aligned,
+// a longer one after a percent sign, a fraction rounded. Lines 1 and 2 go to slots 1 and 2.
+TEST(ScanScreen, TheEchoedLineNumberFillsItsFivePlaces) {
+  WholeRun a("1 A\r\n99999 B\r\n");
+  EXPECT_EQ(cells(a.t.tc, 10, 1, 8), "    1 A ");
+  EXPECT_EQ(cells(a.t.tc, 15, 1, 8), "99999 B ");
+  WholeRun b("100000 C\r\n2.5 D\r\n");
+  EXPECT_EQ(cells(b.t.tc, 10, 1, 10), "%100000 C ");
+  EXPECT_EQ(cells(b.t.tc, 15, 1, 8), "    3 D ");
+}
+
 // Lines of eight distinct five-letter words each, numbered 1, 2, ...: 8 x lines words.
 std::string distinctWords(int lines) {
   std::string s;
