@@ -253,13 +253,18 @@ std::string rawCd(const std::string& iso, int mode) {
 
 #ifdef KATUVA_WITH_LIBARCHIVE
 
-TEST(Collection, RawCdImagesAndTheirCueSheetsAreReadAsTheIsoImage) {
-  if (!haveTools({"xorriso"})) GTEST_SKIP() << "xorriso missing";
-  TempDir tmp;
+// A CD image tmp/cd.iso labelled GAME CD holding SETUP.EXE; its listing.
+std::string makeCd(const TempDir& tmp) {
   fs::create_directory(tmp.path / "tree");
   writeBytes(tmp / "tree/setup.exe", std::string(70000, 's'));
   shell("xorriso -as mkisofs -r -V 'GAME CD' -o " + q(tmp / "cd.iso") + " " + q(tmp / "tree"));
-  const std::string iso = listingOf({tmp / "cd.iso"});
+  return listingOf({tmp / "cd.iso"});
+}
+
+TEST(Collection, RawCdImagesAndTheirCueSheetsAreReadAsTheIsoImage) {
+  if (!haveTools({"xorriso"})) GTEST_SKIP() << "xorriso missing";
+  TempDir tmp;
+  const std::string iso = makeCd(tmp);
   ASSERT_NE(iso.find("SETUP    EXE    70000"), std::string::npos) << iso;
   writeBytes(tmp / "mode1.bin", rawCd(readBytes(tmp / "cd.iso"), 1));
   writeBytes(tmp / "mode2.bin", rawCd(readBytes(tmp / "cd.iso"), 2));
@@ -287,10 +292,7 @@ TEST(Collection, RawCdImagesAndTheirCueSheetsAreReadAsTheIsoImage) {
 TEST(Collection, ABinGivenBesideItsCueSheetIsReadOnceThroughTheSheet) {
   if (!haveTools({"xorriso"})) GTEST_SKIP() << "xorriso missing";
   TempDir tmp;
-  fs::create_directory(tmp.path / "tree");
-  writeBytes(tmp / "tree/setup.exe", std::string(70000, 's'));
-  shell("xorriso -as mkisofs -r -V 'GAME CD' -o " + q(tmp / "cd.iso") + " " + q(tmp / "tree"));
-  const std::string iso = listingOf({tmp / "cd.iso"});
+  const std::string iso = makeCd(tmp);
   writeBytes(tmp / "game.bin", rawCd(readBytes(tmp / "cd.iso"), 1));
   writeBytes(tmp / "other.bin", rawCd(readBytes(tmp / "cd.iso"), 1));
   writeBytes(tmp / "GAME.CUE", "FILE game.bin BINARY\n TRACK 01 MODE1/2352\n INDEX 01 00:00:00\n");
