@@ -451,7 +451,10 @@ bool placeLine(ImportState& st, const Line& line) {
     return true;
   }
   if (inList && trimmed == "File not found") return true;
-  if (inList && st.wideLine == 0 && wideLine(trimmed)) st.wideLine = line.number;
+  // DIR /W output has no entry lines: names after entries (a capture cut in a line) are a line
+  // of no listing, not the sign of DIR /W
+  const bool hasEntries = st.section.files + st.section.folders > 0;
+  if (inList && st.wideLine == 0 && !hasEntries && wideLine(trimmed)) st.wideLine = line.number;
   return inList && st.wideLine != 0;
 }
 

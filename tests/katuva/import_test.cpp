@@ -265,6 +265,21 @@ TEST(Import, DirWIsRefusedForItHasNoSizes) {
   }
 }
 
+// A capture cut in the middle of an entry line ends in a name and an extension, as a line of
+// DIR /W does: after entry lines it is a line of no listing, and the rest is imported.
+TEST(Import, ACaptureCutInAnEntryLineIsImportedWithWarnings) {
+  Lines reports;
+  const std::vector<katuva::Disk> disks =
+      imported({" Volume in drive A is WORK", " Directory of  A:\\", "",
+                "BUDGET   WK1   260000   2-02-86  10:00a", "LETTER   DOC"},
+               reports);
+  ASSERT_EQ(disks.size(), 1u);
+  EXPECT_EQ(disks[0].entries.size(), 1u);
+  EXPECT_EQ(reports, (Lines{"CAP:5: not a line of a listing: LETTER   DOC",
+                            "CAP:6: the disk before this line has no \"bytes free\" figure; 0 "
+                            "bytes free written"}));
+}
+
 TEST(Import, CodePageNamesAndLabelsKeepTheirBytes) {
   Lines reports;
   std::vector<katuva::Disk> disks =
