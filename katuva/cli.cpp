@@ -274,8 +274,8 @@ void placeDisks(Run& run, const ListingScan& scan) {
     for (const FileBlock& block : scan.blocks) book.add(block.label);
   }
   std::vector<bool> used(scan.blocks.size(), false);
-  for (const Disk& read : run.reads) {
-    for (Disk& disk : splitDisk(read, book)) {
+  for (Disk& read : run.reads) {
+    for (Disk& disk : splitDisk(std::move(read), book)) {
       int block = -1;
       if (run.options.replace) {
         const std::string label = upperLabel(disk.label);
@@ -293,12 +293,16 @@ void placeDisks(Run& run, const ListingScan& scan) {
       run.disks.push_back(std::move(disk));
     }
   }
+  run.reads.clear();  // each read moved into its disks
+  run.reads.shrink_to_fit();
 }
 
-// The disks as written, with the records the analysers make of each.
+// The disks as written, with the records the analysers make of each; a disk's entries are let
+// go once its listing is made (only its listing is written).
 std::vector<WrittenDisk> writtenDisks(Run& run) {
   std::vector<WrittenDisk> written;
-  for (const Disk& disk : run.disks) {
+  written.reserve(run.disks.size());
+  for (Disk& disk : run.disks) {
     WrittenDisk one;
     one.label = disk.label;
     one.listing = diskListing(disk);
@@ -306,6 +310,7 @@ std::vector<WrittenDisk> writtenDisks(Run& run) {
     one.source = disk.source;
     run.records += one.records;
     written.push_back(std::move(one));
+    std::vector<Entry>().swap(disk.entries);
   }
   return written;
 }

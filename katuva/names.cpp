@@ -172,20 +172,25 @@ std::string splitLabelBase(const Disk& disk) {
   return base.empty() ? "PART" : base;
 }
 
-std::vector<Disk> splitDisk(const Disk& disk, LabelBook& book) {
-  Disk whole = disk;
-  if (!whole.label.empty()) whole.label = uniqueLabel(whole.label, book, 1);
-  if (whole.label != disk.label) {
-    whole.warnings.push_back(disk.source + ": " + kLabelWarning + disk.label +
-                             " is used by an earlier disk of the listing file; written as " +
-                             whole.label);
+std::vector<Disk> splitDisk(Disk disk, LabelBook& book) {
+  const std::string label = disk.label;
+  const std::string base = splitLabelBase(disk);  // of the label as read
+  if (!disk.label.empty()) disk.label = uniqueLabel(disk.label, book, 1);
+  if (disk.label != label) {
+    disk.warnings.push_back(disk.source + ": " + kLabelWarning + label +
+                            " is used by an earlier disk of the listing file; written as " +
+                            disk.label);
   }
-  if (disk.entries.size() <= kMostEntries) return {whole};
-  std::vector<Entry> sorted = disk.entries;
+  if (disk.entries.size() <= kMostEntries) {
+    std::vector<Disk> one;
+    one.push_back(std::move(disk));
+    return one;
+  }
+  const Disk& whole = disk;  // its label made unique, its warnings; the entries are split below
+  std::vector<Entry> sorted = std::move(disk.entries);
   std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
     return a.name != b.name ? a.name < b.name : a.ext < b.ext;
   });
-  const std::string base = splitLabelBase(disk);
   std::vector<Disk> parts;
   for (std::size_t from = 0; from < sorted.size(); from += kMostEntries) {
     Disk part;
@@ -198,14 +203,14 @@ std::vector<Disk> splitDisk(const Disk& disk, LabelBook& book) {
     part.entries.assign(sorted.begin() + static_cast<std::ptrdiff_t>(from),
                         sorted.begin() + static_cast<std::ptrdiff_t>(to));
     part.freeBytes = parts.empty() ? disk.freeBytes : 0;
-    parts.push_back(part);
+    parts.push_back(std::move(part));
   }
   std::string labels;
   for (const Disk& part : parts) labels += (labels.empty() ? "" : ", ") + part.label;
   parts.front().warnings = whole.warnings;
   parts.front().notes = whole.notes;
   parts.front().warnings.push_back(
-      disk.source + ": " + std::to_string(disk.entries.size()) +
+      disk.source + ": " + std::to_string(sorted.size()) +
       " entries, more than the 511 the analysers read for one disk; written as " +
       std::to_string(parts.size()) + " disks (" + labels + "), the free bytes with the first");
   return parts;

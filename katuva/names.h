@@ -53,7 +53,7 @@ std::string uniqueLabel(const std::string& label, LabelBook& book, int first);
 // ... unique within `book`; the disk alone (label made unique) when it is small enough. The
 // free bytes go with the first part. A label already in use gives a warning of the kind
 // kLabelWarning.
-std::vector<Disk> splitDisk(const Disk& disk, LabelBook& book);
+std::vector<Disk> splitDisk(Disk disk, LabelBook& book);
 // The label the parts of a disk too large for the analysers go by: its own, or when it has
 // none, one from the name of its SOURCE ("PART" when that gives none).
 std::string splitLabelBase(const Disk& disk);
