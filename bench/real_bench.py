@@ -112,6 +112,17 @@ def cursor_left_at(row, col):
     return re.compile(rb"\x1b\[%d;%dH(?:\x1b\[[0-9;?]*[A-Za-z])*\Z" % (row, col))
 
 
+def read_pty(fd):
+    """What the pty's master side holds (up to 64 KiB); b"" once the program's side is closed
+    (the kernel then answers EIO)."""
+    try:
+        return os.read(fd, 1 << 16)
+    except OSError as e:
+        if e.errno != errno.EIO:
+            raise
+        return b""
+
+
 def run_on_pty(argv, cwd, env, answers, standing=None, keep=False, timeout=600):
     """Runs argv on a fresh 80 x 25 pty in cwd. answers: (fragment, text) pairs; text and
     Return are typed once the output since the last answer shows fragment and ends with the
@@ -149,12 +160,7 @@ def run_on_pty(argv, cwd, env, answers, standing=None, keep=False, timeout=600):
             ready, _, _ = select.select([fd], [], [], 1.0)
             if not ready:
                 continue
-            try:
-                data = os.read(fd, 1 << 16)
-            except OSError as e:
-                if e.errno != errno.EIO:
-                    raise
-                data = b""
+            data = read_pty(fd)
             if not data:
                 break
             total += len(data)
@@ -231,12 +237,7 @@ def run_piped(argv, cwd, env, answers, keep=False, timeout=600):
                     feed = feed[:0]
             if not ready:
                 continue
-            try:
-                data = os.read(fd, 1 << 16)
-            except OSError as e:
-                if e.errno != errno.EIO:
-                    raise
-                data = b""
+            data = read_pty(fd)
             if not data:
                 break
             total += len(data)
