@@ -174,7 +174,6 @@ std::string splitLabelBase(const Disk& disk) {
 
 std::vector<Disk> splitDisk(Disk disk, LabelBook& book) {
   const std::string label = disk.label;
-  const std::string base = splitLabelBase(disk);  // of the label as read
   if (!disk.label.empty()) disk.label = uniqueLabel(disk.label, book, 1);
   if (disk.label != label) {
     disk.warnings.push_back(disk.source + ": " + kLabelWarning + label +
@@ -186,7 +185,8 @@ std::vector<Disk> splitDisk(Disk disk, LabelBook& book) {
     one.push_back(std::move(disk));
     return one;
   }
-  const Disk& whole = disk;  // its label made unique, its warnings; the entries are split below
+  // the parts after the first go by the label as read (a disk without one: its SOURCE's name)
+  const std::string base = label.empty() ? splitLabelBase(disk) : label;
   std::vector<Entry> sorted = std::move(disk.entries);
   std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
     return a.name != b.name ? a.name < b.name : a.ext < b.ext;
@@ -197,7 +197,7 @@ std::vector<Disk> splitDisk(Disk disk, LabelBook& book) {
     part.source = disk.source;
     part.fromFolder = disk.fromFolder;
     part.label = parts.empty() && !disk.label.empty()
-                     ? whole.label
+                     ? disk.label
                      : uniqueLabel(base, book, parts.empty() ? 1 : 2);
     std::size_t to = std::min(sorted.size(), from + kMostEntries);
     part.entries.assign(sorted.begin() + static_cast<std::ptrdiff_t>(from),
@@ -207,8 +207,8 @@ std::vector<Disk> splitDisk(Disk disk, LabelBook& book) {
   }
   std::string labels;
   for (const Disk& part : parts) labels += (labels.empty() ? "" : ", ") + part.label;
-  parts.front().warnings = whole.warnings;
-  parts.front().notes = whole.notes;
+  parts.front().warnings = std::move(disk.warnings);
+  parts.front().notes = std::move(disk.notes);
   parts.front().warnings.push_back(
       disk.source + ": " + std::to_string(sorted.size()) +
       " entries, more than the 511 the analysers read for one disk; written as " +
