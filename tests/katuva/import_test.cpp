@@ -6,6 +6,7 @@
 
 #include "katuva/error.h"
 #include "katuva/listing.h"
+#include "tests/support/captures.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -182,27 +183,7 @@ TEST(Import, DirSIsOneDiskWithEveryFolderAndTheLastFreeFigure) {
     const char* era;
     Lines lines;
   } cases[] = {
-      {"MS-DOS 6",
-       {" Volume in drive A is WORK",
-        " Volume Serial Number is 1234-5678",
-        "",
-        " Directory of A:\\",
-        "",
-        "BUDGET   WK1       260,000 02-02-86  10:00a",
-        "LETTER   DOC        31,000 01-01-86   1:00p",
-        "DOCS         <DIR>         01-01-86   1:00p",
-        "        3 file(s)        291,000 bytes",
-        "",
-        " Directory of A:\\DOCS",
-        "",
-        ".            <DIR>         01-01-86   1:00p",
-        "..           <DIR>         01-01-86   1:00p",
-        "INNER    TXT         5,000 01-01-86   1:00p",
-        "        3 file(s)          5,000 bytes",
-        "",
-        "Total files listed:",
-        "        6 file(s)        296,000 bytes",
-        "                     1,160,704 bytes free"}},
+      {"MS-DOS 6", test_support::kDos6TreeLines},
       {"Windows 95",
        {" Volume in drive A is WORK", " Volume Serial Number is 1234-5678", " Directory of A:\\",
         "", "BUDGET   WK1       260,000  02-02-86  10:00a budget.wk1",
