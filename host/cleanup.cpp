@@ -22,15 +22,17 @@ enum SlotKind : sig_atomic_t {
   kEmptyFile = 2,  // a file removed only while it is still the one registered, and empty
 };
 
-struct Slot {
+// What a handler must look at for every slot, kept apart from the paths: a run that registers
+// nothing, or one path, touches one page of the table at its end instead of all sixteen.
+struct SlotHead {
   volatile sig_atomic_t used = 0;
   volatile sig_atomic_t kind = kFile;
   dev_t device = 0;  // kEmptyFile: the file registered
   ino_t inode = 0;
-  char path[kPathMax]{};
 };
 
-Slot gSlots[kSlots];
+SlotHead gHeads[kSlots];
+char gPaths[kSlots][kPathMax];
 
 // The signals whose default action ends the program (SIGKILL and SIGSTOP cannot be caught).
 constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
@@ -65,9 +67,9 @@ int remember(const std::string& path, SlotKind kind, dev_t device, ino_t inode) 
   (void)atExit;
   if (path.size() >= kPathMax) return -1;
   for (int i = 0; i < kSlots; ++i) {
-    Slot& slot = gSlots[i];
+    SlotHead& slot = gHeads[i];
     if (slot.used) continue;
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    std::memcpy(gPaths[i], path.c_str(), path.size() + 1);
     slot.kind = kind;
     slot.device = device;
     slot.inode = inode;
@@ -78,11 +80,11 @@ int remember(const std::string& path, SlotKind kind, dev_t device, ino_t inode) 
 }
 
 // Removes a kEmptyFile slot's file when it is still the file registered and empty.
-void removeIfStillEmpty(const Slot& slot) {
+void removeIfStillEmpty(const SlotHead& slot, const char* path) {
   struct stat info {};
-  if (::lstat(slot.path, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0 &&
+  if (::lstat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0 &&
       info.st_dev == slot.device && info.st_ino == slot.inode) {
-    ::unlink(slot.path);
+    ::unlink(path);
   }
 }
 
@@ -97,16 +99,19 @@ int rememberEmptyFile(const std::string& path, dev_t device, ino_t inode) {
 }
 
 void forgetTemporary(int slot) {
-  if (slot >= 0 && slot < kSlots) gSlots[slot].used = 0;
+  if (slot >= 0 && slot < kSlots) gHeads[slot].used = 0;
 }
 
 void removeTemporaries() {
-  for (Slot& slot : gSlots) {
-    if (slot.used && slot.kind == kFile) ::unlink(slot.path);
-    if (slot.used && slot.kind == kEmptyFile) removeIfStillEmpty(slot);
+  for (int i = 0; i < kSlots; ++i) {
+    const SlotHead& slot = gHeads[i];
+    if (slot.used && slot.kind == kFile) ::unlink(gPaths[i]);
+    if (slot.used && slot.kind == kEmptyFile) removeIfStillEmpty(slot, gPaths[i]);
   }
-  for (Slot& slot : gSlots) {
-    if (slot.used && slot.kind == kFolder) ::rmdir(slot.path);
+  for (int i = 0; i < kSlots; ++i) {
+    SlotHead& slot = gHeads[i];
+    if (!slot.used) continue;
+    if (slot.kind == kFolder) ::rmdir(gPaths[i]);
     slot.used = 0;
   }
 }
