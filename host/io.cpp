@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,7 +12,8 @@ namespace host {
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 16;  // bytes read at a time
+constexpr std::size_t kChunk = 1 << 16;   // bytes read at a time
+constexpr std::size_t kSmallRead = 4096;  // a read into a buffer of its own
 
 }  // namespace
 
@@ -37,11 +39,24 @@ ssize_t readSome(int fd, char* buffer, std::size_t size) {
 }
 
 bool readRest(int fd, std::string& out) {
-  char buffer[kChunk];
   for (;;) {
+    // Straight into the room out already has (a caller that knows the size reserves it), so
+    // that the bytes are copied once and no buffer of their size is touched besides.
+    const std::size_t at = out.size();
+    const std::size_t room = out.capacity() - at;
+    if (room >= kSmallRead) {
+      out.resize(out.capacity());
+      const ssize_t n = readSome(fd, out.data() + at, room);
+      out.resize(at + static_cast<std::size_t>(n > 0 ? n : 0));
+      if (n <= 0) return n == 0;
+      continue;
+    }
+    // Little room left, often none at the end of a file of the size reserved: a small read
+    // tells whether more comes before the string grows.
+    char buffer[kSmallRead];
     const ssize_t n = readSome(fd, buffer, sizeof buffer);
-    if (n < 0) return false;
-    if (n == 0) return true;
+    if (n <= 0) return n == 0;
+    out.reserve(at + std::max<std::size_t>(at, kChunk));
     out.append(buffer, static_cast<std::size_t>(n));
   }
 }
