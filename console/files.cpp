@@ -29,7 +29,8 @@ constexpr char kEndOfFile = dostext::kEndOfFile;
 constexpr long kMaxRecord = 16777215;     // highest record number
 constexpr size_t kFlushAt = 1 << 16;      // output written at a line end past this many bytes
 constexpr size_t kFlushAlways = 1 << 20;  // and even inside a line past this many
-constexpr size_t kReadChunk = 1 << 17;    // input read this many bytes at a time
+constexpr size_t kOutputRoom = kFlushAt + 4096;  // an output buffer's room from the start
+constexpr size_t kReadChunk = 1 << 17;           // input read this many bytes at a time
 
 // One open file (FileTable::File is this; the helpers below take it by this name).
 struct OpenFile {
@@ -461,6 +462,9 @@ void FileTable::write(int n, std::string_view bytes) {
     printer_.write(wrapToWidth(bytes, f.column, f.width));
     return;
   }
+  // room for a whole block at the first write, so that the buffer is not grown (and copied
+  // into fresh memory) by halves on its way to kFlushAt
+  if (f.buffer.capacity() < kOutputRoom) f.buffer.reserve(kOutputRoom);
   f.buffer.append(bytes);
   f.column = columnAfterText(f.column, bytes);
   if (f.buffer.size() >= kFlushAlways) flushFile(f);  // a line that never ends

@@ -2,6 +2,7 @@
 // console made on the terminal, the run, the terminal restored and what went wrong told on
 // standard error.
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -95,10 +96,23 @@ int runOnTerminal(const ProgramInfo& info, const TermInfo& term, int screenFd,
 
 }  // namespace
 
+namespace {
+
+// A run lasts seconds and its largest blocks (a file read whole, the texts of a step) come and
+// go from step to step: freed memory is kept for the next block instead of being given back and
+// asked for again, each page of it zeroed and faulted in anew.
+void keepFreedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
+}  // namespace
+
 int terminalMain(int argc, char** argv, const ProgramInfo& info,
                  const std::function<void(Console&)>& body) {
   openClosedStandardFds();
   if (int status = answerCommandLine(argc, argv, info); status >= 0) return status;
+  keepFreedMemory();
   std::setlocale(LC_CTYPE, "");
   try {
     // the screen is drawn on stdout when it is a terminal, else on the terminal of stdin (but
