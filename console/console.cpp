@@ -7,6 +7,9 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 #include <algorithm>
@@ -271,14 +274,21 @@ size_t putEightsPlain(uint8_t* out, const char* text, size_t n, const PenWords& 
   return i;
 }
 
+// Asked of what the C library found when the program started (the CPU's own answer, through
+// cpuid, costs the start-up of every run dearly on a virtual machine).
+#if __has_include(<sys/platform/x86.h>)
+const bool kHasShuffles = CPU_FEATURE_ACTIVE(SSSE3);
+#else
 const bool kHasShuffles = [] {
   __builtin_cpu_init();  // this may run before the constructors that would call it
   return __builtin_cpu_supports("ssse3") != 0;
 }();
 #endif
+#endif
 
 // Writes the n characters (at most a row) at text into the cells from cells on, in the
-// colours of pen: sixteen or eight at a time, the rest cell by cell.
+// colours of pen: sixteen or eight at a time, the last ones as the sixteen or eight that end the
+// text (set twice where they overlap), and a text shorter than eight cell by cell.
 void putCells(Cell* cells, const char* text, size_t n, Cell pen) {
   static_assert(sizeof(Cell) == 3);
   uint8_t* out = &cells->ch;
@@ -286,9 +296,20 @@ void putCells(Cell* cells, const char* text, size_t n, Cell pen) {
   if constexpr (std::endian::native == std::endian::little) {
     if (n >= 8) {
 #if defined(__x86_64__) && defined(__GNUC__)
-      if (kHasShuffles) i = putSixteens(out, text, n, pen);
+      if (kHasShuffles) {
+        i = putSixteens(out, text, n, pen);
+        // the last cells as the sixteen that end the text, which overlap the ones just set
+        if (i < n && n >= 16) {
+          putSixteens(out + 3 * (n - 16), text + n - 16, 16, pen);
+          i = n;
+        }
+      }
 #endif
       if (n - i >= 8) i += putEightsPlain(out + 3 * i, text + i, n - i, penWords(pen));
+      if (i < n) {  // the eight that end the text, likewise
+        putEightsPlain(out + 3 * (n - 8), text + n - 8, 8, penWords(pen));
+        i = n;
+      }
       out += 3 * i;
     }
   }
