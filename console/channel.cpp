@@ -8,7 +8,8 @@ namespace console {
 
 namespace {
 
-constexpr int kZoneWidth = 14;  // columns of a print zone
+constexpr int kZoneWidth = 14;      // columns of a print zone
+constexpr size_t kUsingRoom = 512;  // bytes of a formatted print set on the stack
 
 }  // namespace
 
@@ -45,8 +46,16 @@ Channel& Channel::formFeed() {
 }
 
 Channel& Channel::printUsing(std::string_view tmpl, std::initializer_list<UsingArg> items) {
+  // a print statement's line is set in room on the stack; a longer one, or one with a number
+  // too large for a whole number, in formatted_
+  const std::span<const UsingArg> args(items.begin(), items.size());
+  char room[kUsingRoom];
+  if (const size_t n = formatUsingInto(room, sizeof room, tmpl, args); n != kNoRoom) {
+    emit(std::string_view(room, n));
+    return *this;
+  }
   formatted_.clear();
-  appendUsing(formatted_, tmpl, std::span<const UsingArg>(items.begin(), items.size()));
+  appendUsing(formatted_, tmpl, args);
   emit(formatted_);
   return *this;
 }

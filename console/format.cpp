@@ -431,6 +431,22 @@ void parseTemplate(std::string_view tmpl, ParsedTemplate& t) {
   }
 }
 
+// True when the n bytes at a and at b are the same: eight compared at a time, inline (a
+// template is short, and a call to memcmp costs more than the comparison).
+inline bool sameBytes(const char* a, const char* b, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // The parsed form of tmpl, from a small cache of the templates used: the pair of slots is
 // chosen by where the template's text lies and its length, and a slot holds tmpl only when its
 // text is the same. Two templates used by turns that fall on the same pair each keep a slot; a
@@ -446,7 +462,8 @@ const ParsedTemplate& parsedTemplate(std::string_view tmpl) {
   Pair& pair = cache[((where >> 3) ^ (where >> 9) ^ tmpl.size()) % kPairs];
   for (int way = 0; way < 2; ++way) {
     ParsedTemplate& t = pair.slot[way];
-    if (t.valid && t.text == tmpl) {
+    if (t.valid && t.text.size() == tmpl.size() &&
+        sameBytes(t.text.data(), tmpl.data(), tmpl.size())) {
       pair.lastUsed = way;
       return t;
     }
@@ -492,7 +509,78 @@ void applyTemplate(std::string& out, std::string_view tmpl, std::span<const Usin
   }
 }
 
+// Copies n bytes from from to to: short runs without a call.
+inline void copyBytes(char* to, const char* from, size_t n) {
+  if (n <= 16) {
+    copyShort(to, from, n);
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
+// Sets n bytes from to on to blanks.
+inline void putBlanks(char* to, size_t n) {
+  if (n <= 16) {
+    copyShort(to, kBlanks, n);
+  } else {
+    std::memset(to, ' ', n);
+  }
+}
+
 }  // namespace
+
+size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
+                       std::span<const UsingArg> items) {
+  const ParsedTemplate& t = parsedTemplate(tmpl);
+  if (!items.empty() && !t.hasField) throw Failure("Illegal function call");
+  const char* const text = t.text.data();
+  char* p = room;
+  char* const end = room + size;
+  size_t next = 0;  // index of the next item
+  do {
+    for (const Piece& piece : t.pieces) {
+      const size_t width = piece.width;
+      if (piece.kind == Piece::Literal) {
+        if (static_cast<size_t>(end - p) < width) return kNoRoom;
+        copyBytes(p, text + piece.start, width);
+        p += width;
+        continue;
+      }
+      if (next >= items.size()) return static_cast<size_t>(p - room);
+      const UsingArg& item = items[next++];
+      if ((piece.kind == Piece::Text) != item.isText) throw Failure("Type mismatch");
+      if (item.isText) {
+        if (static_cast<size_t>(end - p) < width) return kNoRoom;
+        const size_t n = std::min(item.text.size(), width);
+        copyBytes(p, item.text.data(), n);
+        putBlanks(p + n, width - n);
+        p += width;
+        continue;
+      }
+      // a number as putNumberInRun writes it; one that rounds to 10^15 or more (written in
+      // its exponent form) or is no number at all is left to appendUsing
+      const double v = item.number;
+      if (!(v > -1e15 && v < 1e15)) return kNoRoom;
+      const auto truncated = static_cast<long long>(v);
+      const double whole = v == static_cast<double>(truncated) ? v : std::round(v);
+      if (!(std::fabs(whole) < 1e15)) return kNoRoom;
+      char digits[24];
+      const size_t n = static_cast<size_t>(
+          std::to_chars(digits, digits + sizeof digits, static_cast<long long>(whole)).ptr -
+          digits);
+      if (static_cast<size_t>(end - p) < std::max(width, n + 1)) return kNoRoom;
+      if (n > width) {
+        *p++ = '%';
+      } else {
+        putBlanks(p, width - n);
+        p += width - n;
+      }
+      copyBytes(p, digits, n);
+      p += n;
+    }
+  } while (next < items.size());  // more items: the template starts again
+  return static_cast<size_t>(p - room);
+}
 
 void appendUsing(std::string& out, std::string_view tmpl, std::span<const UsingArg> items) {
   applyTemplate(out, tmpl, items);

@@ -85,4 +85,13 @@ struct UsingArg {
 // then). Each template is taken apart once and kept for its next use.
 void appendUsing(std::string& out, std::string_view tmpl, std::span<const UsingArg> items);
 
+// What formatUsingInto gives when the text does not fit its room, or holds a number it leaves
+// to appendUsing (one of 10^15 or more, or not a number).
+constexpr size_t kNoRoom = static_cast<size_t>(-1);
+
+// Writes what appendUsing appends into the size bytes at room and returns its length, with
+// the same failures; kNoRoom when it cannot (room then holds nothing of use).
+size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
+                       std::span<const UsingArg> items);
+
 }  // namespace console

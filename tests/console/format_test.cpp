@@ -179,8 +179,32 @@ TEST(NumberFromText, LongDigitStringsRoundOnce) {
 // formatUsing
 // ---------------------------------------------------------------------------------------------
 
+// The items as the print channels pass them (texts only looked at).
+std::vector<UsingArg> argsOf(const std::vector<UsingItem>& items) {
+  std::vector<UsingArg> args;
+  for (const UsingItem& item : items) {
+    if (const double* v = std::get_if<double>(&item)) {
+      args.emplace_back(*v);
+    } else {
+      args.emplace_back(std::get<std::string>(item));
+    }
+  }
+  return args;
+}
+
+// What formatUsing gives, checked against the channels' way of formatting into a room of its
+// own: the same text, unless that way leaves a number of 10^15 or more to formatUsing.
 std::string using_(std::string_view tmpl, std::vector<UsingItem> items) {
-  return formatUsing(tmpl, items);
+  const std::string text = formatUsing(tmpl, items);
+  const std::vector<UsingArg> args = argsOf(items);
+  char room[512];
+  const size_t n = formatUsingInto(room, sizeof room, tmpl, args);
+  if (n != kNoRoom) {
+    EXPECT_EQ(std::string(room, n), text) << tmpl;
+  } else {
+    EXPECT_TRUE(text.find('E') != std::string::npos) << tmpl << ": left to formatUsing";
+  }
+  return text;
 }
 
 TEST(FormatUsing, WorkedExamples) {
@@ -244,9 +268,19 @@ TEST(FormatUsing, TemplateRestartsAndStopsAtTheNextField) {
 
 TEST(FormatUsing, Failures) {
   auto message = [](std::string_view tmpl, std::vector<UsingItem> items) {
+    // the channels' way fails the same way
+    const std::vector<UsingArg> args = argsOf(items);
+    char room[512];
+    std::string into = "no failure";
+    try {
+      formatUsingInto(room, sizeof room, tmpl, args);
+    } catch (const Failure& f) {
+      into = f.what();
+    }
     try {
       formatUsing(tmpl, items);
     } catch (const Failure& f) {
+      EXPECT_EQ(into, f.what()) << tmpl;
       return std::string(f.what());
     }
     return std::string("no failure");
@@ -307,6 +341,26 @@ TEST(FormatUsing, TemplatesSharingAPlaceEachKeepTheirForm) {
       EXPECT_EQ(out, wanted[i]) << kinds << " templates, turn " << turn;
     }
   }
+}
+
+// Formatting into a room of its own says when the text does not fit, and leaves the numbers
+// written in their exponent form (10^15 or more, rounded) to formatUsing.
+TEST(FormatUsing, IntoARoomTellsWhatItCannotWrite) {
+  const UsingArg label[] = {"ABCDEFGHIJKL"};
+  char room[16];
+  EXPECT_EQ(formatUsingInto(room, 12, "\\        \\Rec:", label), kNoRoom);  // 14 bytes
+  EXPECT_EQ(formatUsingInto(room, 14, "\\        \\Rec:", label), 14u);
+  EXPECT_EQ(std::string(room, 14), "ABCDEFGHIJRec:");
+  const UsingArg wide[] = {123456.0};
+  EXPECT_EQ(formatUsingInto(room, 6, "#", wide), kNoRoom);  // "%123456" is 7 bytes
+  EXPECT_EQ(formatUsingInto(room, 7, "#", wide), 7u);
+  for (double v : {1e15, -1e15, 999999999999999.6, 1e20, std::nan("")}) {
+    const UsingArg big[] = {v};
+    EXPECT_EQ(formatUsingInto(room, sizeof room, "###", big), kNoRoom) << v;
+  }
+  const UsingArg justBelow[] = {999999999999999.0};
+  EXPECT_EQ(formatUsingInto(room, sizeof room, "###", justBelow), 16u);
+  EXPECT_EQ(std::string(room, 16), "%999999999999999");
 }
 
 }  // namespace
