@@ -1,8 +1,8 @@
 // The duplicate check: later copies of a record text are reported beside their first
 // occurrence and marked (the all-records listing shows the marks: records_listing.cpp).
+#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "catalog/edition.h"
@@ -75,14 +75,17 @@ StepEntry duplicateCheck(RunState& st) {
   for (int k = 1; k <= n; ++k)
     texts[k] = std::string_view(all).substr(start[k], start[k + 1] - start[k]);
   std::vector<int> nextSame(static_cast<size_t>(n) + 1, 0);  // 0: no later record of the text
-  std::unordered_map<std::string_view, int> lastOfText;
-  lastOfText.reserve(static_cast<size_t>(n));
+  // the last record of each text so far, in a table of record numbers at least twice as large
+  // as the records (0: a free slot), looked up from the text's hash onwards
+  size_t slots = 2;
+  while (slots < 2 * static_cast<size_t>(n)) slots *= 2;
+  std::vector<int> lastOfText(slots, 0);
+  const std::hash<std::string_view> hash;
   for (int k = 1; k <= n; ++k) {
-    auto [it, fresh] = lastOfText.try_emplace(texts[k], k);
-    if (!fresh) {
-      nextSame[it->second] = k;
-      it->second = k;
-    }
+    size_t at = hash(texts[k]) & (slots - 1);
+    while (lastOfText[at] != 0 && texts[lastOfText[at]] != texts[k]) at = (at + 1) & (slots - 1);
+    if (lastOfText[at] != 0) nextSame[lastOfText[at]] = k;
+    lastOfText[at] = k;
   }
   for (int i = 1; i <= n; ++i) {
     for (int j = nextSame[i]; j != 0; j = nextSame[j]) {
