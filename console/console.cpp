@@ -187,33 +187,6 @@ void Console::putChar(uint8_t ch) {
 
 namespace {
 
-// True when the n bytes at p (more than 8) are one byte repeated: sixteen (with SSE2) or eight
-// compared at a time with the first one spread, the last sixteen or eight (which may overlap)
-// last.
-bool isRun(const char* p, size_t n) {
-#if defined(__SSE2__)
-  if (n >= 16) {
-    const __m128i spread = _mm_set1_epi8(p[0]);
-    auto same = [&](size_t at) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-      return _mm_movemask_epi8(_mm_cmpeq_epi8(v, spread)) == 0xFFFF;
-    };
-    for (size_t i = 0; i + 16 <= n; i += 16) {
-      if (!same(i)) return false;
-    }
-    return same(n - 16);
-  }
-#endif
-  const uint64_t spread = static_cast<unsigned char>(p[0]) * 0x0101010101010101ULL;
-  uint64_t w;
-  for (size_t i = 0; i + 8 <= n; i += 8) {
-    std::memcpy(&w, p + i, sizeof w);
-    if (w != spread) return false;
-  }
-  std::memcpy(&w, p + n - 8, sizeof w);
-  return w == spread;
-}
-
 // The pen's colours of eight cells that follow each other, without their characters, as the
 // three words of their 24 bytes.
 struct PenWords {
@@ -244,34 +217,65 @@ size_t putEightsPlain(uint8_t* out, const char* text, size_t n, const PenWords& 
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same sixteen at a time with byte shuffles (SSSE3): each 16 bytes of cells take their
-// characters from one load of 16 and their colours from the pen's pattern. Returns how many
-// characters it wrote.
-[[gnu::target("ssse3")]] size_t putSixteens(uint8_t* out, const char* text, size_t n, Cell pen) {
+// The shuffles that set cells from characters, and the colours of a pen in the three places
+// they take in 48 bytes of cells.
+struct ShuffledPen {
+  __m128i take0, take1, take2;
+  __m128i colours0, colours1, colours2;
+};
+
+[[gnu::target("ssse3")]] inline ShuffledPen shuffledPen(Cell pen) {
+  ShuffledPen s;
   // the byte of the 16 characters for each byte of cells, -1 (zero) where a colour goes
-  const __m128i take0 = _mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5);
-  const __m128i take1 = _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1);
-  const __m128i take2 =
-      _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1);
+  s.take0 = _mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5);
+  s.take1 = _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1);
+  s.take2 = _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1);
   // the colours: bytes 1 and 2 of a cell from bytes 1 and 2 of the pen, byte 0 a zero
   const __m128i cell = _mm_cvtsi32_si128(pen.fg << 8 | pen.bg << 16);
-  const __m128i colours0 =
+  s.colours0 =
       _mm_shuffle_epi8(cell, _mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0));
-  const __m128i colours1 =
+  s.colours1 =
       _mm_shuffle_epi8(cell, _mm_setr_epi8(1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1));
-  const __m128i colours2 =
+  s.colours2 =
       _mm_shuffle_epi8(cell, _mm_setr_epi8(2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2));
-  size_t i = 0;
-  for (; i + 16 <= n; i += 16, out += 48) {
-    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm_or_si128(_mm_shuffle_epi8(t, take0), colours0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
-                     _mm_or_si128(_mm_shuffle_epi8(t, take1), colours1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
-                     _mm_or_si128(_mm_shuffle_epi8(t, take2), colours2));
+  return s;
+}
+
+// Sixteen cells (48 bytes at out) from the sixteen characters at text.
+[[gnu::target("ssse3")]] inline void putSixteen(uint8_t* out, const char* text,
+                                                const ShuffledPen& s) {
+  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_or_si128(_mm_shuffle_epi8(t, s.take0), s.colours0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                   _mm_or_si128(_mm_shuffle_epi8(t, s.take1), s.colours1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
+                   _mm_or_si128(_mm_shuffle_epi8(t, s.take2), s.colours2));
+}
+
+// Eight cells (24 bytes at out, 16 and then 8) from the eight characters at text.
+[[gnu::target("ssse3")]] inline void putEight(uint8_t* out, const char* text,
+                                              const ShuffledPen& s) {
+  const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_or_si128(_mm_shuffle_epi8(t, s.take0), s.colours0));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16),
+                   _mm_or_si128(_mm_shuffle_epi8(t, s.take1), s.colours1));
+}
+
+// The n cells (8 or more) from out on with byte shuffles (SSSE3), sixteen at a time; the last
+// ones are set as the sixteen (for fewer than sixteen, the eight) that end the text, which
+// overlap cells already set with the same bytes.
+[[gnu::target("ssse3")]] void putShuffled(uint8_t* out, const char* text, size_t n, Cell pen) {
+  const ShuffledPen s = shuffledPen(pen);
+  if (n < 16) {
+    putEight(out, text, s);
+    putEight(out + 3 * (n - 8), text + n - 8, s);
+    return;
   }
-  return i;
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) putSixteen(out + 3 * i, text + i, s);
+  if (i < n) putSixteen(out + 3 * (n - 16), text + n - 16, s);
 }
 
 // Asked of what the C library found when the program started (the CPU's own answer, through
@@ -297,16 +301,12 @@ void putCells(Cell* cells, const char* text, size_t n, Cell pen) {
     if (n >= 8) {
 #if defined(__x86_64__) && defined(__GNUC__)
       if (kHasShuffles) {
-        i = putSixteens(out, text, n, pen);
-        // the last cells as the sixteen that end the text, which overlap the ones just set
-        if (i < n && n >= 16) {
-          putSixteens(out + 3 * (n - 16), text + n - 16, 16, pen);
-          i = n;
-        }
+        putShuffled(out, text, n, pen);
+        return;
       }
 #endif
-      if (n - i >= 8) i += putEightsPlain(out + 3 * i, text + i, n - i, penWords(pen));
-      if (i < n) {  // the eight that end the text, likewise
+      i = putEightsPlain(out, text, n, penWords(pen));
+      if (i < n) {  // the eight that end the text, which overlap cells just set
         putEightsPlain(out + 3 * (n - 8), text + n - 8, 8, penWords(pen));
         i = n;
       }
@@ -325,20 +325,16 @@ void putCells(Cell* cells, const char* text, size_t n, Cell pen) {
 void Console::putText(std::string_view bytes) {
   // Row by row: the characters that fit on the cursor's row are written in one go, in the pen.
   const Cell pen{' ', static_cast<uint8_t>(screen_.fg), static_cast<uint8_t>(screen_.bg & 7)};
-  while (!bytes.empty()) {
+  const char* text = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
     if (screen_.col > kCols) newLine();  // the wrap left pending at the end of a row
-    const size_t room = static_cast<size_t>(kCols - screen_.col + 1);
-    const size_t n = std::min(room, bytes.size());
-    Cell* cells = &screen_.at(screen_.row, screen_.col);
+    const size_t n = std::min(static_cast<size_t>(kCols - screen_.col + 1), left);
+    putCells(&screen_.at(screen_.row, screen_.col), text, n, pen);
     changedRows_ |= rowBit(screen_.row);
-    if (n > 8 && isRun(bytes.data(), n)) {
-      // One character repeated (a run of blanks or a rule): filled eight cells at a time.
-      fillCells(cells, static_cast<int>(n), Cell{static_cast<uint8_t>(bytes[0]), pen.fg, pen.bg});
-    } else {
-      putCells(cells, bytes.data(), n, pen);
-    }
     screen_.col += static_cast<int>(n);
-    bytes.remove_prefix(n);
+    text += n;
+    left -= n;
   }
 }
 

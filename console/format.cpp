@@ -441,6 +441,13 @@ inline bool sameBytes(const char* a, const char* b, size_t n) {
     std::memcpy(&y, b + i, 8);
     if (x != y) return false;
   }
+  if (i == n) return true;
+  if (n >= 8) {  // the last eight, over some already compared
+    uint64_t x, y;
+    std::memcpy(&x, a + n - 8, 8);
+    std::memcpy(&y, b + n - 8, 8);
+    return x == y;
+  }
   for (; i < n; ++i) {
     if (a[i] != b[i]) return false;
   }
@@ -564,6 +571,23 @@ size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
       const auto truncated = static_cast<long long>(v);
       const double whole = v == static_cast<double>(truncated) ? v : std::round(v);
       if (!(std::fabs(whole) < 1e15)) return kNoRoom;
+      if (whole >= 0 && whole < 1e9) {
+        // the usual number, a count: its digits set from the right of the run
+        auto u = static_cast<uint32_t>(whole);
+        size_t n = 1;
+        for (uint32_t rest = u / 10; rest != 0; rest /= 10) ++n;
+        if (n <= width) {
+          if (static_cast<size_t>(end - p) < width) return kNoRoom;
+          putBlanks(p, width - n);
+          char* d = p + width;
+          do {
+            *--d = static_cast<char>('0' + u % 10);
+            u /= 10;
+          } while (u != 0);
+          p += width;
+          continue;
+        }
+      }
       char digits[24];
       const size_t n = static_cast<size_t>(
           std::to_chars(digits, digits + sizeof digits, static_cast<long long>(whole)).ptr -
