@@ -23,8 +23,19 @@ namespace console {
 // Whole numbers
 // ---------------------------------------------------------------------------------------------
 
+double roundHalfAway(double v) {
+  // 2^52 and beyond (and what is no number) holds no fraction; below it the fraction that the
+  // cut toward zero leaves is exact, and so is the step to the next whole number
+  if (!(std::fabs(v) < 4503599627370496.0)) return v;
+  const double cut = static_cast<double>(static_cast<long long>(v));
+  const double fraction = v - cut;
+  if (fraction >= 0.5) return cut + 1.0;
+  if (fraction <= -0.5) return cut - 1.0;
+  return std::copysign(cut, v);  // -0.4 rounds to -0
+}
+
 long wholeNumber(double v) {
-  return static_cast<long>(std::round(v));
+  return static_cast<long>(roundHalfAway(v));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -361,7 +372,7 @@ void putNumberInRun(UsingWriter& w, double v, size_t width) {
   // a whole number (the usual item) needs no rounding
   const double whole = v > -1e15 && v < 1e15 && v == static_cast<double>(static_cast<long long>(v))
                            ? v
-                           : std::round(v);
+                           : roundHalfAway(v);
   char buf[24];
   std::string_view digits;
   std::string text;
@@ -569,7 +580,7 @@ size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
       const double v = item.number;
       if (!(v > -1e15 && v < 1e15)) return kNoRoom;
       const auto truncated = static_cast<long long>(v);
-      const double whole = v == static_cast<double>(truncated) ? v : std::round(v);
+      const double whole = v == static_cast<double>(truncated) ? v : roundHalfAway(v);
       if (!(std::fabs(whole) < 1e15)) return kNoRoom;
       if (whole >= 0 && whole < 1e9) {
         // the usual number, a count: its digits set from the right of the run

@@ -13,6 +13,10 @@ namespace console {
 // The whole number nearest to v, halves going away from zero (2.5 -> 3, -2.5 -> -3).
 long wholeNumber(double v);
 
+// The same as a double, for every double as the C library's round gives it (the sign of a
+// zero kept, no number and the infinities as they are), without the mathematics library.
+double roundHalfAway(double v);
+
 // The numeric print item without its trailing blank: a leading blank for 0 or more, else "-",
 // then the shortest decimal form with at most 7 significant digits (" 5", "-5", " .5", " 66",
 // " 1E+07", " 1.234568E+07", " 1E-03").

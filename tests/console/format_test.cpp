@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,60 @@ TEST(NumberText, NumericItemHasOneTrailingBlank) {
 // ---------------------------------------------------------------------------------------------
 // wholeNumber
 // ---------------------------------------------------------------------------------------------
+
+// The rounding the programs use in place of the C library's round gives what round gives:
+// halves, the doubles on either side of them, large and tiny values, zeros, no number.
+TEST(WholeNumber, RoundingIsTheCLibrarys) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.4,
+                                -0.4,
+                                0.5,
+                                -0.5,
+                                1.5,
+                                -1.5,
+                                2.5,
+                                -2.5,
+                                0.49999999999999994,
+                                -0.49999999999999994,
+                                4503599627370495.5,
+                                -4503599627370495.5,
+                                4503599627370496.0,
+                                9007199254740993.0,
+                                1e300,
+                                -1e300,
+                                1e-300,
+                                -1e-300,
+                                HUGE_VAL,
+                                -HUGE_VAL};
+  for (double whole = -5; whole <= 5; whole += 1) {
+    for (double step : {0.5, 0.25, 0.75}) {
+      const double v = whole + step;
+      values.push_back(v);
+      values.push_back(std::nextafter(v, HUGE_VAL));
+      values.push_back(std::nextafter(v, -HUGE_VAL));
+    }
+  }
+  uint64_t bits = 0x9E3779B97F4A7C15ULL;  // and doubles of every size, from their bits
+  for (int i = 0; i < 20000; ++i) {
+    bits = bits * 6364136223846793005ULL + 1442695040888963407ULL;
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+    values.push_back(static_cast<double>(static_cast<int64_t>(bits >> 20)) / 1024.0);
+  }
+  for (double v : values) {
+    const double mine = roundHalfAway(v);
+    const double theirs = std::round(v);
+    if (std::isnan(v)) {
+      EXPECT_TRUE(std::isnan(mine));
+      continue;
+    }
+    EXPECT_EQ(mine, theirs) << v;
+    EXPECT_EQ(std::signbit(mine), std::signbit(theirs)) << v;
+  }
+  EXPECT_TRUE(std::isnan(roundHalfAway(std::nan(""))));
+}
 
 TEST(WholeNumber, HalvesGoAwayFromZero) {
   const std::pair<double, long> cases[] = {
