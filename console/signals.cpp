@@ -99,16 +99,21 @@ void onResize(int) {
 }
 
 // Installs handler for sig unless the signal was ignored when found; remembers the old one.
+// Sets handler for sig and keeps what was there, in one call; a signal ignored at start (nohup)
+// gets its ignoring back, and stays ignored. The caller holds the signals back meanwhile, so
+// that none is taken by the handler in between (one pending then is dropped with the ignoring).
 void installOne(int sig, void (*handler)(int), int flags) {
-  struct sigaction old {};
-  if (sigaction(sig, nullptr, &old) != 0) return;
-  if (old.sa_handler == SIG_IGN) return;  // ignored at start (nohup): stays ignored
-  gSaved.push_back({sig, old});
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = flags;
-  sigaction(sig, &sa, nullptr);
+  struct sigaction old {};
+  if (sigaction(sig, &sa, &old) != 0) return;
+  if (old.sa_handler == SIG_IGN) {
+    sigaction(sig, &old, nullptr);
+    return;
+  }
+  gSaved.push_back({sig, old});
 }
 
 void installStop() {
@@ -128,11 +133,15 @@ void installSignalHandlers(int wakeFd) {
   gSaved.clear();
   int count = 0;
   const int* terminating = host::endingSignals(count);
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
   for (int i = 0; i < count; ++i) installOne(terminating[i], onTerminating, SA_RESTART);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) installOne(sig, onTerminating, SA_RESTART);
   installOne(SIGTSTP, onStop, SA_RESTART);
   installOne(SIGCONT, onContinue, SA_RESTART);
   installOne(SIGWINCH, onResize, SA_RESTART);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void uninstallSignalHandlers() {
