@@ -27,7 +27,8 @@ namespace console {
 
 namespace {
 
-constexpr long kFrameMs = 20;  // a long phase shows the screen at most this often
+constexpr long kFrameMs = 20;             // a long phase shows the screen at most this often
+constexpr int kMostPollsPerReading = 64;  // polls between two readings of the clock, at most
 const char* const kIllegal = "Illegal function call";
 
 // Print channel onto the screen at the cursor.
@@ -97,7 +98,10 @@ std::string stringAnswer(std::string_view typed) {
 Console::Console(std::unique_ptr<Backend> backend, ConsoleOptions options)
     : backend_(std::move(backend)), options_(std::move(options)) {
   Printer::Hooks hooks;
-  hooks.waitWritable = [this](int fd, int ms) { return backend_->waitWritable(fd, ms); };
+  hooks.waitWritable = [this](int fd, int ms) {
+    clockAtEveryPoll();  // a printer that keeps the run waiting: the next poll reads the clock
+    return backend_->waitWritable(fd, ms);
+  };
   hooks.forbidden = [this](dev_t device, ino_t inode) { return files_->roleOf(device, inode); };
   printer_ = std::make_unique<Printer>(options_.printerTarget, options_.printerCapture,
                                        std::move(hooks), options_.printerTimeoutMs);
@@ -547,10 +551,26 @@ void Console::flush() {
     changedRows_ = 0;
   }
   lastFlushMs_ = frameClockMs();
+  clockAtEveryPoll();
+}
+
+void Console::clockAtEveryPoll() {
+  lastReadMs_ = lastFlushMs_;
+  pollStride_ = 1;
+  pollsToClock_ = 0;
 }
 
 void Console::flushIfDue() {
-  if (frameClockMs() - lastFlushMs_ < kFrameMs) return;
+  // Polls that find the coarse clock where the last reading left it (it moves on every few
+  // milliseconds) wait for twice as many polls before the next reading, up to 64; a reading
+  // that finds it moved on goes back to every poll. A frame is late by a few milliseconds at
+  // most, and a run that polls in a tight loop reads the clock a few times a millisecond
+  // instead of at every poll.
+  const long now = frameClockMs();
+  pollStride_ = now == lastReadMs_ ? std::min(pollStride_ * 2, kMostPollsPerReading) : 1;
+  lastReadMs_ = now;
+  pollsToClock_ = pollStride_;
+  if (now - lastFlushMs_ < kFrameMs) return;
   flush();
   backend_->sendNow();
 }

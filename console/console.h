@@ -97,9 +97,11 @@ class Console {
   // --- display ----------------------------------------------------------------------------
   void flush();  // show the screen now
   // Show it when a frame (20 ms) has passed; the clock is read only when there is something to
-  // show.
+  // show, and while polls come fast, only at every so many of them (see flushIfDue).
   void flushSoon() {
-    if (changedSincePresent()) flushIfDue();
+    if (!changedSincePresent()) return;
+    if (--pollsToClock_ > 0) return;
+    flushIfDue();
   }
   const ConsoleOptions& options() const { return options_; }
   // The failure that ended the run, as runProgram found it (empty message: none).
@@ -141,6 +143,9 @@ class Console {
   std::vector<std::unique_ptr<Channel>> fileChannels_;  // one per file number, made on use
   uint64_t randomState_ = 0x2545F4914F6CDD1DULL;
   long lastFlushMs_ = -1000;  // when the screen was last flushed (coarse clock)
+  long lastReadMs_ = -1000;   // what flushIfDue last read of the clock
+  int pollStride_ = 1;        // polls between two readings of the clock by flushSoon
+  int pollsToClock_ = 0;      // polls left before the next reading
   // What the backend was last given besides the cells, and the rows written since.
   struct Presented {
     int row, col, fg, bg, border;
@@ -158,6 +163,7 @@ class Console {
            p.cursorVisible != screen_.cursorVisible;
   }
   void flushIfDue();          // flushSoon's frame: shown and sent when 20 ms have passed
+  void clockAtEveryPoll();    // flushSoon reads the clock at the next poll and every one after
   std::string pollBackend();  // inkey's poll of the backend
   bool keepColours_ = false;
   Failure endFailure_{""};
