@@ -413,6 +413,7 @@ struct Piece {
 struct ParsedTemplate {
   bool valid = false;  // the slot holds a template
   std::string text;    // the template
+  std::string padded;  // the template and 16 NUL bytes: a literal is copied 16 bytes at a time
   std::vector<Piece> pieces;
   bool hasField = false;
 };
@@ -422,6 +423,8 @@ struct ParsedTemplate {
 void parseTemplate(std::string_view tmpl, ParsedTemplate& t) {
   t.valid = true;
   t.text.assign(tmpl);
+  t.padded.assign(tmpl);
+  t.padded.append(16, '\0');
   t.pieces.clear();
   t.hasField = false;
   for (size_t i = 0; i < tmpl.size();) {
@@ -465,31 +468,27 @@ inline bool sameBytes(const char* a, const char* b, size_t n) {
   return true;
 }
 
-// The parsed form of tmpl, from a small cache of the templates used: the pair of slots is
-// chosen by where the template's text lies and its length, and a slot holds tmpl only when its
-// text is the same. Two templates used by turns that fall on the same pair each keep a slot; a
-// new one takes the slot of the pair used the longer ago.
+// The parsed form of tmpl, from a small cache of the templates used: the slot is chosen by
+// where the template's text lies and its length, and holds tmpl only when it was taken from
+// the same place and its text is still the same. Two templates used by turns that fall on the
+// same slot are each taken apart again at every use.
 const ParsedTemplate& parsedTemplate(std::string_view tmpl) {
-  constexpr size_t kPairs = 32;
-  struct Pair {
-    ParsedTemplate slot[2];
-    int lastUsed = 0;
+  constexpr size_t kSlots = 64;
+  struct Slot {
+    const char* at = nullptr;  // where the template lay when it was taken apart
+    ParsedTemplate parsed;
   };
-  thread_local std::array<Pair, kPairs> cache;
+  thread_local std::array<Slot, kSlots> cache;
   const auto where = reinterpret_cast<std::uintptr_t>(tmpl.data());
-  Pair& pair = cache[((where >> 3) ^ (where >> 9) ^ tmpl.size()) % kPairs];
-  for (int way = 0; way < 2; ++way) {
-    ParsedTemplate& t = pair.slot[way];
-    if (t.valid && t.text.size() == tmpl.size() &&
-        sameBytes(t.text.data(), tmpl.data(), tmpl.size())) {
-      pair.lastUsed = way;
-      return t;
-    }
+  Slot& slot = cache[((where >> 3) ^ (where >> 9) ^ tmpl.size()) % kSlots];
+  const ParsedTemplate& t = slot.parsed;
+  if (slot.at == tmpl.data() && t.valid && t.text.size() == tmpl.size() &&
+      sameBytes(t.text.data(), tmpl.data(), tmpl.size())) {
+    return t;
   }
-  pair.lastUsed = 1 - pair.lastUsed;
-  ParsedTemplate& t = pair.slot[pair.lastUsed];
-  parseTemplate(tmpl, t);
-  return t;
+  slot.at = tmpl.data();
+  parseTemplate(tmpl, slot.parsed);
+  return slot.parsed;
 }
 
 // Applies the parsed template t to items, writing to w (see formatUsing).
@@ -547,31 +546,52 @@ inline void putBlanks(char* to, size_t n) {
 
 }  // namespace
 
+// The digits of a count below 10^9.
+inline size_t digitCount(uint32_t u) {
+  return 1 + (u >= 10) + (u >= 100) + (u >= 1000) + (u >= 10000) + (u >= 100000) + (u >= 1000000) +
+         (u >= 10000000) + (u >= 100000000);
+}
+
+// 16 bytes from from to to, as one load and one store.
+inline void copySixteen(char* to, const char* from) {
+  std::memcpy(to, from, 16);
+}
+
 size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
                        std::span<const UsingArg> items) {
   const ParsedTemplate& t = parsedTemplate(tmpl);
   if (!items.empty() && !t.hasField) throw Failure("Illegal function call");
-  const char* const text = t.text.data();
+  // A piece of 16 bytes or fewer is written as 16 (blanks, or the template's text) and the rest
+  // of it set over them; what lies past its end is written over by the next piece, and the
+  // last 16 bytes of room are kept for that.
+  if (size < kUsingSlack) return kNoRoom;
+  const char* const text = t.padded.data();
   char* p = room;
-  char* const end = room + size;
+  char* const end = room + size - kUsingSlack;
   size_t next = 0;  // index of the next item
   do {
     for (const Piece& piece : t.pieces) {
       const size_t width = piece.width;
+      if (static_cast<size_t>(end - p) < width) return kNoRoom;
       if (piece.kind == Piece::Literal) {
-        if (static_cast<size_t>(end - p) < width) return kNoRoom;
-        copyBytes(p, text + piece.start, width);
+        if (width <= 16) {
+          copySixteen(p, text + piece.start);
+        } else {
+          std::memcpy(p, text + piece.start, width);
+        }
         p += width;
         continue;
       }
       if (next >= items.size()) return static_cast<size_t>(p - room);
       const UsingArg& item = items[next++];
       if ((piece.kind == Piece::Text) != item.isText) throw Failure("Type mismatch");
+      if (width <= 16) {
+        copySixteen(p, kBlanks);
+      } else {
+        std::memset(p, ' ', width);
+      }
       if (item.isText) {
-        if (static_cast<size_t>(end - p) < width) return kNoRoom;
-        const size_t n = std::min(item.text.size(), width);
-        copyBytes(p, item.text.data(), n);
-        putBlanks(p + n, width - n);
+        copyBytes(p, item.text.data(), std::min(item.text.size(), width));
         p += width;
         continue;
       }
@@ -581,15 +601,10 @@ size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
       if (!(v > -1e15 && v < 1e15)) return kNoRoom;
       const auto truncated = static_cast<long long>(v);
       const double whole = v == static_cast<double>(truncated) ? v : roundHalfAway(v);
-      if (!(std::fabs(whole) < 1e15)) return kNoRoom;
       if (whole >= 0 && whole < 1e9) {
-        // the usual number, a count: its digits set from the right of the run
+        // the usual number, a count: its digits set from the right end of the run
         auto u = static_cast<uint32_t>(whole);
-        size_t n = 1;
-        for (uint32_t rest = u / 10; rest != 0; rest /= 10) ++n;
-        if (n <= width) {
-          if (static_cast<size_t>(end - p) < width) return kNoRoom;
-          putBlanks(p, width - n);
+        if (digitCount(u) <= width) {
           char* d = p + width;
           do {
             *--d = static_cast<char>('0' + u % 10);
@@ -599,6 +614,7 @@ size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
           continue;
         }
       }
+      if (!(std::fabs(whole) < 1e15)) return kNoRoom;
       char digits[24];
       const size_t n = static_cast<size_t>(
           std::to_chars(digits, digits + sizeof digits, static_cast<long long>(whole)).ptr -
@@ -607,8 +623,7 @@ size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
       if (n > width) {
         *p++ = '%';
       } else {
-        putBlanks(p, width - n);
-        p += width - n;
+        p += width - n;  // the blanks are there already
       }
       copyBytes(p, digits, n);
       p += n;

@@ -92,9 +92,11 @@ void appendUsing(std::string& out, std::string_view tmpl, std::span<const UsingA
 // What formatUsingInto gives when the text does not fit its room, or holds a number it leaves
 // to appendUsing (one of 10^15 or more, or not a number).
 constexpr size_t kNoRoom = static_cast<size_t>(-1);
+constexpr size_t kUsingSlack = 16;
 
 // Writes what appendUsing appends into the size bytes at room and returns its length, with
-// the same failures; kNoRoom when it cannot (room then holds nothing of use).
+// the same failures; kNoRoom when it cannot (room then holds nothing of use). Pieces are
+// written 16 bytes at a time: the room holds the text and kUsingSlack bytes more.
 size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
                        std::span<const UsingArg> items);
 

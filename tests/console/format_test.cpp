@@ -399,17 +399,21 @@ TEST(FormatUsing, TemplatesSharingAPlaceEachKeepTheirForm) {
   }
 }
 
-// Formatting into a room of its own says when the text does not fit, and leaves the numbers
-// written in their exponent form (10^15 or more, rounded) to formatUsing.
+// Formatting into a room of its own says when the text does not fit (the room holds it and
+// kUsingSlack bytes more), and leaves the numbers written in their exponent form (10^15 or more,
+// rounded) to formatUsing.
 TEST(FormatUsing, IntoARoomTellsWhatItCannotWrite) {
   const UsingArg label[] = {"ABCDEFGHIJKL"};
-  char room[16];
-  EXPECT_EQ(formatUsingInto(room, 12, "\\        \\Rec:", label), kNoRoom);  // 14 bytes
-  EXPECT_EQ(formatUsingInto(room, 14, "\\        \\Rec:", label), 14u);
+  char room[64];
+  const size_t slack = kUsingSlack;
+  EXPECT_EQ(formatUsingInto(room, 13 + slack, "\\        \\Rec:", label), kNoRoom);  // 14
+  EXPECT_EQ(formatUsingInto(room, 14 + slack, "\\        \\Rec:", label), 14u);
   EXPECT_EQ(std::string(room, 14), "ABCDEFGHIJRec:");
   const UsingArg wide[] = {123456.0};
-  EXPECT_EQ(formatUsingInto(room, 6, "#", wide), kNoRoom);  // "%123456" is 7 bytes
-  EXPECT_EQ(formatUsingInto(room, 7, "#", wide), 7u);
+  EXPECT_EQ(formatUsingInto(room, 6 + slack, "#", wide), kNoRoom);  // "%123456" is 7 bytes
+  EXPECT_EQ(formatUsingInto(room, 7 + slack, "#", wide), 7u);
+  EXPECT_EQ(std::string(room, 7), "%123456");
+  EXPECT_EQ(formatUsingInto(room, slack - 1, "", {}), kNoRoom);
   for (double v : {1e15, -1e15, 999999999999999.6, 1e20, std::nan("")}) {
     const UsingArg big[] = {v};
     EXPECT_EQ(formatUsingInto(room, sizeof room, "###", big), kNoRoom) << v;
@@ -417,6 +421,21 @@ TEST(FormatUsing, IntoARoomTellsWhatItCannotWrite) {
   const UsingArg justBelow[] = {999999999999999.0};
   EXPECT_EQ(formatUsingInto(room, sizeof room, "###", justBelow), 16u);
   EXPECT_EQ(std::string(room, 16), "%999999999999999");
+  // long literals, fields and runs, past 16 bytes each
+  const UsingArg items[] = {"A text longer than its field", 1234567.0, "short"};
+  EXPECT_EQ(formatUsingInto(room, sizeof room,
+                            "Twenty literal bytes\\                \\"
+                            "##################\\                  \\",
+                            items),
+            kNoRoom);
+  char wide_room[256];
+  const size_t n = formatUsingInto(wide_room, sizeof wide_room,
+                                   "Twenty literal bytes\\                \\"
+                                   "##################\\                  \\",
+                                   items);
+  ASSERT_NE(n, kNoRoom);
+  EXPECT_EQ(std::string(wide_room, n),
+            "Twenty literal bytesA text longer than           1234567short               ");
 }
 
 }  // namespace
