@@ -495,9 +495,6 @@ std::string Console::readLine(int n) {
 void Console::readLine(int n, std::string& line) {
   files_->readLine(n, line);
 }
-std::string_view Console::getRecord(int n, long record) {
-  return files_->getRecord(n, record);
-}
 void Console::close(int n) {
   files_->close(n);
 }

@@ -75,8 +75,10 @@ class Console {
   bool eof(int n);
   std::string readItem(int n);
   std::string readLine(int n);
-  void readLine(int n, std::string& line);         // the same into line, its room kept
-  std::string_view getRecord(int n, long record);  // the record's bytes (record length)
+  void readLine(int n, std::string& line);          // the same into line, its room kept
+  std::string_view getRecord(int n, long record) {  // the record's bytes (record length)
+    return files_->getRecord(n, record);
+  }
   void close(int n);
   void closeAll();
   void closePrinter();  // flushes the printer; reports a failed command

@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kMaxFiles = 15;  // file numbers 1-15
 constexpr char kEndOfFile = dostext::kEndOfFile;
-constexpr long kMaxRecord = 16777215;     // highest record number
+constexpr long kMaxRecord = FileTable::kLastRecord;  // highest record number
 constexpr size_t kFlushAt = 1 << 16;      // output written at a line end past this many bytes
 constexpr size_t kFlushAlways = 1 << 20;  // and even inside a line past this many
 constexpr size_t kOutputRoom = kFlushAt + 4096;  // an output buffer's room from the start
@@ -306,6 +306,10 @@ void FileTable::open(int n, std::string_view name, FileMode mode, int recordLeng
       break;
   }
   files_[n] = std::move(f);
+  const File& opened = *files_[n];
+  if (opened.mode == FileMode::Random && !opened.printer) {
+    randoms_[n] = {opened.data.data(), opened.data.size(), opened.recordLength};
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -491,7 +495,7 @@ int FileTable::column(int n) const {
 // Random access
 // ---------------------------------------------------------------------------------------------
 
-std::string_view FileTable::getRecord(int n, long record) {
+std::string_view FileTable::recordOrFailure(int n, long record) {
   File& f = get(n);
   if (f.mode != FileMode::Random) throw Failure("Bad file mode");
   if (record < 1 || record > kMaxRecord) throw Failure("Bad record number");
@@ -533,6 +537,7 @@ void commitTemp(OpenFile& f) {
 
 void FileTable::close(int n) {
   get(n);
+  randoms_[n] = {};
   std::unique_ptr<File> f = std::move(files_[n]);
   if (f->fd < 0) return;
   if (f->mode == FileMode::Input) {
@@ -577,6 +582,7 @@ void FileTable::abandonAll() {
     File& f = *files_[n];
     if (f.replacing) {
       dropTemp(f);
+      randoms_[n] = {};
       files_[n].reset();
       continue;
     }

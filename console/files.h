@@ -25,6 +25,8 @@ enum class FileMode { Input, Output, Append, Random, Replace };
 
 class FileTable {
  public:
+  static constexpr long kLastRecord = 16777215;  // highest record number of a random file
+
   FileTable(const HostNames& names, Printer& printer);
   ~FileTable();
   FileTable(const FileTable&) = delete;
@@ -60,8 +62,18 @@ class FileTable {
   int column(int n) const;
   // Random access: the bytes of record (1-based) of file n; Failure("Bad record number")
   // below 1. Bytes past the end of the file read as NUL. The view stays valid until the file
-  // is closed.
-  std::string_view getRecord(int n, long record);
+  // is closed. A whole record of an open random file is found here, anything else (a record
+  // past the end, a failure) by recordOrFailure.
+  std::string_view getRecord(int n, long record) {
+    if (n >= 1 && n < static_cast<int>(randoms_.size()) && record >= 1 && record <= kLastRecord) {
+      const RandomRecords& r = randoms_[n];
+      const size_t start = static_cast<size_t>(record - 1) * r.recordLength;
+      if (r.data != nullptr && start + r.recordLength <= r.size) {
+        return {r.data + start, r.recordLength};
+      }
+    }
+    return recordOrFailure(n, record);
+  }
   // Closes file n; a file that was written is ended with the byte 26 (a Replace file then
   // takes the place of the old one).
   void close(int n);
@@ -85,6 +97,15 @@ class FileTable {
  private:
   struct File;
   File& get(int n);
+  std::string_view recordOrFailure(int n, long record);
+  // What getRecord reads of an open random file n, held in memory from its open to its
+  // close (null data: none).
+  struct RandomRecords {
+    const char* data = nullptr;
+    size_t size = 0;
+    size_t recordLength = 0;
+  };
+  std::array<RandomRecords, 16> randoms_{};
   void remember(int fd, const char* role);
   const HostNames& names_;
   Printer& printer_;

@@ -273,6 +273,28 @@ TEST(Random, RecordsByNumberAndNulPastTheEnd) {
   }
 }
 
+// A closed random file has no records to look up, and the number opened again reads the new
+// file's, also when the file the number held before is opened as another kind, or abandoned.
+TEST(Random, RecordsAreTheOpenFilesOnly) {
+  Table t;
+  writeBytes(t.dir / "ONE.TEM", "AAAABBBB");
+  writeBytes(t.dir / "TWO.TEM", "XYXY");
+  t.files.open(3, "ONE.TEM", FileMode::Random, 4);
+  EXPECT_EQ(t.files.getRecord(3, 2), "BBBB");
+  t.files.close(3);
+  EXPECT_EQ(failureOf([&] { t.files.getRecord(3, 1); }), "Bad file number");
+  t.files.open(3, "TWO.TEM", FileMode::Random, 2);
+  EXPECT_EQ(t.files.getRecord(3, 2), "XY");
+  EXPECT_EQ(t.files.getRecord(3, 3), "\0\0"s);
+  t.files.close(3);
+  t.files.open(3, "ONE.TEM", FileMode::Input, 0);
+  EXPECT_EQ(failureOf([&] { t.files.getRecord(3, 1); }), "Bad file mode");
+  t.files.close(3);
+  t.files.open(3, "TWO.TEM", FileMode::Random, 4);
+  t.files.abandonAll();
+  EXPECT_EQ(failureOf([&] { t.files.getRecord(3, 1); }), "Bad file number");
+}
+
 TEST(Random, MissingFileIsCreatedEmpty) {
   Table t;
   t.files.open(3, "NEW.TEM", FileMode::Random, 42);
