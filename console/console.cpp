@@ -297,18 +297,12 @@ const bool kHasShuffles = [] {
 // Writes the n characters (at most a row) at text into the cells from cells on, in the
 // colours of pen: sixteen or eight at a time, the last ones as the sixteen or eight that end the
 // text (set twice where they overlap), and a text shorter than eight cell by cell.
-void putCells(Cell* cells, const char* text, size_t n, Cell pen) {
-  static_assert(sizeof(Cell) == 3);
-  uint8_t* out = &cells->ch;
+// putCells without byte shuffles: eight at a time, then cell by cell. Kept out of putCells, so
+// that the colour words it needs are worked out only when it runs.
+[[gnu::noinline]] void putCellsPlain(uint8_t* out, const char* text, size_t n, Cell pen) {
   size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     if (n >= 8) {
-#if defined(__x86_64__) && defined(__GNUC__)
-      if (kHasShuffles) {
-        putShuffled(out, text, n, pen);
-        return;
-      }
-#endif
       i = putEightsPlain(out, text, n, penWords(pen));
       if (i < n) {  // the eight that end the text, which overlap cells just set
         putEightsPlain(out + 3 * (n - 8), text + n - 8, 8, penWords(pen));
@@ -322,6 +316,18 @@ void putCells(Cell* cells, const char* text, size_t n, Cell pen) {
     out[1] = pen.fg;
     out[2] = pen.bg;
   }
+}
+
+void putCells(Cell* cells, const char* text, size_t n, Cell pen) {
+  static_assert(sizeof(Cell) == 3);
+  uint8_t* out = &cells->ch;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (n >= 8 && kHasShuffles) {
+    putShuffled(out, text, n, pen);
+    return;
+  }
+#endif
+  putCellsPlain(out, text, n, pen);
 }
 
 }  // namespace
