@@ -60,8 +60,8 @@ StepEntry previousStepEntry(int stepNumber) {
   return targetsOf(stepNumber).last;
 }
 
-void RunState::pollHalt(int step) {
-  stepNumber = step;
+void RunState::pollKeyboard() {
+  const int step = stepNumber;
   switch (frame::pollHalt(con, frame::haltMenu)) {
     case frame::HaltOutcome::Continue:
       return;

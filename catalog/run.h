@@ -88,8 +88,19 @@ struct RunState {
 
   explicit RunState(console::Console& runConsole) : con(runConsole) {}
   // Polls the keyboard; a waiting key opens the halt menu for step: PO and P set the printer
-  // flag, G and R throw GoToStep, a stop ends the program with all files closed.
-  void pollHalt(int step);
+  // flag, G and R throw GoToStep, a stop ends the program with all files closed. A poll that
+  // can give no key only lets the screen be shown, here without a call.
+  void pollHalt(int step) {
+    stepNumber = step;
+    if (!con.pollsKeys()) {
+      con.flushSoon();
+      return;
+    }
+    pollKeyboard();
+  }
+
+ private:
+  void pollKeyboard();  // pollHalt's poll of the keyboard and its halt menu
 };
 
 // --- step entries: each runs from its beginning and returns the entry that follows --------

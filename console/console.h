@@ -53,6 +53,9 @@ class Console {
     if (!pollsKeys_) return std::string();
     return pollBackend();
   }
+  // False when a poll never gives a key (the answers come from a pipe or a file): inkey is
+  // then flushSoon and "".
+  bool pollsKeys() const { return pollsKeys_; }
   // Waits for one key (flushing the screen first).
   std::string waitKey();
   // Waits at most ms for a key; "" when none came.
