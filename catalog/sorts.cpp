@@ -233,8 +233,9 @@ void forwardPass(Sorter& so) {
     return;
   }
   int swaps = 0;
-  for (int j = lo; j <= hi; ++j) {
-    const int g = static_cast<int>(gapFloor((fhi - static_cast<float>(j)) * f));
+  float fj = so.lo;  // J in single precision, counted on with it (exact below 2^24)
+  for (int j = lo; j <= hi; ++j, fj += 1.0f) {
+    const int g = static_cast<int>(gapFloor((fhi - fj) * f));
     if (g == 0) {  // the gaps only shrink as J rises: from here on, neighbours
       swaps += neighbourPass<false>(s, j, hi);
       break;
@@ -256,8 +257,9 @@ void backwardPass(Sorter& so) {
     return;
   }
   int swaps = 0;
-  for (int j = hi; j >= lo; --j) {
-    const int g = static_cast<int>(gapFloor((static_cast<float>(j) - flo) * f));
+  float fj = so.hi;  // J in single precision, counted down with it (exact below 2^24)
+  for (int j = hi; j >= lo; --j, fj -= 1.0f) {
+    const int g = static_cast<int>(gapFloor((fj - flo) * f));
     if (g == 0) {  // the gaps only shrink as J falls: from here on, neighbours
       swaps += neighbourPass<true>(s, lo, j);
       break;
