@@ -36,15 +36,15 @@ void reportDuplicate(RunState& st, std::string_view a, int i, int j, long& print
   const std::string labelJ = diskLabel(st, j);
   st.con.scr()
       .print(a)
-      .printUsing(" \\        \\Rec:### =", {labelI, double(store.entryNumber[i])})
-      .printUsing("\\        \\Rec:###", {labelJ, double(store.entryNumber[j])})
+      .printUsing(" \\        \\Rec:### =", {labelI, store.entryNumber[i]})
+      .printUsing("\\        \\Rec:###", {labelJ, store.entryNumber[j]})
       .nl();
   store.entryNumber[j] = static_cast<int16_t>(-store.entryNumber[j]);
   if (!st.settings.printerOn) return;
   st.con.lpt()
       .print(a)
-      .printUsing(" \\        \\Rec:#### =", {labelI, double(store.entryNumber[i])})
-      .printUsing("\\        \\Rec:####", {labelJ, double(store.entryNumber[j])})
+      .printUsing(" \\        \\Rec:#### =", {labelI, store.entryNumber[i]})
+      .printUsing("\\        \\Rec:####", {labelJ, store.entryNumber[j]})
       .nl();
   ++printed;
   if (atPageEnd(st, printed)) formFeed(st);

@@ -61,7 +61,7 @@ void printListed(console::Channel& out, std::string_view a, std::string_view lab
     out.nl().nl();
     return;
   }
-  out.printUsing(tmpl, {label, double(e)});
+  out.printUsing(tmpl, {label, e});
   if (e < 0) out.print(" *");
   out.nl();
 }

@@ -371,8 +371,8 @@ void prePlace(RunState& st) {
 // template tmpl. The text is printed before the label is looked up, which may reuse its room.
 void printSortedLine(RunState& st, console::Channel& out, int p, int i, int16_t e,
                      const char* tmpl) {
-  out.printUsing("#### ", {double(p), double(i)}).print(recordText(st.con, st.store, i));
-  out.printUsing(tmpl, {diskLabel(st.con, st.store, i), double(e)}).nl();
+  out.printUsing("#### ", {p, i}).print(recordText(st.con, st.store, i));
+  out.printUsing(tmpl, {diskLabel(st.con, st.store, i), e}).nl();
 }
 
 }  // namespace

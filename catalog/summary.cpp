@@ -117,13 +117,13 @@ void printTotals(RunState& st, const SummaryPass& pass) {
 void printPair(RunState& st, int j, int k) {
   const DiskTables& disks = st.disks;
   st.con.scr()
-      .printUsing("Disk ## has ###### bytes free ", {double(j), disks.freeBytes[j]})
-      .printUsing("can fit Disk ## using ###### bytes  ", {double(k), disks.usedBytes[k]})
+      .printUsing("Disk ## has ###### bytes free ", {j, disks.freeBytes[j]})
+      .printUsing("can fit Disk ## using ###### bytes  ", {k, disks.usedBytes[k]})
       .nl();
   if (!st.settings.printerOn) return;
   st.con.lpt()
-      .printUsing("Disk ### has ###### bytes free ", {double(j), disks.freeBytes[j]})
-      .printUsing("can fit Disk ### using ###### bytes  ", {double(k), disks.usedBytes[k]})
+      .printUsing("Disk ### has ###### bytes free ", {j, disks.freeBytes[j]})
+      .printUsing("can fit Disk ### using ###### bytes  ", {k, disks.usedBytes[k]})
       .nl();
 }
 

@@ -546,16 +546,44 @@ inline void putBlanks(char* to, size_t n) {
 
 }  // namespace
 
+namespace {
+
 // The digits of a count below 10^9.
 inline size_t digitCount(uint32_t u) {
   return 1 + (u >= 10) + (u >= 100) + (u >= 1000) + (u >= 10000) + (u >= 100000) + (u >= 1000000) +
          (u >= 10000000) + (u >= 100000000);
 }
 
+// Writes value (below 10^15 either way) right-aligned in the run of width positions at p, where
+// blanks are already, or "%" and the whole number when it does not fit: its digits set from
+// their right end, so that none is copied. The room holds the run and 16 bytes more, which the
+// widest number (15 digits, a sign and the "%") fits in. Returns where the run ends.
+inline char* putWhole(char* p, int64_t value, size_t width) {
+  const bool negative = value < 0;
+  uint64_t u = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  const size_t digits = u < 1000000000 ? digitCount(static_cast<uint32_t>(u))
+                                       : 9 + digitCount(static_cast<uint32_t>(u / 1000000000));
+  const size_t n = digits + (negative ? 1 : 0);
+  char* stop = p + width;
+  if (n > width) {
+    *p++ = '%';
+    stop = p + n;
+  }
+  char* d = stop;
+  do {
+    *--d = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (negative) *--d = '-';
+  return stop;
+}
+
 // 16 bytes from from to to, as one load and one store.
 inline void copySixteen(char* to, const char* from) {
   std::memcpy(to, from, 16);
 }
+
+}  // namespace
 
 size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
                        std::span<const UsingArg> items) {
@@ -572,7 +600,7 @@ size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
   do {
     for (const Piece& piece : t.pieces) {
       const size_t width = piece.width;
-      if (static_cast<size_t>(end - p) < width) return kNoRoom;
+      if (end - p < static_cast<ptrdiff_t>(width)) return kNoRoom;
       if (piece.kind == Piece::Literal) {
         if (width <= 16) {
           copySixteen(p, text + piece.start);
@@ -582,7 +610,7 @@ size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
         p += width;
         continue;
       }
-      if (next >= items.size()) return static_cast<size_t>(p - room);
+      if (next >= items.size()) break;
       const UsingArg& item = items[next++];
       if ((piece.kind == Piece::Text) != item.isText) throw Failure("Type mismatch");
       if (width <= 16) {
@@ -597,39 +625,19 @@ size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
       }
       // a number as putNumberInRun writes it; one that rounds to 10^15 or more (written in
       // its exponent form) or is no number at all is left to appendUsing
+      if (item.isWhole) {
+        p = putWhole(p, item.whole, width);
+        continue;
+      }
       const double v = item.number;
       if (!(v > -1e15 && v < 1e15)) return kNoRoom;
-      const auto truncated = static_cast<long long>(v);
-      const double whole = v == static_cast<double>(truncated) ? v : roundHalfAway(v);
-      if (whole >= 0 && whole < 1e9) {
-        // the usual number, a count: its digits set from the right end of the run
-        auto u = static_cast<uint32_t>(whole);
-        if (digitCount(u) <= width) {
-          char* d = p + width;
-          do {
-            *--d = static_cast<char>('0' + u % 10);
-            u /= 10;
-          } while (u != 0);
-          p += width;
-          continue;
-        }
-      }
+      const double whole = roundHalfAway(v);
       if (!(std::fabs(whole) < 1e15)) return kNoRoom;
-      char digits[24];
-      const size_t n = static_cast<size_t>(
-          std::to_chars(digits, digits + sizeof digits, static_cast<long long>(whole)).ptr -
-          digits);
-      if (static_cast<size_t>(end - p) < std::max(width, n + 1)) return kNoRoom;
-      if (n > width) {
-        *p++ = '%';
-      } else {
-        p += width - n;  // the blanks are there already
-      }
-      copyBytes(p, digits, n);
-      p += n;
+      p = putWhole(p, static_cast<int64_t>(whole), width);
     }
   } while (next < items.size());  // more items: the template starts again
-  return static_cast<size_t>(p - room);
+  // a number too wide for its run may have run into the slack: the text must leave it whole
+  return p > end ? kNoRoom : static_cast<size_t>(p - room);
 }
 
 void appendUsing(std::string& out, std::string_view tmpl, std::span<const UsingArg> items) {

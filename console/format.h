@@ -2,6 +2,8 @@
 // formatted printing with "#" runs and "\  \" string fields. Pure functions, no device.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,8 +75,19 @@ std::string formatUsing(std::string_view tmpl, std::span<const UsingItem> items)
 
 // One item of a formatted print as the print channels take it: a number, or a text that is
 // only looked at (it must outlive the print statement).
+// Integers whose every value a 32-bit signed number holds.
+template <class T>
+constexpr bool fitsWhole = std::is_integral_v<T> &&
+                           (sizeof(T) < 4 || (sizeof(T) == 4 && std::is_signed_v<T>));
+
 struct UsingArg {
-  template <class T, std::enable_if_t<std::is_arithmetic_v<T>, int> = 0>
+  template <class T, std::enable_if_t<std::is_floating_point_v<T>, int> = 0>
+  UsingArg(T v) : number(static_cast<double>(v)) {}
+  // a count (a record, disk or entry number) is kept as it is besides, so that it is written
+  // without a look at a fraction
+  template <class T, std::enable_if_t<fitsWhole<T>, int> = 0>
+  UsingArg(T v) : number(static_cast<double>(v)), whole(static_cast<int32_t>(v)), isWhole(true) {}
+  template <class T, std::enable_if_t<std::is_integral_v<T> && !fitsWhole<T>, int> = 0>
   UsingArg(T v) : number(static_cast<double>(v)) {}
   UsingArg(std::string_view s) : text(s), isText(true) {}
   UsingArg(const std::string& s) : text(s), isText(true) {}
@@ -82,7 +95,9 @@ struct UsingArg {
 
   double number = 0;      // the number (not a text)
   std::string_view text;  // the text
+  int32_t whole = 0;      // the number, when isWhole
   bool isText = false;
+  bool isWhole = false;  // a whole number of 32 bits, given as one
 };
 
 // Appends to out what formatUsing gives for items, with the same failures (nothing appended

@@ -299,6 +299,24 @@ TEST(FormatUsing, NumberRuns) {
   for (const auto& c : cases) EXPECT_EQ(using_(c.tmpl, {c.value}), c.text) << c.tmpl << c.value;
 }
 
+// Counts given as integers (record, disk and entry numbers) are written as the same numbers
+// given in double precision: fitting, too wide, negative, at the ends of their types.
+TEST(FormatUsing, WholeItemsAsTheirDoubles) {
+  const char* templates[] = {"###", "#", "######", "[###]", "Rec:#### =", "##########"};
+  const int32_t values[] = {0,     5,     999,    1000,      -61,       -612,       123456,
+                            -9999, 32767, -32768, INT32_MAX, INT32_MIN, 1000000000, -999999999};
+  char room[128];
+  for (const char* tmpl : templates) {
+    for (int32_t v : values) {
+      const UsingArg whole[] = {v, int16_t{7}, v};
+      const size_t n = formatUsingInto(room, sizeof room, tmpl, whole);
+      ASSERT_NE(n, kNoRoom) << tmpl << " " << v;
+      EXPECT_EQ(std::string(room, n), using_(tmpl, {double(v), 7.0, double(v)}))
+          << tmpl << " " << v;
+    }
+  }
+}
+
 TEST(FormatUsing, DoubleItemsKeepExactByteCounts) {
   EXPECT_EQ(using_("##########", {123456789.0}), " 123456789");
   EXPECT_EQ(using_("###", {123456789.0}), "%123456789");
