@@ -478,7 +478,7 @@ const ParsedTemplate& parsedTemplate(std::string_view tmpl) {
     const char* at = nullptr;  // where the template lay when it was taken apart
     ParsedTemplate parsed;
   };
-  thread_local std::array<Slot, kSlots> cache;
+  static std::array<Slot, kSlots> cache;  // made at the first print (one thread prints)
   const auto where = reinterpret_cast<std::uintptr_t>(tmpl.data());
   Slot& slot = cache[((where >> 3) ^ (where >> 9) ^ tmpl.size()) % kSlots];
   const ParsedTemplate& t = slot.parsed;

@@ -173,8 +173,10 @@ const std::array<Glyph, 256>& compactCp437Glyphs() {
 
 // The colour sequences of all 32 x 8 cell colours in mode, made once per mode.
 const std::array<Sequence, 256>& colourSequences(ColourMode mode) {
-  thread_local std::array<std::array<Sequence, 256>, 4> sequences;
-  thread_local std::array<bool, 4> made{};
+  // plain statics (the programs draw from one thread): only the mode drawn in is ever touched,
+  // where a thread's own copy is set to zeros whole when the program starts
+  static std::array<std::array<Sequence, 256>, 4> sequences;
+  static std::array<bool, 4> made{};
   const auto m = static_cast<size_t>(mode);
   if (!made[m]) {
     std::string s;
