@@ -471,6 +471,7 @@ class Bench:
         self.samples = {}
         self.counting = False
         self.facts = {}  # what the warm-up round learnt: bytes written, menus answered
+        self.round = 0
 
     # --- helpers ---
 
@@ -496,9 +497,10 @@ class Bench:
             self.samples.setdefault(key, []).append(seconds)
 
     def builds(self):
-        yield "", self.build
-        if self.before:
-            yield "before ", self.before
+        """This build and the one before, the first of them by turns: whichever runs first in
+        a round was measured up to 7 % cheaper than the same binary run second."""
+        pair = [("", self.build)] + ([("before ", self.before)] if self.before else [])
+        return pair if self.round % 2 == 0 else pair[::-1]
 
     def program(self, bdir, name_):
         return self.wrap + [os.path.join(bdir, name_)]
@@ -680,6 +682,7 @@ class Bench:
     def run(self):
         self.prepare()
         for r in range(self.rounds + 1):
+            self.round = r
             self.counting = r > 0
             sys.stderr.write("round %d of %d%s\n"
                              % (r, self.rounds, " (warm-up, not counted)" if r == 0 else ""))

@@ -245,26 +245,28 @@ struct ShuffledPen {
   return s;
 }
 
+// 16 bytes of cells: the characters of t that take places, and the colours between them.
+[[gnu::target("ssse3")]] inline __m128i cellBytes(__m128i t, __m128i take, __m128i colours) {
+  return _mm_or_si128(_mm_shuffle_epi8(t, take), colours);
+}
+
 // Sixteen cells (48 bytes at out) from the sixteen characters at text.
 [[gnu::target("ssse3")]] inline void putSixteen(uint8_t* out, const char* text,
                                                 const ShuffledPen& s) {
   const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                   _mm_or_si128(_mm_shuffle_epi8(t, s.take0), s.colours0));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
-                   _mm_or_si128(_mm_shuffle_epi8(t, s.take1), s.colours1));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
-                   _mm_or_si128(_mm_shuffle_epi8(t, s.take2), s.colours2));
+  auto* o = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(o, cellBytes(t, s.take0, s.colours0));
+  _mm_storeu_si128(o + 1, cellBytes(t, s.take1, s.colours1));
+  _mm_storeu_si128(o + 2, cellBytes(t, s.take2, s.colours2));
 }
 
 // Eight cells (24 bytes at out, 16 and then 8) from the eight characters at text.
 [[gnu::target("ssse3")]] inline void putEight(uint8_t* out, const char* text,
                                               const ShuffledPen& s) {
   const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                   _mm_or_si128(_mm_shuffle_epi8(t, s.take0), s.colours0));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16),
-                   _mm_or_si128(_mm_shuffle_epi8(t, s.take1), s.colours1));
+  auto* o = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(o, cellBytes(t, s.take0, s.colours0));
+  _mm_storel_epi64(o + 1, cellBytes(t, s.take1, s.colours1));
 }
 
 // The n cells (8 or more) from out on with byte shuffles (SSSE3), sixteen at a time; the last
