@@ -202,8 +202,8 @@ Slots slotsOf(Sorter& so) {
 
 // The whole part of a gap: the value is never negative, so below 2^24 (where every float is a
 // whole number or lies between two) it is the value with its fraction dropped.
-inline float gapFloor(float x) {
-  return x >= 0 && x < 16777216.0f ? static_cast<float>(static_cast<int32_t>(x)) : std::floor(x);
+inline int gapFloor(float x) {
+  return x >= 0 && x < 16777216.0f ? static_cast<int>(x) : static_cast<int>(std::floor(x));
 }
 
 // The upper bound at the start of a cycle and of the closing pass: the full sort lowers it only
@@ -235,7 +235,7 @@ void forwardPass(Sorter& so) {
   int swaps = 0;
   float fj = so.lo;  // J in single precision, counted on with it (exact below 2^24)
   for (int j = lo; j <= hi; ++j, fj += 1.0f) {
-    const int g = static_cast<int>(gapFloor((fhi - fj) * f));
+    const int g = gapFloor((fhi - fj) * f);
     if (g == 0) {  // the gaps only shrink as J rises: from here on, neighbours
       swaps += neighbourPass<false>(s, j, hi);
       break;
@@ -259,7 +259,7 @@ void backwardPass(Sorter& so) {
   int swaps = 0;
   float fj = so.hi;  // J in single precision, counted down with it (exact below 2^24)
   for (int j = hi; j >= lo; --j, fj -= 1.0f) {
-    const int g = static_cast<int>(gapFloor((fj - flo) * f));
+    const int g = gapFloor((fj - flo) * f);
     if (g == 0) {  // the gaps only shrink as J falls: from here on, neighbours
       swaps += neighbourPass<true>(s, lo, j);
       break;
