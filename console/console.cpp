@@ -7,7 +7,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+#define KATUV_CPU_FEATURES_OF_LIBC 1  // the header is C: clang's C++ does not take its _Bool
 #include <sys/platform/x86.h>
 #endif
 #endif
@@ -286,7 +287,7 @@ struct ShuffledPen {
 
 // Asked of what the C library found when the program started (the CPU's own answer, through
 // cpuid, costs the start-up of every run dearly on a virtual machine).
-#if __has_include(<sys/platform/x86.h>)
+#if defined(KATUV_CPU_FEATURES_OF_LIBC)
 const bool kHasShuffles = CPU_FEATURE_ACTIVE(SSSE3);
 #else
 const bool kHasShuffles = [] {

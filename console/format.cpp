@@ -535,15 +535,6 @@ inline void copyBytes(char* to, const char* from, size_t n) {
   }
 }
 
-// Sets n bytes from to on to blanks.
-inline void putBlanks(char* to, size_t n) {
-  if (n <= 16) {
-    copyShort(to, kBlanks, n);
-  } else {
-    std::memset(to, ' ', n);
-  }
-}
-
 }  // namespace
 
 namespace {
