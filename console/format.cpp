@@ -591,8 +591,8 @@ size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
   do {
     for (const Piece& piece : t.pieces) {
       const size_t width = piece.width;
-      if (end - p < static_cast<ptrdiff_t>(width)) return kNoRoom;
       if (piece.kind == Piece::Literal) {
+        if (end - p < static_cast<ptrdiff_t>(width)) return kNoRoom;
         if (width <= 16) {
           copySixteen(p, text + piece.start);
         } else {
@@ -601,9 +601,10 @@ size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
         p += width;
         continue;
       }
-      if (next >= items.size()) break;
+      if (next >= items.size()) break;  // after the last item, stop at the next field
       const UsingArg& item = items[next++];
       if ((piece.kind == Piece::Text) != item.isText) throw Failure("Type mismatch");
+      if (end - p < static_cast<ptrdiff_t>(width)) return kNoRoom;
       if (width <= 16) {
         copySixteen(p, kBlanks);
       } else {

@@ -110,8 +110,9 @@ constexpr size_t kNoRoom = static_cast<size_t>(-1);
 constexpr size_t kUsingSlack = 16;
 
 // Writes what appendUsing appends into the size bytes at room and returns its length, with
-// the same failures; kNoRoom when it cannot (room then holds nothing of use). Pieces are
-// written 16 bytes at a time: the room holds the text and kUsingSlack bytes more.
+// the same failures as far as it gets; kNoRoom when it cannot (room then holds nothing of use,
+// and appendUsing, which the print is left to, tells a failure further on). Pieces are written
+// 16 bytes at a time: the room holds the text and kUsingSlack bytes more.
 size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
                        std::span<const UsingArg> items);
 

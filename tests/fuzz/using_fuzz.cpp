@@ -101,16 +101,19 @@ Outcome model(std::string_view tmpl, const std::vector<console::UsingItem>& item
   return o;
 }
 
-// The items the bytes after the template describe: a kind byte, then the item's bytes.
-std::vector<console::UsingItem> itemsOf(fuzz::Bytes& in) {
+// The items the bytes after the template describe: a kind byte, then the item's bytes. wholes
+// notes which of them are counts (16-bit numbers), which the channels pass as integers.
+std::vector<console::UsingItem> itemsOf(fuzz::Bytes& in, std::vector<bool>& wholes) {
   std::vector<console::UsingItem> items;
   while (!in.empty() && items.size() < kMaxItems) {
+    wholes.resize(items.size() + 1, false);
     switch (in.byte() % 4) {
       case 0:
         items.emplace_back(in.rawDouble());
         break;
       case 1:
         items.emplace_back(static_cast<double>(static_cast<int16_t>(in.word())));
+        wholes[items.size() - 1] = true;
         break;
       case 2:
         try {
@@ -123,7 +126,36 @@ std::vector<console::UsingItem> itemsOf(fuzz::Bytes& in) {
         break;
     }
   }
+  wholes.resize(items.size());
   return items;
+}
+
+// The items as the print channels pass them: texts looked at, counts as integers.
+std::vector<console::UsingArg> argsOf(const std::vector<console::UsingItem>& items,
+                                      const std::vector<bool>& wholes) {
+  std::vector<console::UsingArg> args;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (const double* v = std::get_if<double>(&items[i])) {
+      if (wholes[i]) {
+        args.emplace_back(static_cast<int16_t>(*v));
+      } else {
+        args.emplace_back(*v);
+      }
+    } else {
+      args.emplace_back(std::string_view(std::get<std::string>(items[i])));
+    }
+  }
+  return args;
+}
+
+// True when every number of the items rounds to below 10^15 (none is written in its exponent
+// form, which only formatUsing writes).
+bool numbersAreWhole(const std::vector<console::UsingItem>& items) {
+  for (const console::UsingItem& item : items) {
+    const double* v = std::get_if<double>(&item);
+    if (v != nullptr && !(std::fabs(std::round(*v)) < 1e15)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -136,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c == '\0') break;
     tmpl += c;
   }
-  const std::vector<console::UsingItem> items = itemsOf(in);
+  std::vector<bool> wholes;
+  const std::vector<console::UsingItem> items = itemsOf(in, wholes);
 
   Outcome got;
   try {
@@ -146,6 +179,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const Outcome want = model(tmpl, items);
   FUZZ_CHECK(got.failure == want.failure, "the failure the template rules give");
+
+  // The channels' way, into rooms of two sizes: the same text or failure, or no text when it
+  // cannot be set there (the channels then go the other way, which tells a failure further
+  // on); it can whenever there is no failure, the text and the slack fit and every number is a
+  // whole one below 10^15.
+  const std::vector<console::UsingArg> args = argsOf(items, wholes);
+  for (size_t room : {size_t{512}, want.out.size() + console::kUsingSlack}) {
+    std::vector<char> buffer(room);
+    size_t n = 0;
+    std::string failure;
+    try {
+      n = console::formatUsingInto(buffer.data(), buffer.size(), tmpl, args);
+    } catch (const console::Failure& f) {
+      failure = f.what();
+    }
+    if (failure.empty() && n == console::kNoRoom) {
+      FUZZ_CHECK(!want.failure.empty() || want.out.size() + console::kUsingSlack > room ||
+                     !numbersAreWhole(items),
+                 "a text that fits its room is set there");
+      continue;
+    }
+    FUZZ_CHECK(failure == want.failure, "the same failure in a room of its own");
+    if (!failure.empty()) continue;
+    FUZZ_CHECK(std::string(buffer.data(), n) == want.out, "the same text in a room of its own");
+  }
   if (!got.failure.empty()) return 0;
   FUZZ_CHECK(got.out.size() <= (items.size() + 1) * (tmpl.size() + 24), "output length bounded");
   FUZZ_CHECK(got.out == want.out, "the text the template rules give");
