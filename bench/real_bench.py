@@ -496,11 +496,12 @@ class Bench:
         if self.counting:
             self.samples.setdefault(key, []).append(seconds)
 
-    def builds(self):
-        """This build and the one before, the first of them by turns: whichever runs first in
-        a round was measured up to 7 % cheaper than the same binary run second."""
+    def builds(self, turns=True):
+        """This build and the one before; in a round (turns), the first of them by turns:
+        whichever runs first in a round was measured up to 7 % cheaper than the same binary run
+        second."""
         pair = [("", self.build)] + ([("before ", self.before)] if self.before else [])
-        return pair if self.round % 2 == 0 else pair[::-1]
+        return pair[::-1] if turns and self.round % 2 == 1 else pair
 
     def program(self, bdir, name_):
         return self.wrap + [os.path.join(bdir, name_)]
@@ -754,7 +755,7 @@ class Bench:
         verdicts = []
         header = "  %-46s %-10s %9s %9s %7s %7s  %s" % ("case", "beside", "beside ms", "ms",
                                                         "ratio", "target", "met")
-        for tag, _ in self.builds():
+        for tag, _ in self.builds(turns=False):
             print("\n%s:" % ("this build" if not tag else "before (%s)" % self.before))
             print(header)
             for case, beside, key, ref, target, judged in rows:
