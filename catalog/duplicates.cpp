@@ -62,18 +62,10 @@ StepEntry duplicateCheck(RunState& st) {
   long printed = 0;
   RecordStore& store = st.store;
   const int n = recordCount(store);
-  // the texts side by side in one string (text k is start[k]..start[k + 1]), seen through views
+  // the texts side by side in one string, seen through views
   std::string all;
-  all.reserve(static_cast<size_t>(n) * kMostTextChars);  // one block, not one grown by halves
-  std::vector<size_t> start(static_cast<size_t>(n) + 2, 0);
-  for (int k = 1; k <= n; ++k) {
-    start[k] = all.size();
-    all.append(recordText(st.con, store, k));
-  }
-  start[n + 1] = all.size();
-  std::vector<std::string_view> texts(static_cast<size_t>(n) + 1);
-  for (int k = 1; k <= n; ++k)
-    texts[k] = std::string_view(all).substr(start[k], start[k + 1] - start[k]);
+  const std::vector<std::string_view> texts =
+      sideBySide(n, all, [&](int k, std::string& to) { to.append(recordText(st.con, store, k)); });
   std::vector<int> nextSame(static_cast<size_t>(n) + 1, 0);  // 0: no later record of the text
   // the last record of each text so far, in a table of record numbers at least twice as large
   // as the records (0: a free slot), looked up from the text's hash onwards

@@ -76,17 +76,9 @@ uint64_t keyHead(std::string_view key) {
 // rank, equal keys the same one.
 void rankKeys(Sorter& so) {
   std::string all;
-  all.reserve(static_cast<size_t>(so.n) * kMostTextChars);  // one block, not one grown by halves
-  std::vector<size_t> start(static_cast<size_t>(so.n) + 2, 0);  // key k is start[k]..start[k+1]
-  for (int k = 1; k <= so.n; ++k) {
-    start[k] = all.size();
-    appendKey(so, recordText(so.st.con, so.st.store, k), all);
-  }
-  start[so.n + 1] = all.size();
-  std::vector<std::string_view> keys(static_cast<size_t>(so.n) + 1);
-  for (int k = 1; k <= so.n; ++k) {
-    keys[k] = std::string_view(all).substr(start[k], start[k + 1] - start[k]);
-  }
+  const std::vector<std::string_view> keys = sideBySide(so.n, all, [&so](int k, std::string& to) {
+    appendKey(so, recordText(so.st.con, so.st.store, k), to);
+  });
   // Each key's first eight bytes as a number whose order is theirs: most pairs of keys are
   // told apart by it without a look at their texts.
   struct Sortable {

@@ -65,6 +65,27 @@ constexpr size_t kMostTextChars = 40;
 // The characters of a disk label.
 constexpr size_t kLabelLength = 10;
 
+// Texts 1 to n, each appended to all by append(k, all), side by side in all (room taken for n
+// usual texts at once, not grown by halves) and seen through views, view 0 empty: the views
+// hold while all is not changed.
+template <class Append>
+std::vector<std::string_view> sideBySide(int n, std::string& all, Append append) {
+  const auto count = static_cast<size_t>(n);
+  all.clear();
+  all.reserve(count * kMostTextChars);
+  std::vector<size_t> start(count + 2, 0);  // text k is start[k]..start[k + 1]
+  for (int k = 1; k <= n; ++k) {
+    start[k] = all.size();
+    append(k, all);
+  }
+  start[count + 1] = all.size();
+  std::vector<std::string_view> views(count + 1);
+  for (size_t k = 1; k <= count; ++k) {
+    views[k] = std::string_view(all).substr(start[k], start[k + 1] - start[k]);
+  }
+  return views;
+}
+
 // The disk label of record k: the first 10 characters of its disk header record's text.
 std::string diskLabel(console::Console& con, RecordStore& store, int k);
 

@@ -192,28 +192,18 @@ void Console::putChar(uint8_t ch) {
 
 namespace {
 
-// The pen's colours of eight cells that follow each other, without their characters, as the
-// three words of their 24 bytes.
-struct PenWords {
-  uint64_t w[3];
-};
-PenWords penWords(Cell pen) {
-  const uint64_t v = uint64_t{pen.fg} << 8 | uint64_t{pen.bg} << 16;  // a cell, no character
-  return {
-      {v | v << 24 | v << 48, v >> 16 | v << 8 | v << 32 | v << 56, v >> 8 | v << 16 | v << 40}};
-}
-
-// Writes the characters at text into the n cells from out on (n a multiple of 8), eight at a
-// time: the eight characters of a word spread into the three words of the pen's colours.
-size_t putEightsPlain(uint8_t* out, const char* text, size_t n, const PenWords& pen) {
+// Writes the characters at text into the cells from out on, eight at a time while eight of the
+// n remain: the eight characters of a word spread into the three words of the pen's colours
+// (the cell words of the pen with no character). Returns how many it wrote.
+size_t putEightsPlain(uint8_t* out, const char* text, size_t n, const CellWords& pen) {
   size_t i = 0;
   for (; i + 8 <= n; i += 8, out += 24) {
     uint64_t t;  // characters 0-7 in bytes 0-7
     std::memcpy(&t, text + i, 8);
-    const uint64_t w0 = pen.w[0] | (t & 0xff) | (t & 0xff00) << 16 | (t & 0xff0000) << 32;
+    const uint64_t w0 = pen.w0 | (t & 0xff) | (t & 0xff00) << 16 | (t & 0xff0000) << 32;
     const uint64_t w1 =
-        pen.w[1] | (t & 0xff000000) >> 16 | (t & 0xff00000000) | (t & 0xff0000000000) << 16;
-    const uint64_t w2 = pen.w[2] | (t & 0xff000000000000) >> 32 | (t & 0xff00000000000000) >> 16;
+        pen.w1 | (t & 0xff000000) >> 16 | (t & 0xff00000000) | (t & 0xff0000000000) << 16;
+    const uint64_t w2 = pen.w2 | (t & 0xff000000000000) >> 32 | (t & 0xff00000000000000) >> 16;
     std::memcpy(out, &w0, 8);
     std::memcpy(out + 8, &w1, 8);
     std::memcpy(out + 16, &w2, 8);
@@ -297,18 +287,17 @@ const bool kHasShuffles = [] {
 #endif
 #endif
 
-// Writes the n characters (at most a row) at text into the cells from cells on, in the
-// colours of pen: sixteen or eight at a time, the last ones as the sixteen or eight that end the
-// text (set twice where they overlap), and a text shorter than eight cell by cell.
-// putCells without byte shuffles: eight at a time, then cell by cell. Kept out of putCells, so
-// that the colour words it needs are worked out only when it runs.
+// putCells without byte shuffles: eight at a time, the last eight of a text of eight or more
+// over some already set, a shorter text cell by cell. Kept out of putCells, so that the colour
+// words it needs are worked out only when it runs.
 [[gnu::noinline]] void putCellsPlain(uint8_t* out, const char* text, size_t n, Cell pen) {
   size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     if (n >= 8) {
-      i = putEightsPlain(out, text, n, penWords(pen));
+      const CellWords colours = cellWords(Cell{0, pen.fg, pen.bg});
+      i = putEightsPlain(out, text, n, colours);
       if (i < n) {  // the eight that end the text, which overlap cells just set
-        putEightsPlain(out + 3 * (n - 8), text + n - 8, 8, penWords(pen));
+        putEightsPlain(out + 3 * (n - 8), text + n - 8, 8, colours);
         i = n;
       }
       out += 3 * i;
@@ -321,6 +310,9 @@ const bool kHasShuffles = [] {
   }
 }
 
+// Writes the n characters (at most a row) at text into the cells from cells on, in the
+// colours of pen: sixteen or eight at a time, the last ones as the sixteen or eight that end the
+// text (set twice where they overlap), and a text shorter than eight cell by cell.
 void putCells(Cell* cells, const char* text, size_t n, Cell pen) {
   static_assert(sizeof(Cell) == 3);
   uint8_t* out = &cells->ch;

@@ -286,27 +286,26 @@ Field fieldAt(std::string_view tmpl, size_t i) {
   return f;
 }
 
+// Copies n bytes (from sizeof(Word) to twice that) as the Word that starts them and the one
+// that ends them, which overlap when n is less than twice the size.
+template <class Word>
+inline void copyEnds(char* to, const char* from, size_t n) {
+  Word a, b;
+  std::memcpy(&a, from, sizeof a);
+  std::memcpy(&b, from + n - sizeof b, sizeof b);
+  std::memcpy(to, &a, sizeof a);
+  std::memcpy(to + n - sizeof b, &b, sizeof b);
+}
+
 // Copies n bytes (at most 16) from from to to, as two words that may overlap when n is 8 or
 // more, else as two halves of a 4-byte or a 2-byte piece, or one byte.
 inline void copyShort(char* to, const char* from, size_t n) {
   if (n >= 8) {
-    uint64_t a, b;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + n - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + n - 8, &b, 8);
+    copyEnds<uint64_t>(to, from, n);
   } else if (n >= 4) {
-    uint32_t a, b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
+    copyEnds<uint32_t>(to, from, n);
   } else if (n >= 2) {
-    uint16_t a, b;
-    std::memcpy(&a, from, 2);
-    std::memcpy(&b, from + n - 2, 2);
-    std::memcpy(to, &a, 2);
-    std::memcpy(to + n - 2, &b, 2);
+    copyEnds<uint16_t>(to, from, n);
   } else if (n == 1) {
     *to = *from;
   }
@@ -369,10 +368,7 @@ class UsingWriter {
 // Writes a number in a "#" run of width positions: rounded to a whole number and
 // right-aligned, or "%" and the whole number when it does not fit.
 void putNumberInRun(UsingWriter& w, double v, size_t width) {
-  // a whole number (the usual item) needs no rounding
-  const double whole = v > -1e15 && v < 1e15 && v == static_cast<double>(static_cast<long long>(v))
-                           ? v
-                           : roundHalfAway(v);
+  const double whole = roundHalfAway(v);  // a whole number (the usual item) as it is
   char buf[24];
   std::string_view digits;
   std::string text;
@@ -412,19 +408,19 @@ struct Piece {
 };
 struct ParsedTemplate {
   bool valid = false;  // the slot holds a template
-  std::string text;    // the template
   std::string padded;  // the template and 16 NUL bytes: a literal is copied 16 bytes at a time
   std::vector<Piece> pieces;
   bool hasField = false;
+  std::string_view text() const { return {padded.data(), padded.size() - kPadding}; }
+  static constexpr size_t kPadding = 16;
 };
 
 // Takes tmpl apart: at each position a field when one begins there, else the literals up to
 // the next character that can open a field (consecutive literals joined).
 void parseTemplate(std::string_view tmpl, ParsedTemplate& t) {
   t.valid = true;
-  t.text.assign(tmpl);
   t.padded.assign(tmpl);
-  t.padded.append(16, '\0');
+  t.padded.append(ParsedTemplate::kPadding, '\0');
   t.pieces.clear();
   t.hasField = false;
   for (size_t i = 0; i < tmpl.size();) {
@@ -482,8 +478,8 @@ const ParsedTemplate& parsedTemplate(std::string_view tmpl) {
   const auto where = reinterpret_cast<std::uintptr_t>(tmpl.data());
   Slot& slot = cache[((where >> 3) ^ (where >> 9) ^ tmpl.size()) % kSlots];
   const ParsedTemplate& t = slot.parsed;
-  if (slot.at == tmpl.data() && t.valid && t.text.size() == tmpl.size() &&
-      sameBytes(t.text.data(), tmpl.data(), tmpl.size())) {
+  if (slot.at == tmpl.data() && t.valid && t.text().size() == tmpl.size() &&
+      sameBytes(t.padded.data(), tmpl.data(), tmpl.size())) {
     return t;
   }
   slot.at = tmpl.data();
@@ -494,7 +490,7 @@ const ParsedTemplate& parsedTemplate(std::string_view tmpl) {
 // Applies the parsed template t to items, writing to w (see formatUsing).
 void applyTemplate(UsingWriter& w, const ParsedTemplate& t, std::span<const UsingArg> items) {
   if (!items.empty() && !t.hasField) throw Failure("Illegal function call");
-  const std::string_view text = t.text;
+  const std::string_view text = t.text();
   size_t next = 0;  // index of the next item
   do {
     for (const Piece& p : t.pieces) {
@@ -534,10 +530,6 @@ inline void copyBytes(char* to, const char* from, size_t n) {
     std::memcpy(to, from, n);
   }
 }
-
-}  // namespace
-
-namespace {
 
 // The digits of a count below 10^9.
 inline size_t digitCount(uint32_t u) {

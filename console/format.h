@@ -73,13 +73,13 @@ using UsingItem = std::variant<double, std::string>;
 // a field, Failure("Type mismatch") for an item of the wrong kind.
 std::string formatUsing(std::string_view tmpl, std::span<const UsingItem> items);
 
-// One item of a formatted print as the print channels take it: a number, or a text that is
-// only looked at (it must outlive the print statement).
 // Integers whose every value a 32-bit signed number holds.
 template <class T>
 constexpr bool fitsWhole = std::is_integral_v<T> &&
                            (sizeof(T) < 4 || (sizeof(T) == 4 && std::is_signed_v<T>));
 
+// One item of a formatted print as the print channels take it: a number, or a text that is
+// only looked at (it must outlive the print statement).
 struct UsingArg {
   template <class T, std::enable_if_t<std::is_floating_point_v<T>, int> = 0>
   UsingArg(T v) : number(static_cast<double>(v)) {}

@@ -98,7 +98,6 @@ void onResize(int) {
   wakeMainLoop('w');
 }
 
-// Installs handler for sig unless the signal was ignored when found; remembers the old one.
 // Sets handler for sig and keeps what was there, in one call; a signal ignored at start (nohup)
 // gets its ignoring back, and stays ignored. The caller holds the signals back meanwhile, so
 // that none is taken by the handler in between (one pending then is dropped with the ignoring).

@@ -94,10 +94,6 @@ int runOnTerminal(const ProgramInfo& info, const TermInfo& term, int screenFd,
   return status;
 }
 
-}  // namespace
-
-namespace {
-
 // A run lasts seconds and its largest blocks (a file read whole, the texts of a step) come and
 // go from step to step: freed memory is kept for the next block instead of being given back and
 // asked for again, each page of it zeroed and faulted in anew.
