@@ -31,21 +31,25 @@ void formFeed(RunState& st) {
 // The duplicate report line for the later record j of the text a of record i: on the screen with
 // j's entry number still positive, then marks j, then on the printer with the mark showing.
 void reportDuplicate(RunState& st, std::string_view a, int i, int j, long& printed) {
+  static const console::UsingFormat kScreenFirst(" \\        \\Rec:### =");
+  static const console::UsingFormat kScreenLater("\\        \\Rec:###");
+  static const console::UsingFormat kPrinterFirst(" \\        \\Rec:#### =");
+  static const console::UsingFormat kPrinterLater("\\        \\Rec:####");
   RecordStore& store = st.store;
   const std::string labelI = diskLabel(st, i);
   const std::string labelJ = diskLabel(st, j);
-  st.con.scr()
-      .print(a)
-      .printUsing(" \\        \\Rec:### =", {labelI, store.entryNumber[i]})
-      .printUsing("\\        \\Rec:###", {labelJ, store.entryNumber[j]})
-      .nl();
+  console::PrintLine line;
+  line.text(a);
+  const size_t textEnd = line.size();
+  line.formatted(kScreenFirst, {labelI, store.entryNumber[i]})
+      .formatted(kScreenLater, {labelJ, store.entryNumber[j]});
+  st.con.scr().print(line.view()).nl();
   store.entryNumber[j] = static_cast<int16_t>(-store.entryNumber[j]);
   if (!st.settings.printerOn) return;
-  st.con.lpt()
-      .print(a)
-      .printUsing(" \\        \\Rec:#### =", {labelI, store.entryNumber[i]})
-      .printUsing("\\        \\Rec:####", {labelJ, store.entryNumber[j]})
-      .nl();
+  line.cut(textEnd);
+  line.formatted(kPrinterFirst, {labelI, store.entryNumber[i]})
+      .formatted(kPrinterLater, {labelJ, store.entryNumber[j]});
+  st.con.lpt().print(line.view()).nl();
   ++printed;
   if (atPageEnd(st, printed)) formFeed(st);
 }

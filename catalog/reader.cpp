@@ -91,8 +91,10 @@ void showInBand(RunState& st, const Pass& p, const std::string& line) {
   long band = console::wholeNumber(halfStep - 1) % 4;
   if (band < 0) band += 4;
   st.con.locate(3 + recordCount(st.store) % 4 + 5 * static_cast<int>(band), 1);
-  st.con.scr().printUsing("#### ", {halfStep, static_cast<float>(p.entries)});
-  st.con.scr().print(line).nl();
+  static const console::UsingFormat kNumbers("#### ");
+  console::PrintLine shown;
+  shown.formatted(kNumbers, {halfStep, static_cast<float>(p.entries)}).text(line);
+  st.con.scr().print(shown.view()).nl();
 }
 
 // Opens a disk at its volume line: header record, the two lines after the volume line read

@@ -51,33 +51,37 @@ void printBlockStart(RunState& st, ListingCounters& c) {
   ++c.blocksOnPage;
 }
 
-// The text a of record k with its entry number e and disk label on channel out: a header
-// record's line is followed by an empty line, any other carries the disk label, the entry
-// number and " *" when marked.
-void printListed(console::Channel& out, std::string_view a, std::string_view label, int16_t e,
-                 const char* tmpl) {
-  out.print(a);
+// The line of a record on channel out, line holding the record's text in its first textEnd
+// bytes: a header record's line is followed by an empty line, any other carries the disk label,
+// the entry number e in the template tail and " *" when marked.
+void printListed(console::Channel& out, console::PrintLine& line, size_t textEnd,
+                 std::string_view label, int16_t e, const console::UsingFormat& tail) {
+  line.cut(textEnd);
   if (e == 0) {
-    out.nl().nl();
+    out.print(line.view()).nl().nl();
     return;
   }
-  out.printUsing(tmpl, {label, e});
-  if (e < 0) out.print(" *");
-  out.nl();
+  line.formatted(tail, {label, e});
+  if (e < 0) line.text(" *");
+  out.print(line.view()).nl();
 }
 
 // One record of the all-records listing on the screen and, printer flag 1 or more, the printer.
-// text keeps the record's text while the label is looked up.
-void listRecord(RunState& st, ListingCounters& c, int k, std::string& text) {
+// The record's text is set in line before the label is looked up, which may reuse its room.
+void listRecord(RunState& st, ListingCounters& c, int k, console::PrintLine& line) {
+  static const console::UsingFormat kScreenTail(" \\        \\ Rec:###");
+  static const console::UsingFormat kPrinterTail(edition().listingPrinterRecord);
   ++c.pageLines;
-  text.assign(recordText(st.con, st.store, k));
+  line.cut(0);
+  line.text(recordText(st.con, st.store, k));
+  const size_t textEnd = line.size();
   const int16_t e = st.store.entryNumber[k];
   const std::string label = e == 0 ? std::string() : diskLabel(st, k);
   if (e == 0) st.con.scr().nl().nl().print(std::string(60, '=')).nl();
-  printListed(st.con.scr(), text, label, e, " \\        \\ Rec:###");
+  printListed(st.con.scr(), line, textEnd, label, e, kScreenTail);
   if (!st.settings.printerOn) return;
   if (e == 0) printBlockStart(st, c);
-  printListed(st.con.lpt(), text, label, e, edition().listingPrinterRecord);
+  printListed(st.con.lpt(), line, textEnd, label, e, kPrinterTail);
 }
 
 // The legend that closes the listing; the printer copy ends with a page break.
@@ -98,9 +102,9 @@ StepEntry allRecordsListing(RunState& st) {
   if (st.settings.printerOn) formFeed(st);
   ListingCounters c;
   const int n = recordCount(st.store);
-  std::string text;
+  console::PrintLine line;
   for (int k = 1; k <= n; ++k) {
-    listRecord(st, c, k, text);
+    listRecord(st, c, k, line);
     st.pollHalt(kHaltAllRecordsListing);
   }
   printLegend(st);

@@ -359,12 +359,11 @@ void prePlace(RunState& st) {
   }
 }
 
-// The line of position p (record i, entry number e) on channel out, with the disk label in the
-// template tmpl. The text is printed before the label is looked up, which may reuse its room.
-void printSortedLine(RunState& st, console::Channel& out, int p, int i, int16_t e,
-                     const char* tmpl) {
-  out.printUsing("#### ", {p, i}).print(recordText(st.con, st.store, i));
-  out.printUsing(tmpl, {diskLabel(st.con, st.store, i), e}).nl();
+// The beginning of the sorted listing's line of position p (record i) that the screen and the
+// printer share: position and record number, then the record text.
+void sortedLineHead(RunState& st, console::PrintLine& line, int p, int i) {
+  static const console::UsingFormat kNumbers("#### ");
+  line.formatted(kNumbers, {p, i}).text(recordText(st.con, st.store, i));
 }
 
 }  // namespace
@@ -394,7 +393,9 @@ StepEntry sortedListing(RunState& st) {
   st.con.color(7, 0);
   const int n = recordCount(st.store);
   const long lines = console::wholeNumber(st.settings.linesPerPage);
-  const char* const lptTemplate = edition().sortedPrinterRecord;
+  static const console::UsingFormat kScreenTail("\\        \\ Rec:###");
+  static const console::UsingFormat kPrinterTail(edition().sortedPrinterRecord);
+  console::PrintLine line;
   for (int p = 1; p <= n; ++p) {
     const int i = st.store.sortIndex[p];
     st.pollHalt(kHaltSortedListing);
@@ -402,8 +403,15 @@ StepEntry sortedListing(RunState& st) {
     if (e == 0) continue;
     const bool printer = st.settings.printerOn;
     if (printer && lines >= 1 && p % lines == 0) st.con.lpt().formFeed();
-    printSortedLine(st, st.con.scr(), p, i, e, "\\        \\ Rec:###");
-    if (printer) printSortedLine(st, st.con.lpt(), p, i, e, lptTemplate);
+    // the text is set in the line before the label is looked up, which may reuse its room
+    line.cut(0);
+    sortedLineHead(st, line, p, i);
+    const size_t head = line.size();
+    const std::string label = diskLabel(st.con, st.store, i);
+    st.con.scr().print(line.formatted(kScreenTail, {label, e}).view()).nl();
+    if (!printer) continue;
+    line.cut(head);
+    st.con.lpt().print(line.formatted(kPrinterTail, {label, e}).view()).nl();
   }
   return StepEntry::EndOfRun;
 }

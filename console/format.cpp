@@ -399,48 +399,6 @@ void putStringInField(UsingWriter& w, std::string_view s, size_t width) {
   w.blanks(width - s.size());
 }
 
-// A template taken apart: its literal runs and fields in the order formatted printing meets
-// them, from the start of the template to its end.
-struct Piece {
-  size_t start = 0;
-  size_t width = 0;
-  enum Kind : uint8_t { Literal, Number, Text } kind = Literal;
-};
-struct ParsedTemplate {
-  bool valid = false;  // the slot holds a template
-  std::string padded;  // the template and 16 NUL bytes: a literal is copied 16 bytes at a time
-  std::vector<Piece> pieces;
-  bool hasField = false;
-  std::string_view text() const { return {padded.data(), padded.size() - kPadding}; }
-  static constexpr size_t kPadding = 16;
-};
-
-// Takes tmpl apart: at each position a field when one begins there, else the literals up to
-// the next character that can open a field (consecutive literals joined).
-void parseTemplate(std::string_view tmpl, ParsedTemplate& t) {
-  t.valid = true;
-  t.padded.assign(tmpl);
-  t.padded.append(ParsedTemplate::kPadding, '\0');
-  t.pieces.clear();
-  t.hasField = false;
-  for (size_t i = 0; i < tmpl.size();) {
-    const Field f = fieldAt(tmpl, i);
-    if (f.width > 0) {
-      t.pieces.push_back({i, f.width, f.numeric ? Piece::Number : Piece::Text});
-      t.hasField = true;
-      i += f.width;
-      continue;
-    }
-    const size_t end = std::min(tmpl.find_first_of(kFieldOpeners, i + 1), tmpl.size());
-    if (!t.pieces.empty() && t.pieces.back().kind == Piece::Literal) {
-      t.pieces.back().width += end - i;
-    } else {
-      t.pieces.push_back({i, end - i, Piece::Literal});
-    }
-    i = end;
-  }
-}
-
 // True when the n bytes at a and at b are the same: eight compared at a time, inline (a
 // template is short, and a call to memcmp costs more than the comparison).
 inline bool sameBytes(const char* a, const char* b, size_t n) {
@@ -468,32 +426,33 @@ inline bool sameBytes(const char* a, const char* b, size_t n) {
 // where the template's text lies and its length, and holds tmpl only when it was taken from
 // the same place and its text is still the same. Two templates used by turns that fall on the
 // same slot are each taken apart again at every use.
-const ParsedTemplate& parsedTemplate(std::string_view tmpl) {
+const UsingFormat& parsedTemplate(std::string_view tmpl) {
   constexpr size_t kSlots = 64;
   struct Slot {
-    const char* at = nullptr;  // where the template lay when it was taken apart
-    ParsedTemplate parsed;
+    const char* at = nullptr;  // where the template lay when it was taken apart (none yet)
+    UsingFormat parsed;
   };
   static std::array<Slot, kSlots> cache;  // made at the first print (one thread prints)
   const auto where = reinterpret_cast<std::uintptr_t>(tmpl.data());
   Slot& slot = cache[((where >> 3) ^ (where >> 9) ^ tmpl.size()) % kSlots];
-  const ParsedTemplate& t = slot.parsed;
-  if (slot.at == tmpl.data() && t.valid && t.text().size() == tmpl.size() &&
-      sameBytes(t.padded.data(), tmpl.data(), tmpl.size())) {
+  const UsingFormat& t = slot.parsed;
+  if (slot.at == tmpl.data() && slot.at != nullptr && t.text().size() == tmpl.size() &&
+      sameBytes(t.padded(), tmpl.data(), tmpl.size())) {
     return t;
   }
   slot.at = tmpl.data();
-  parseTemplate(tmpl, slot.parsed);
+  slot.parsed.assign(tmpl);
   return slot.parsed;
 }
 
 // Applies the parsed template t to items, writing to w (see formatUsing).
-void applyTemplate(UsingWriter& w, const ParsedTemplate& t, std::span<const UsingArg> items) {
-  if (!items.empty() && !t.hasField) throw Failure("Illegal function call");
+void applyTemplate(UsingWriter& w, const UsingFormat& t, std::span<const UsingArg> items) {
+  using Piece = UsingFormat::Piece;
+  if (!items.empty() && !t.hasField()) throw Failure("Illegal function call");
   const std::string_view text = t.text();
   size_t next = 0;  // index of the next item
   do {
-    for (const Piece& p : t.pieces) {
+    for (const Piece& p : t.pieces()) {
       if (p.kind == Piece::Literal) {
         w.put(text.substr(p.start, p.width));
         continue;
@@ -510,12 +469,12 @@ void applyTemplate(UsingWriter& w, const ParsedTemplate& t, std::span<const Usin
   } while (next < items.size());  // more items: the template starts again
 }
 
-// Applies the template tmpl to items, appending to out; nothing is appended when it fails.
-void applyTemplate(std::string& out, std::string_view tmpl, std::span<const UsingArg> items) {
+// Applies the template t to items, appending to out; nothing is appended when it fails.
+void applyTemplate(std::string& out, const UsingFormat& t, std::span<const UsingArg> items) {
   const size_t start = out.size();
   try {
     UsingWriter w(out);
-    applyTemplate(w, parsedTemplate(tmpl), items);
+    applyTemplate(w, t, items);
   } catch (...) {
     out.resize(start);
     throw;
@@ -568,20 +527,52 @@ inline void copySixteen(char* to, const char* from) {
 
 }  // namespace
 
+void UsingFormat::assign(std::string_view tmpl) {
+  // at each position a field when one begins there, else the literals up to the next
+  // character that can open a field (consecutive literals joined)
+  padded_.assign(tmpl);
+  padded_.append(kPadding, '\0');
+  pieces_.clear();
+  hasField_ = false;
+  for (size_t i = 0; i < tmpl.size();) {
+    const Field f = fieldAt(tmpl, i);
+    const auto at = static_cast<uint32_t>(i);
+    if (f.width > 0) {
+      pieces_.push_back(
+          {at, static_cast<uint32_t>(f.width), f.numeric ? Piece::Number : Piece::Text});
+      hasField_ = true;
+      i += f.width;
+      continue;
+    }
+    const size_t end = std::min(tmpl.find_first_of(kFieldOpeners, i + 1), tmpl.size());
+    if (!pieces_.empty() && pieces_.back().kind == Piece::Literal) {
+      pieces_.back().width += static_cast<uint32_t>(end - i);
+    } else {
+      pieces_.push_back({at, static_cast<uint32_t>(end - i), Piece::Literal});
+    }
+    i = end;
+  }
+}
+
 size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
                        std::span<const UsingArg> items) {
-  const ParsedTemplate& t = parsedTemplate(tmpl);
-  if (!items.empty() && !t.hasField) throw Failure("Illegal function call");
+  return formatUsingInto(room, size, parsedTemplate(tmpl), items);
+}
+
+size_t formatUsingInto(char* room, size_t size, const UsingFormat& t,
+                       std::span<const UsingArg> items) {
+  using Piece = UsingFormat::Piece;
+  if (!items.empty() && !t.hasField()) throw Failure("Illegal function call");
   // A piece of 16 bytes or fewer is written as 16 (blanks, or the template's text) and the rest
   // of it set over them; what lies past its end is written over by the next piece, and the
   // last 16 bytes of room are kept for that.
   if (size < kUsingSlack) return kNoRoom;
-  const char* const text = t.padded.data();
+  const char* const text = t.padded();
   char* p = room;
   char* const end = room + size - kUsingSlack;
   size_t next = 0;  // index of the next item
   do {
-    for (const Piece& piece : t.pieces) {
+    for (const Piece& piece : t.pieces()) {
       const size_t width = piece.width;
       if (piece.kind == Piece::Literal) {
         if (end - p < static_cast<ptrdiff_t>(width)) return kNoRoom;
@@ -625,7 +616,11 @@ size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
 }
 
 void appendUsing(std::string& out, std::string_view tmpl, std::span<const UsingArg> items) {
-  applyTemplate(out, tmpl, items);
+  applyTemplate(out, parsedTemplate(tmpl), items);
+}
+
+void appendUsing(std::string& out, const UsingFormat& format, std::span<const UsingArg> items) {
+  applyTemplate(out, format, items);
 }
 
 std::string formatUsing(std::string_view tmpl, std::span<const UsingItem> items) {
@@ -639,7 +634,7 @@ std::string formatUsing(std::string_view tmpl, std::span<const UsingItem> items)
     }
   }
   std::string out;
-  applyTemplate(out, tmpl, args);
+  applyTemplate(out, parsedTemplate(tmpl), args);
   return out;
 }
 

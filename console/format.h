@@ -9,6 +9,7 @@
 #include <string_view>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 namespace console {
 
@@ -100,9 +101,36 @@ struct UsingArg {
   bool isWhole = false;  // a whole number of 32 bits, given as one
 };
 
+// A template taken apart: its literal runs and fields in the order formatted printing meets
+// them, from the start of the template to its end. A print statement that always uses the
+// same template keeps one (a static) instead of having the template found among those kept.
+class UsingFormat {
+ public:
+  struct Piece {
+    uint32_t start = 0;  // where it begins in the template
+    uint32_t width = 0;
+    enum Kind : uint8_t { Literal, Number, Text } kind = Literal;
+  };
+  UsingFormat() = default;
+  explicit UsingFormat(std::string_view tmpl) { assign(tmpl); }
+  void assign(std::string_view tmpl);
+  std::string_view text() const { return {padded_.data(), padded_.size() - kPadding}; }
+  // the template and kPadding NUL bytes: a literal is copied 16 bytes at a time
+  const char* padded() const { return padded_.data(); }
+  const std::vector<Piece>& pieces() const { return pieces_; }
+  bool hasField() const { return hasField_; }
+
+ private:
+  static constexpr size_t kPadding = 16;
+  std::string padded_ = std::string(kPadding, '\0');
+  std::vector<Piece> pieces_;
+  bool hasField_ = false;
+};
+
 // Appends to out what formatUsing gives for items, with the same failures (nothing appended
 // then). Each template is taken apart once and kept for its next use.
 void appendUsing(std::string& out, std::string_view tmpl, std::span<const UsingArg> items);
+void appendUsing(std::string& out, const UsingFormat& format, std::span<const UsingArg> items);
 
 // What formatUsingInto gives when the text does not fit its room, or holds a number it leaves
 // to appendUsing (one of 10^15 or more, or not a number).
@@ -114,6 +142,8 @@ constexpr size_t kUsingSlack = 16;
 // and appendUsing, which the print is left to, tells a failure further on). Pieces are written
 // 16 bytes at a time: the room holds the text and kUsingSlack bytes more.
 size_t formatUsingInto(char* room, size_t size, std::string_view tmpl,
+                       std::span<const UsingArg> items);
+size_t formatUsingInto(char* room, size_t size, const UsingFormat& format,
                        std::span<const UsingArg> items);
 
 }  // namespace console

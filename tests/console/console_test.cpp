@@ -172,6 +172,47 @@ TEST(Channel, NumbersZonesAndTemplatesOnTheScreen) {
   EXPECT_EQ(con.rowText(3).substr(0, 30), "Disk  3 has   4608 bytes free ");
 }
 
+// A line set side by side reaches the screen as the same cells as its items printed one by
+// one, across the end of a row too; a line longer than its own room goes on in a string; a
+// formatted print that fails sets nothing.
+TEST(PrintLine, SameAsItsItemsOneByOne) {
+  const UsingFormat numbers("#### ");
+  const UsingFormat tail(" \\        \\ Rec:###");
+  for (const int column : {1, 40, 75}) {
+    TestConsole a, b;
+    a.con->locate(5, column);
+    a.con->scr()
+        .printUsing("#### ", {12, 3})
+        .print("FILE0001 BAS")
+        .printUsing(" \\        \\ Rec:###", {"Disk #  1 Volume", -7});
+    PrintLine line;
+    line.formatted(numbers, {12, 3}).text("FILE0001 BAS").formatted(tail, {"Disk #  1 Volume", -7});
+    b.con->locate(5, column);
+    b.con->scr().print(line.view());
+    for (int r = 5; r <= 6; ++r) EXPECT_EQ(a.con->rowText(r), b.con->rowText(r)) << column;
+    EXPECT_EQ(a.con->screen().col, b.con->screen().col);
+  }
+}
+
+TEST(PrintLine, LongLinesCutsAndFailures) {
+  const UsingFormat tail("\\        \\Rec:###");
+  const std::string longText(700, 'x');
+  PrintLine line;
+  line.text("head ");
+  EXPECT_THROW(line.formatted(tail, {3, 4}), Failure);  // a number for the text field
+  EXPECT_EQ(line.view(), "head ");
+  line.text(longText).formatted(tail, {"ABCDEFGHIJKL", 7});
+  EXPECT_EQ(line.view(), "head " + longText + "ABCDEFGHIJRec:  7");
+  line.cut(5);
+  line.formatted(tail, {"AB", 100});
+  EXPECT_EQ(line.view(), "head AB        Rec:100");
+  // filled to the last bytes of its room, then past them
+  PrintLine full;
+  full.text(std::string(500, 'y')).formatted(tail, {"AB", 1});
+  EXPECT_EQ(full.view(), std::string(500, 'y') + "AB        Rec:  1");
+  EXPECT_EQ(full.size(), 517u);
+}
+
 struct AnswerCase {
   std::string typed;
   std::string answer;

@@ -260,6 +260,15 @@ std::string using_(std::string_view tmpl, std::vector<UsingItem> items) {
   } else {
     EXPECT_TRUE(text.find('E') != std::string::npos) << tmpl << ": left to formatUsing";
   }
+  // and through the template taken apart beforehand, as a print statement keeps it
+  const UsingFormat kept(tmpl);
+  EXPECT_EQ(formatUsingInto(room, sizeof room, kept, args), n) << tmpl;
+  if (n != kNoRoom) {
+    EXPECT_EQ(std::string(room, n), text) << tmpl;
+  }
+  std::string appended = "<";
+  appendUsing(appended, kept, args);
+  EXPECT_EQ(appended, "<" + text) << tmpl;
   return text;
 }
 
