@@ -496,13 +496,59 @@ inline size_t digitCount(uint32_t u) {
          (u >= 10000000) + (u >= 100000000);
 }
 
+// The pairs of digits 00 to 99, side by side.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The powers of ten that a run of 0 to 15 positions holds numbers below.
+constexpr std::array<uint64_t, 16> kRunLimits = [] {
+  std::array<uint64_t, 16> limits{};
+  uint64_t v = 1;
+  for (auto& limit : limits) {
+    limit = v;
+    v *= 10;
+  }
+  return limits;
+}();
+
+// Writes the digits of u so that they end at stop, two at a time; returns where they begin.
+inline char* digitsBefore(char* stop, uint64_t u) {
+  char* d = stop;
+  while (u >= 100) {
+    d -= 2;
+    std::memcpy(d, &kDigitPairs[2 * (u % 100)], 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    d -= 2;
+    std::memcpy(d, &kDigitPairs[2 * u], 2);
+  } else {
+    *--d = static_cast<char>('0' + u);
+  }
+  return d;
+}
+
 // Writes value (below 10^15 either way) right-aligned in the run of width positions at p, where
-// blanks are already, or "%" and the whole number when it does not fit: its digits set from
-// their right end, so that none is copied. The room holds the run and 16 bytes more, which the
-// widest number (15 digits, a sign and the "%") fits in. Returns where the run ends.
+// blanks are already, or "%" and the whole number when it does not fit. The room holds the run
+// and 16 bytes more, which the widest number (15 digits, a sign and the "%") fits in. Returns
+// where the run ends.
 inline char* putWhole(char* p, int64_t value, size_t width) {
   const bool negative = value < 0;
-  uint64_t u = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  const uint64_t u = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  // the usual number fits its run: its digits end where the run does, no count needed
+  const size_t room = width - (negative ? 1 : 0);
+  if (width >= 1 && room < kRunLimits.size() && u < kRunLimits[room]) {
+    char* const stop = p + width;
+    char* const d = digitsBefore(stop, u);
+    if (negative) d[-1] = '-';
+    return stop;
+  }
   const size_t digits = u < 1000000000 ? digitCount(static_cast<uint32_t>(u))
                                        : 9 + digitCount(static_cast<uint32_t>(u / 1000000000));
   const size_t n = digits + (negative ? 1 : 0);
@@ -511,12 +557,8 @@ inline char* putWhole(char* p, int64_t value, size_t width) {
     *p++ = '%';
     stop = p + n;
   }
-  char* d = stop;
-  do {
-    *--d = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  if (negative) *--d = '-';
+  char* const d = digitsBefore(stop, u);
+  if (negative) d[-1] = '-';
   return stop;
 }
 
