@@ -61,19 +61,6 @@ Channel& Channel::printUsing(std::string_view tmpl, std::initializer_list<UsingA
   return *this;
 }
 
-Channel& Channel::printUsing(const UsingFormat& format, std::initializer_list<UsingArg> items) {
-  const std::span<const UsingArg> args(items.begin(), items.size());
-  char room[kUsingRoom];
-  if (const size_t n = formatUsingInto(room, sizeof room, format, args); n != kNoRoom) {
-    emit(std::string_view(room, n));
-    return *this;
-  }
-  formatted_.clear();
-  appendUsing(formatted_, format, args);
-  emit(formatted_);
-  return *this;
-}
-
 Channel& Channel::printUsing(std::string_view tmpl, const std::vector<UsingItem>& items) {
   emit(formatUsing(tmpl, std::span<const UsingItem>(items.data(), items.size())));
   return *this;

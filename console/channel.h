@@ -29,7 +29,6 @@ class Channel {
   // Formatted printing (see formatUsing), no line end.
   Channel& printUsing(std::string_view tmpl, std::initializer_list<UsingArg> items);
   Channel& printUsing(std::string_view tmpl, const std::vector<UsingItem>& items);
-  Channel& printUsing(const UsingFormat& format, std::initializer_list<UsingArg> items);
   // 1-based column where the next character goes.
   virtual int column() const = 0;
 
