@@ -183,11 +183,11 @@ void openInput(OpenFile& f, const std::string& path, const Where& where) {
 }
 
 // Opens path to write: a regular file or a character device; a named pipe, a socket or a
-// folder is refused. Append first cuts the file at its end-of-file byte.
-int openWritable(const std::string& path, int flags, const Where& where) {
+// folder is refused. Append first cuts the file at its end-of-file byte. st tells what was
+// opened.
+int openWritable(const std::string& path, int flags, const Where& where, struct stat& st) {
   const int fd = host::openOutputFile(path, flags);
   if (fd < 0) throw createFailure(errno, where);
-  struct stat st {};
   if (::fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))) {
     const std::string kind = ::fstat(fd, &st) == 0 ? kindName(st) : "unreadable";
     ::close(fd);
@@ -195,6 +195,11 @@ int openWritable(const std::string& path, int flags, const Where& where) {
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+int openWritable(const std::string& path, int flags, const Where& where) {
+  struct stat st {};
+  return openWritable(path, flags, where, st);
 }
 
 void openOutput(OpenFile& f, const std::string& path, bool append, const Where& where) {
@@ -215,7 +220,17 @@ void openOutput(OpenFile& f, const std::string& path, bool append, const Where& 
     throw Failure("Bad file name",
                   path + " is " + kindName(st) + ", not a file that can be written");
   }
-  f.fd = openWritable(path, O_CREAT | O_WRONLY | O_TRUNC, where);
+  // The file is cut to nothing only when it holds something: ext4 writes a file cut to
+  // nothing out to the disk when it is closed (so that a crash cannot leave it empty), which
+  // for a file that was empty already (a work file just made) only costs a disk write.
+  struct stat opened {};
+  f.fd = openWritable(path, O_CREAT | O_WRONLY, where, opened);
+  if (S_ISREG(opened.st_mode) && opened.st_size > 0 && ::ftruncate(f.fd, 0) != 0) {
+    const int err = errno;
+    ::close(f.fd);
+    f.fd = -1;
+    throw createFailure(err, where);
+  }
 }
 
 // Opens the replacing output for path: a temporary file beside it (or the link's target) that

@@ -214,6 +214,12 @@ TEST(Output, ReplacesAnExistingFileFoundCaseInsensitively) {
   t.files.closeAll();
   EXPECT_EQ(readBytes(t.dir / "list.tem"), "new\x1a");
   EXPECT_FALSE(fs::exists(t.dir / "LIST.TEM"));
+  // an empty one (a work file just made) is written as it stands, not cut first
+  writeBytes(t.dir / "EMPTY.TEM", "");
+  t.files.open(2, "EMPTY.TEM", FileMode::Output, 0);
+  t.files.write(2, "abc");
+  t.files.closeAll();
+  EXPECT_EQ(readBytes(t.dir / "EMPTY.TEM"), "abc\x1a");
 }
 
 TEST(Output, AppendWritesBehindTheEndOfFileByte) {
