@@ -629,9 +629,16 @@ class Bench:
         self.plain("sort 3299", ["/usr/bin/env", "LC_ALL=C", "sort", "LIST.TEM"], cwd)
 
     def round_editions(self):
+        # The editions take turns at running first too: the first of a build's two runs follows
+        # the other build's, another binary, and was measured up to 20 % dearer for it. They
+        # turn every second round, the builds every round, so that over four rounds each
+        # edition of each build follows the other build once.
+        editions = [("katuvc", True), ("katuvb", False)]
+        if (self.round // 2) % 2 == 1:
+            editions.reverse()
         for tag, bdir in self.builds():
-            self.analyser(tag + "katuvc 999", self.program(bdir, "katuvc"), self.small, True)
-            self.analyser(tag + "katuvb 999", self.program(bdir, "katuvb"), self.small, False)
+            for name_, katuvc in editions:
+                self.analyser(tag + name_ + " 999", self.program(bdir, name_), self.small, katuvc)
 
     def round_tolix(self):
         for tag, bdir in self.builds():
