@@ -11,12 +11,17 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace dostext {
 
@@ -120,6 +125,31 @@ struct StopBytes {
 };
 inline constexpr StopBytes kStopBytes{};
 
+// The bytes from p on (at most limit) before the first stop byte: sixteen looked at a time
+// while sixteen remain (the usual line is read in three looks), the rest one by one.
+inline std::size_t runLength(const char* p, std::size_t limit, bool stopAtComma) {
+  std::size_t run = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i eof = _mm_set1_epi8(static_cast<char>(kEndOfFile));
+  const __m128i comma = _mm_set1_epi8(stopAtComma ? ',' : '\r');
+  for (; run + 16 <= limit; run += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + run));
+    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
+    const __m128i others =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, eof));
+    const __m128i stops = _mm_or_si128(_mm_or_si128(ends, others), _mm_cmpeq_epi8(v, comma));
+    const int found = _mm_movemask_epi8(stops);
+    if (found != 0)
+      return run + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+  }
+#endif
+  const std::array<bool, 256>& stops = stopAtComma ? kStopBytes.item : kStopBytes.line;
+  while (run < limit && !stops[static_cast<unsigned char>(p[run])]) ++run;
+  return run;
+}
+
 // Bytes that show the reader what they hold in memory (available and fetch), so that it can
 // take a line or an item as runs.
 template <class Bytes>
@@ -156,7 +186,6 @@ void readUpToByBytes(Bytes& in, ReadState& state, bool stopAtComma, std::string&
 // bytes taken as one run.
 template <WindowedBytes Bytes>
 void readUpToByRuns(Bytes& in, ReadState& state, bool stopAtComma, std::string& out) {
-  const std::array<bool, 256>& stops = stopAtComma ? kStopBytes.item : kStopBytes.line;
   const std::size_t start = out.size();
   for (;;) {
     const std::string_view w = in.available();
@@ -166,8 +195,7 @@ void readUpToByRuns(Bytes& in, ReadState& state, bool stopAtComma, std::string& 
     }
     const std::size_t room = kMaxLine - (out.size() - start);
     const std::size_t limit = w.size() < room ? w.size() : room;
-    std::size_t run = 0;
-    while (run < limit && !stops[static_cast<unsigned char>(w[run])]) ++run;
+    const std::size_t run = runLength(w.data(), limit, stopAtComma);
     if (run > 0) {
       out.append(w.data(), run);
       in.advance(run);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "dostext/reader.h"
 #include "tests/support/other_user.h"
 #include "tests/support/support.h"
 
@@ -191,6 +192,27 @@ TEST(ReadItem, CommasQuotesAndLineEnds) {
 // ---------------------------------------------------------------------------------------------
 // Sequential output
 // ---------------------------------------------------------------------------------------------
+
+// A run of ordinary bytes ends at the first stop byte wherever it lies, in the sixteen-byte
+// looks or in the bytes after them, and at the limit; bytes below 32 that stop nothing (a tab)
+// and bytes above 127 go on; a comma stops an item only.
+TEST(Input, RunsEndAtTheFirstStopByte) {
+  const char stops[] = {'\r', '\n', '\0', '\x1a', ','};
+  for (const char stop : stops) {
+    for (size_t at = 0; at < 40; ++at) {
+      std::string bytes(48, 'a');
+      for (size_t i = 0; i < bytes.size(); i += 5) bytes[i] = i % 2 == 0 ? '\t' : '\xff';
+      bytes[at] = stop;
+      for (const bool item : {false, true}) {
+        const size_t end = stop == ',' && !item ? bytes.size() : at;
+        for (const size_t limit : {bytes.size(), size_t{17}, at}) {
+          EXPECT_EQ(dostext::runLength(bytes.data(), limit, item), std::min(end, limit))
+              << int(stop) << " at " << at << " item " << item << " limit " << limit;
+        }
+      }
+    }
+  }
+}
 
 TEST(Output, LinesEndWithCrLfAndCloseAddsByte26) {
   Table t;
