@@ -1,6 +1,7 @@
 // The sorts and the sorted listing: the full, field and two-field sorts put the sort index in
 // key order by exchanges over a shrinking gap; the listing prints the records in that order.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -79,18 +80,35 @@ void rankKeys(Sorter& so) {
   const std::vector<std::string_view> keys = sideBySide(so.n, all, [&so](int k, std::string& to) {
     appendKey(so, recordText(so.st.con, so.st.store, k), to);
   });
-  // Each key's first eight bytes as a number whose order is theirs: most pairs of keys are
-  // told apart by it without a look at their texts.
+  // Each key's first eight bytes as a number whose order is theirs: the keys are put in the
+  // order of these numbers by their bytes, lowest first, each pass keeping the order of the
+  // one before (no comparison, so no guess about its outcome); keys whose numbers are equal
+  // are then put in order by their texts.
   struct Sortable {
     uint64_t head;
     int k;
   };
-  std::vector<Sortable> order(static_cast<size_t>(so.n));
+  const auto count = static_cast<size_t>(so.n);
+  std::vector<Sortable> order(count), spare(count);
   for (int k = 1; k <= so.n; ++k) order[k - 1] = {keyHead(keys[k]), k};
-  std::sort(order.begin(), order.end(), [&keys](const Sortable& a, const Sortable& b) {
-    if (a.head != b.head) return a.head < b.head;
-    return keys[a.k] < keys[b.k];
-  });
+  for (int shift = 0; shift < 64; shift += 8) {
+    std::array<size_t, 257> start{};  // where the keys of each byte value begin
+    for (const Sortable& s : order) ++start[((s.head >> shift) & 0xff) + 1];
+    if (std::find(start.begin() + 1, start.end(), count) != start.end()) continue;  // one value
+    for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    for (const Sortable& s : order) spare[start[(s.head >> shift) & 0xff]++] = s;
+    order.swap(spare);
+  }
+  for (size_t i = 0; i < count;) {
+    size_t end = i + 1;
+    while (end < count && order[end].head == order[i].head) ++end;
+    if (end - i > 1) {
+      std::sort(order.begin() + static_cast<ptrdiff_t>(i),
+                order.begin() + static_cast<ptrdiff_t>(end),
+                [&keys](const Sortable& a, const Sortable& b) { return keys[a.k] < keys[b.k]; });
+    }
+    i = end;
+  }
   so.rank.assign(static_cast<size_t>(so.n) + 1, 0);
   int rank = 0;
   for (size_t i = 0; i < order.size(); ++i) {
