@@ -2,18 +2,14 @@
 // key order by exchanges over a shrinking gap; the listing prints the records in that order.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "catalog/passes.h"
 #include "catalog/run.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace catalog {
 
@@ -119,13 +115,6 @@ void rankKeys(Sorter& so) {
   }
 }
 
-// The sort index and the ranks of its slots, exchanged together.
-struct Slots {
-  int16_t* index;
-  int* rank;
-  int n;
-};
-
 // Compares the joined keys of slots j and k of the sort index, through the ranks beside it,
 // and exchanges the slots when the order is wrong: for wantBelow false when key(j) > key(k),
 // for true when key(j) < key(k). A partner k outside 1 to N is skipped. Returns 1 when it
@@ -140,69 +129,6 @@ inline int compareAndSwap(const Slots& s, int j, int k) {
   s.rank[k] = a;
   std::swap(s.index[j], s.index[k]);
   return 1;
-}
-
-// The first slot J from j on (up to last, down to last for wantBelow) that is out of order
-// with its neighbour (J + 1, J - 1 for wantBelow), or the slot after last when there is none.
-// Four neighbours are compared at a time while four remain.
-template <bool wantBelow>
-inline int nextOutOfOrder(const int* rank, int j, int last) {
-#if defined(__SSE2__)
-  if constexpr (!wantBelow) {
-    for (; j + 3 <= last; j += 4) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rank + j));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rank + j + 1));
-      const int wrong = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(a, b)));
-      if (wrong != 0) return j + std::countr_zero(static_cast<unsigned>(wrong));
-    }
-  } else {
-    for (; j - 3 >= last; j -= 4) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rank + j - 3));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rank + j - 4));
-      const int wrong = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(b, a)));
-      if (wrong != 0) return j - 3 + (31 - std::countl_zero(static_cast<unsigned>(wrong)));
-    }
-  }
-#endif
-  constexpr int step = wantBelow ? -1 : 1;
-  const int end = last + step;
-  auto outOfOrder = [](int a, int b) { return wantBelow ? a < b : a > b; };
-  while (j != end && !outOfOrder(rank[j], rank[j + step])) j += step;
-  return j;
-}
-
-// A pass whose gaps are all 0 compares neighbours only: forward, slot J with J + 1 for J from
-// lo to hi; backward (wantBelow), slot J with J - 1 for J from hi down to lo. It runs to the
-// next pair out of order, then carries that pair's slot on while it stays out of order with
-// the next one, each step an exchange; then runs on. Returns the exchanges, as compareAndSwap
-// counts them one by one.
-template <bool wantBelow>
-int neighbourPass(const Slots& s, int lo, int hi) {
-  constexpr int step = wantBelow ? -1 : 1;
-  const int first = wantBelow ? hi : lo;
-  const int last = wantBelow ? std::max(lo, 2) : std::min(hi, s.n - 1);  // partners in 1 to N
-  if (wantBelow ? first < last : first > last) return 0;
-  int* const rank = s.rank;
-  int16_t* const index = s.index;
-  auto outOfOrder = [](int a, int b) { return wantBelow ? a < b : a > b; };
-  const int end = last + step;  // the J after the last
-  int swaps = 0;
-  for (int j = first;;) {
-    j = nextOutOfOrder<wantBelow>(rank, j, last);
-    if (j == end) return swaps;
-    const int carried = rank[j];
-    const int16_t carriedIndex = index[j];
-    do {
-      rank[j] = rank[j + step];
-      index[j] = index[j + step];
-      j += step;
-      ++swaps;
-    } while (j != end && outOfOrder(carried, rank[j + step]));
-    rank[j] = carried;
-    index[j] = carriedIndex;
-    if (j == end) return swaps;
-    j += step;  // J is in order with the next now
-  }
 }
 
 // The sort index of so with the ranks of its slots.

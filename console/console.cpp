@@ -7,10 +7,6 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
-#define KATUV_CPU_FEATURES_OF_LIBC 1  // the header is C: clang's C++ does not take its _Bool
-#include <sys/platform/x86.h>
-#endif
 #endif
 
 #include <algorithm>
@@ -21,6 +17,7 @@
 #include <ctime>
 #include <new>
 
+#include "console/cpu.h"
 #include "console/keys.h"
 #include "host/io.h"
 
@@ -275,16 +272,7 @@ struct ShuffledPen {
   if (i < n) putSixteen(out + 3 * (n - 16), text + n - 16, s);
 }
 
-// Asked of what the C library found when the program started (the CPU's own answer, through
-// cpuid, costs the start-up of every run dearly on a virtual machine).
-#if defined(KATUV_CPU_FEATURES_OF_LIBC)
-const bool kHasShuffles = CPU_FEATURE_ACTIVE(SSSE3);
-#else
-const bool kHasShuffles = [] {
-  __builtin_cpu_init();  // this may run before the constructors that would call it
-  return __builtin_cpu_supports("ssse3") != 0;
-}();
-#endif
+const bool kHasShuffles = cpuHasSsse3();
 #endif
 
 // putCells without byte shuffles: eight at a time, the last eight of a text of eight or more

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <random>
 
+#include "catalog/passes.h"
 #include "tests/catalog/analysis_support.h"
 
 namespace {
@@ -24,6 +27,80 @@ std::string sortedLine(int p, int i, const std::string& text, int e) {
   return analysis_test::right(std::to_string(p), 4) + " " +
          analysis_test::right(std::to_string(i), 4) + " " + text +
          "Disk #  1  Rec:" + analysis_test::right(std::to_string(e), 3);
+}
+
+// --- neighbour passes -------------------------------------------------------------------------
+
+// One neighbour pass written out slot by slot: the rule both ways of the program must keep.
+template <bool wantBelow>
+int passByRule(std::vector<int>& rank, std::vector<int16_t>& index, int n, int lo, int hi) {
+  int swaps = 0;
+  if (!wantBelow) {
+    for (int j = lo; j <= hi && j + 1 <= n; ++j) {
+      if (rank[j] > rank[j + 1]) {
+        std::swap(rank[j], rank[j + 1]);
+        std::swap(index[j], index[j + 1]);
+        ++swaps;
+      }
+    }
+  } else {
+    for (int j = hi; j >= lo && j - 1 >= 1; --j) {
+      if (rank[j] < rank[j - 1]) {
+        std::swap(rank[j], rank[j - 1]);
+        std::swap(index[j], index[j - 1]);
+        ++swaps;
+      }
+    }
+  }
+  return swaps;
+}
+
+// Both ways of a pass (the blocks where the processor has them) against the rule, forward and
+// backward, over ranks with few values (many equal, which are never exchanged) and many, from
+// slots far out of order to nearly sorted ones, for bounds of every kind: a pass shorter than a
+// block, blocks and a few slots more, bounds at the ends of the index.
+TEST(NeighbourPass, BothWaysKeepTheRule) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 400; ++round) {
+    const int n = 1 + static_cast<int>(random() % 60);
+    const int values = round % 3 == 0 ? 3 : 40000;
+    std::vector<int> rank(static_cast<size_t>(n) + 1, 0);
+    std::vector<int16_t> index(static_cast<size_t>(n) + 1, 0);
+    for (int k = 1; k <= n; ++k) {
+      rank[k] = round % 4 == 1 ? k * 3 + static_cast<int>(random() % 7)
+                               : static_cast<int>(random() % values);
+      index[k] = static_cast<int16_t>(k);
+    }
+    // as the sorts' bounds stand: 1 <= LO, HI <= N, LO above HI at the end
+    const int lo = 1 + static_cast<int>(random() % static_cast<unsigned>(n + 1));
+    const int hi = std::min(n, lo - 1 + static_cast<int>(random() % static_cast<unsigned>(n + 1)));
+    for (const bool below : {false, true}) {
+      std::vector<int> ruleRank = rank;
+      std::vector<int16_t> ruleIndex = index;
+      const int ruleSwaps = below ? passByRule<true>(ruleRank, ruleIndex, n, lo, hi)
+                                  : passByRule<false>(ruleRank, ruleIndex, n, lo, hi);
+      for (const bool blocks : {false, true}) {
+        if (blocks && !catalog::neighbourBlocksAvailable()) continue;
+        std::vector<int> r = rank;
+        std::vector<int16_t> x = index;
+        const catalog::Slots s{x.data(), r.data(), n};
+        int swaps = 0;
+        if (blocks) {
+          swaps = below ? catalog::neighbourPassByBlocks<true>(s, lo, hi)
+                        : catalog::neighbourPassByBlocks<false>(s, lo, hi);
+        } else {
+          swaps = below ? catalog::neighbourPassByCarries<true>(s, lo, hi)
+                        : catalog::neighbourPassByCarries<false>(s, lo, hi);
+        }
+        const std::string what = "n " + std::to_string(n) + " lo " + std::to_string(lo) + " hi " +
+                                 std::to_string(hi) + (below ? " backward" : " forward") +
+                                 (blocks ? " blocks" : " carries");
+        EXPECT_EQ(swaps, ruleSwaps) << what;
+        EXPECT_EQ(r, ruleRank) << what;
+        EXPECT_EQ(x, ruleIndex) << what;
+      }
+    }
+  }
 }
 
 // --- full sorts of two and three records ------------------------------------------------------
