@@ -91,11 +91,16 @@ template <int n>
   return _mm_alignr_epi8(v, _mm_set1_epi32(INT_MIN), 16 - 4 * n);
 }
 
-// The shuffle that takes the 16-bit lane of each tag (0 to 7) in lanes 0 to 3 of tags.
+// The shuffle that takes the 16-bit lane of each tag (0 to 7) in lanes 0 to 3 of tags: bytes
+// 2 t and 2 t + 1 for a tag t.
 [[gnu::target("sse4.1")]] inline __m128i laneShuffle(__m128i tags) {
   const __m128i lanes = _mm_packs_epi32(tags, tags);
-  return _mm_add_epi16(_mm_mullo_epi16(lanes, _mm_set1_epi16(0x0202)), _mm_set1_epi16(0x0100));
+  return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(lanes, 9), _mm_slli_epi16(lanes, 1)),
+                      _mm_set1_epi16(0x0100));
 }
+
+// The bits set in each number of four bits (the processor may have no instruction for it).
+constexpr int kBitsOfFour[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
 // The pass by blocks. The slot being carried (the hand) meets the next four slots at once:
 // each slot's rank times 8 plus its place in the block (1 to 4, the hand 0) orders the slots
@@ -137,7 +142,7 @@ template <bool wantBelow>
     upTo = _mm_max_epi32(upTo, lanesUp<2>(upTo));
     const __m128i carried = _mm_max_epi32(lanesUp<1>(upTo), hand);
     const int exchanged = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(carried, keyed)));
-    swaps += std::popcount(static_cast<unsigned>(exchanged));
+    swaps += kBitsOfFour[exchanged];
     const __m128i stays = _mm_min_epi32(carried, keyed);
     // record numbers: lane 0 the hand's, lanes 1 to 4 the block's, taken by place
     const __m128i table = _mm_blend_epi16(_mm_slli_si128(indexes, 2), handIndex, 1);
