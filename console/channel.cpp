@@ -20,7 +20,8 @@ Channel& Channel::print(std::string_view s) {
 }
 
 Channel& Channel::print(float v) {
-  emit(numericItem(v));
+  char item[kNumericItemRoom];
+  emit(std::string_view(item, numericItemInto(item, v)));
   return *this;
 }
 

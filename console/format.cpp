@@ -67,6 +67,19 @@ std::string numberText(float v) {
   return sign + (exponent ? exponentForm(d, 'E') : fixedForm(d));
 }
 
+size_t numericItemInto(char* room, float v) {
+  const float mag = std::fabs(v);
+  if (v != 0 && mag < 1e7f && mag == std::floor(mag)) {
+    room[0] = std::signbit(v) ? '-' : ' ';
+    char* const end = std::to_chars(room + 1, room + kNumericItemRoom, static_cast<long>(mag)).ptr;
+    *end = ' ';
+    return static_cast<size_t>(end + 1 - room);
+  }
+  const std::string item = numericItem(v);
+  std::memcpy(room, item.data(), item.size());
+  return item.size();
+}
+
 DecimalDigits roundedDigits(long double mag, int count, int shown) {
   char buf[80];
   std::snprintf(buf, sizeof buf, "%.*Le", shown, mag);  // d.dddd...e[+-]xx

@@ -47,6 +47,13 @@ inline std::string numericItem(float v) {
   return numberText(v) + " ";
 }
 
+// The longest numeric print item (" -1.234568E+07" and its blank fit in it).
+constexpr size_t kNumericItemRoom = 16;
+
+// Writes numericItem(v) into the kNumericItemRoom bytes at room and returns its length: a
+// whole number below 10^7 (the usual count) without a string made for it.
+size_t numericItemInto(char* room, float v);
+
 // The value of the leading part of text written as a number (leading blanks skipped, lower case
 // as upper, sign, digits with one decimal point, E or D exponent, &H hex, &O or & octal, a type
 // sign %, # or ! ending it), rounded to single precision; 0 when text does not begin with a

@@ -80,6 +80,20 @@ TEST(NumberText, NumericItemHasOneTrailingBlank) {
   EXPECT_EQ(numericItem(0.5f), " .5 ");
 }
 
+// The channels' way of writing the item into a room of their own gives the same text: whole
+// numbers up to and past 10^7, zeros of both signs, fractions, the exponent forms at their
+// longest, no number and the infinities.
+TEST(NumberText, NumericItemIntoARoomIsTheSame) {
+  const float values[] = {0.0f,        -0.0f,         1,        -1,          3299,     9999999,
+                          -9999999,    1e7f,          -1e7f,    12345678,    0.5f,     -2.5f,
+                          1.234568e7f, -1.234568e-7f, 1e-3f,    3.4e38f,     -3.4e38f, INFINITY,
+                          -INFINITY,   NAN,           16777216, 0.01234567f, 65535.5f};
+  for (const float v : values) {
+    char room[kNumericItemRoom];
+    EXPECT_EQ(std::string(room, numericItemInto(room, v)), numericItem(v)) << v;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // wholeNumber
 // ---------------------------------------------------------------------------------------------
