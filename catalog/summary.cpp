@@ -38,7 +38,7 @@ void reserveDisk(DiskTables& disks, int d) {
 }
 
 // Prints line on the screen and, when the printer flag is above 0, on the printer.
-void printBoth(RunState& st, const std::string& line) {
+void printBoth(RunState& st, std::string_view line) {
   st.con.scr().print(line).nl();
   if (st.settings.printerOn) st.con.lpt().print(line).nl();
 }
@@ -65,10 +65,10 @@ void closeDisk(RunState& st, SummaryPass& pass, std::string_view text) {
   disks.freeBytes[d] = console::numberFromTextExact(dostext::freeColumns(text));
   pass.totalFree += disks.freeBytes[d];
   pass.totalUsed += disks.usedBytes[d];
-  printBoth(
-      st, console::formatUsing(kRowTemplate, std::vector<console::UsingItem>{
-                                                 double(d), disks.freeBytes[d], disks.usedBytes[d],
-                                                 double(disks.fileCount[d])}));
+  static const console::UsingFormat kRow(kRowTemplate);
+  console::PrintLine row;
+  row.formatted(kRow, {d, disks.freeBytes[d], disks.usedBytes[d], disks.fileCount[d]});
+  printBoth(st, row.view());
 }
 
 // Goes once through records 1 to N: file lines add their size column (14 to 21) to the disk
