@@ -21,6 +21,7 @@ struct Pass {
   int outerStep = 0;  // step of the outer loop: one per line read outside a disk
   int entries = 0;    // entry lines kept for the current disk
   int header = 0;     // record number of the current disk's header record
+  std::string line;   // the line read last (its room kept from line to line)
 };
 
 // The disk tag: the disk number right-aligned in three places, and when the volume line has
@@ -107,7 +108,7 @@ bool openDisk(RunState& st, Pass& p, const std::string& volumeLine) {
   p.entries = 0;
   for (int i = 0; i < dostext::kItemsAfterVolume; ++i) {
     if (st.con.eof(kInputFile)) return false;
-    st.con.readItem(kInputFile);
+    st.con.readItem(kInputFile, p.line);
   }
   showDiskHeadings(st);
   return true;
@@ -115,7 +116,7 @@ bool openDisk(RunState& st, Pass& p, const std::string& volumeLine) {
 
 // Stores one entry line of the open disk after the zero fill (so "File(s)" starts in column 5)
 // and the padding to 40 characters. True when it was the summary line, which closes the disk.
-bool keepEntry(RunState& st, Pass& p, std::string line) {
+bool keepEntry(RunState& st, Pass& p, std::string& line) {
   const bool summary = dostext::summaryMarkColumn(line) > 0;
   line = dostext::keptLine(std::move(line));
   ++p.entries;
@@ -131,10 +132,10 @@ std::optional<StepEntry> readDiskLines(RunState& st, Pass& p) {
     if (st.con.eof(kInputFile)) return StepEntry::DiskSummary;
     showRecordCount(st);
     if (storeFull(st)) return capacityStop(st);
-    std::string line = st.con.readItem(kInputFile);
-    if (line.empty()) continue;
-    showInBand(st, p, line);
-    if (keepEntry(st, p, std::move(line))) return std::nullopt;
+    st.con.readItem(kInputFile, p.line);
+    if (p.line.empty()) continue;
+    showInBand(st, p, p.line);
+    if (keepEntry(st, p, p.line)) return std::nullopt;
   }
   return std::nullopt;
 }
@@ -146,9 +147,10 @@ StepEntry readDisks(RunState& st, Pass& p) {
     if (st.con.eof(kInputFile)) return StepEntry::DiskSummary;
     if (storeFull(st)) return capacityStop(st);
     st.pollHalt(kHaltReadAndCombine);
-    std::string line = st.con.readItem(kInputFile);
-    if (line.find(dostext::kVolumeMark) == std::string::npos) continue;
-    if (!openDisk(st, p, line)) return StepEntry::DiskSummary;
+    st.con.readItem(kInputFile, p.line);
+    if (p.line.find(dostext::kVolumeMark) == std::string::npos) continue;
+    const std::string volumeLine = p.line;
+    if (!openDisk(st, p, volumeLine)) return StepEntry::DiskSummary;
     if (std::optional<StepEntry> transfer = readDiskLines(st, p)) return *transfer;
   }
   return capacityStop(st);

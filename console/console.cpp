@@ -478,6 +478,9 @@ bool Console::eof(int n) {
 std::string Console::readItem(int n) {
   return files_->readItem(n);
 }
+void Console::readItem(int n, std::string& item) {
+  files_->readItem(n, item);
+}
 std::string Console::readLine(int n) {
   return files_->readLine(n);
 }

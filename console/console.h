@@ -77,6 +77,7 @@ class Console {
   void open(int n, std::string_view name, FileMode mode, int recordLength = 128);
   bool eof(int n);
   std::string readItem(int n);
+  void readItem(int n, std::string& item);  // the same into item, its room kept
   std::string readLine(int n);
   void readLine(int n, std::string& line);          // the same into line, its room kept
   std::string_view getRecord(int n, long record) {  // the record's bytes (record length)

@@ -449,6 +449,13 @@ std::string FileTable::readItem(int n) {
   return dostext::readItem(bytes, f.read);
 }
 
+void FileTable::readItem(int n, std::string& item) {
+  File& f = get(n);
+  requireData(f);
+  WindowBytes bytes{f};
+  dostext::readItem(bytes, f.read, item);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Sequential output
 // ---------------------------------------------------------------------------------------------

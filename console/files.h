@@ -44,6 +44,7 @@ class FileTable {
   // Read item: skips leading blanks; up to a comma or the end of the line; a quoted item runs
   // to the closing quote. Failure("Input past end") at the end of the file.
   std::string readItem(int n);
+  void readItem(int n, std::string& item);  // the same into item, its room kept
   // Read line: up to CR (a LF right after it belongs to it), at most 255 characters, NUL
   // dropped. A file with no CR at all is read with LF as the line end.
   std::string readLine(int n);

@@ -283,17 +283,27 @@ void readLine(Bytes& in, ReadState& state, std::string& line) {
   readUpTo(in, state, false, line);
 }
 
-// Reads one item: blanks skipped, then a quoted item or the text up to a comma or the line end.
-// The caller makes sure data remains (atEnd is false).
+// Reads one item into item (cleared first, its room kept from item to item): blanks skipped,
+// then a quoted item or the text up to a comma or the line end. The caller makes sure data
+// remains (atEnd is false).
 template <class Bytes>
-std::string readItem(Bytes& in, ReadState& state) {
+void readItem(Bytes& in, ReadState& state, std::string& item) {
+  item.clear();
   while (in.peek() == ' ') in.advance();
   if (in.peek() == '"') {
     in.advance();
-    return readQuoted(in, state);
+    item = readQuoted(in, state);
+    return;
   }
-  std::string item = readUpTo(in, state, true);
+  readUpTo(in, state, true, item);
   takeComma(in);
+}
+
+// The same as a new string.
+template <class Bytes>
+std::string readItem(Bytes& in, ReadState& state) {
+  std::string item;
+  readItem(in, state, item);
   return item;
 }
 
