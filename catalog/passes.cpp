@@ -20,6 +20,20 @@ namespace catalog {
 
 namespace {
 
+// Where a pass runs: J from first to last (down for wantBelow), its partners in 1 to N; end is
+// the J after the last.
+struct PassBounds {
+  int first, last, end;
+  bool empty;
+};
+
+template <bool wantBelow>
+inline PassBounds boundsOf(const Slots& s, int lo, int hi) {
+  const int first = wantBelow ? hi : lo;
+  const int last = wantBelow ? std::max(lo, 2) : std::min(hi, s.n - 1);
+  return {first, last, last + (wantBelow ? -1 : 1), wantBelow ? first < last : first > last};
+}
+
 // The first slot J from j on (up to last, down to last for wantBelow) that is out of order
 // with its neighbour (J + 1, J - 1 for wantBelow), or the slot after last when there is none.
 // Four neighbours are compared at a time while four remain.
@@ -56,13 +70,12 @@ inline int nextOutOfOrder(const int* rank, int j, int last) {
 template <bool wantBelow>
 int neighbourPassByCarries(const Slots& s, int lo, int hi) {
   constexpr int step = wantBelow ? -1 : 1;
-  const int first = wantBelow ? hi : lo;
-  const int last = wantBelow ? std::max(lo, 2) : std::min(hi, s.n - 1);  // partners in 1 to N
-  if (wantBelow ? first < last : first > last) return 0;
+  const PassBounds bounds = boundsOf<wantBelow>(s, lo, hi);
+  if (bounds.empty) return 0;
+  const int first = bounds.first, last = bounds.last, end = bounds.end;
   int* const rank = s.rank;
   int16_t* const index = s.index;
   auto outOfOrder = [](int a, int b) { return wantBelow ? a < b : a > b; };
-  const int end = last + step;  // the J after the last
   int swaps = 0;
   for (int j = first;;) {
     j = nextOutOfOrder<wantBelow>(rank, j, last);
@@ -112,12 +125,11 @@ constexpr int kBitsOfFour[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4}
 template <bool wantBelow>
 [[gnu::target("sse4.1"), gnu::noinline]] int passByBlocks(const Slots& s, int lo, int hi) {
   constexpr int step = wantBelow ? -1 : 1;
-  const int first = wantBelow ? hi : lo;
-  const int last = wantBelow ? std::max(lo, 2) : std::min(hi, s.n - 1);  // partners in 1 to N
-  if (wantBelow ? first < last : first > last) return 0;
+  const PassBounds bounds = boundsOf<wantBelow>(s, lo, hi);
+  if (bounds.empty) return 0;
+  const int first = bounds.first, last = bounds.last, end = bounds.end;
   int* const rank = s.rank;
   int16_t* const index = s.index;
-  const int end = last + step;  // the J after the last
   auto ordered = [](int r) { return wantBelow ? -r : r; };
   const __m128i places = _mm_setr_epi32(1, 2, 3, 4);
   const __m128i placeBits = _mm_set1_epi32(7);
