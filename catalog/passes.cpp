@@ -104,10 +104,10 @@ template <int n>
   return _mm_alignr_epi8(v, _mm_set1_epi32(INT_MIN), 16 - 4 * n);
 }
 
-// The shuffle that takes the 16-bit lane of each tag (0 to 7) in lanes 0 to 3 of tags: bytes
-// 2 t and 2 t + 1 for a tag t.
-[[gnu::target("sse4.1")]] inline __m128i laneShuffle(__m128i tags) {
-  const __m128i lanes = _mm_packs_epi32(tags, tags);
+// The shuffle that takes the 16-bit lane of each tag (0 to 7) of the four in low and the four
+// in high, into lanes 0 to 3 and 4 to 7: bytes 2 t and 2 t + 1 for a tag t.
+[[gnu::target("sse4.1")]] inline __m128i laneShuffle(__m128i low, __m128i high) {
+  const __m128i lanes = _mm_packs_epi32(low, high);
   return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(lanes, 9), _mm_slli_epi16(lanes, 1)),
                       _mm_set1_epi16(0x0100));
 }
@@ -156,13 +156,15 @@ template <bool wantBelow>
     const int exchanged = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(carried, keyed)));
     swaps += kBitsOfFour[exchanged];
     const __m128i stays = _mm_min_epi32(carried, keyed);
-    // record numbers: lane 0 the hand's, lanes 1 to 4 the block's, taken by place
-    const __m128i table = _mm_blend_epi16(_mm_slli_si128(indexes, 2), handIndex, 1);
-    __m128i staysIndex = _mm_shuffle_epi8(table, laneShuffle(_mm_and_si128(stays, placeBits)));
     __m128i staysRank = _mm_srai_epi32(stays, 3);
     const __m128i top = _mm_max_epi32(hand, _mm_shuffle_epi32(upTo, 0xFF));
-    handIndex = _mm_shuffle_epi8(table, laneShuffle(_mm_and_si128(top, placeBits)));
     hand = _mm_andnot_si128(placeBits, top);
+    // record numbers: lane 0 the hand's, lanes 1 to 4 the block's, taken by place, those that
+    // stay in lanes 0 to 3 and the new hand's in lanes 4 to 7
+    const __m128i table = _mm_blend_epi16(_mm_slli_si128(indexes, 2), handIndex, 1);
+    __m128i staysIndex = _mm_shuffle_epi8(
+        table, laneShuffle(_mm_and_si128(stays, placeBits), _mm_and_si128(top, placeBits)));
+    handIndex = _mm_srli_si128(staysIndex, 8);
     if constexpr (wantBelow) {
       staysRank = _mm_shuffle_epi32(_mm_sub_epi32(_mm_setzero_si128(), staysRank), 0x1B);
       staysIndex = _mm_shufflelo_epi16(staysIndex, 0x1B);
