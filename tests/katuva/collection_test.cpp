@@ -128,7 +128,8 @@ TEST(OutputFile, AnImageAScriptOrASourceIsRefusedAndLeftAsItIs) {
   TempDir tmp;
   const std::string disk = diskFolder(tmp, "disk", 1);
   const std::string image = tmp / "c.img";
-  shell("mkfs.fat -C -n GAMES '" + image + "' 360");
+  // the same bytes every run: a random volume serial holding a byte 26 would be found first
+  shell("mkfs.fat --invariant -C -n GAMES '" + image + "' 360");
   writeBytes(tmp / "run.sh", "#!/bin/sh\necho hi\n");
   writeBytes(tmp / "long.tem", std::string(300, 'L') + "\r\n");
   struct {
