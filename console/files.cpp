@@ -443,10 +443,9 @@ void FileTable::readFromText(int n, std::string text) {
 }
 
 std::string FileTable::readItem(int n) {
-  File& f = get(n);
-  requireData(f);
-  WindowBytes bytes{f};
-  return dostext::readItem(bytes, f.read);
+  std::string item;
+  readItem(n, item);
+  return item;
 }
 
 void FileTable::readItem(int n, std::string& item) {

@@ -50,16 +50,25 @@ constexpr const char* kMachineInfinity = "1.701412E+38";
 
 }  // namespace
 
+namespace {
+
+// A whole number below 10^7 other than 0 is its own seven digits: written straight out at room
+// (its sign or blank, then the digits; kNumericItemRoom bytes hold them and a blank more).
+// Returns their length, 0 for any other value.
+size_t shortWholeText(char* room, float v) {
+  const float mag = std::fabs(v);
+  if (v == 0 || !(mag < 1e7f && mag == std::floor(mag))) return 0;
+  room[0] = std::signbit(v) ? '-' : ' ';
+  return static_cast<size_t>(
+      std::to_chars(room + 1, room + kNumericItemRoom, static_cast<long>(mag)).ptr - room);
+}
+
+}  // namespace
+
 std::string numberText(float v) {
   if (v == 0) return " 0";
-  // A whole number below 10^7 is its own seven digits: written straight out.
-  const float mag = std::fabs(v);
-  if (mag < 1e7f && mag == std::floor(mag)) {
-    char buf[16];
-    buf[0] = std::signbit(v) ? '-' : ' ';
-    const auto end = std::to_chars(buf + 1, buf + sizeof buf, static_cast<long>(mag)).ptr;
-    return std::string(buf, end);
-  }
+  char room[kNumericItemRoom];
+  if (const size_t n = shortWholeText(room, v); n > 0) return std::string(room, n);
   const std::string sign = std::signbit(v) ? "-" : " ";
   if (!std::isfinite(v)) return sign + kMachineInfinity;
   const DecimalDigits d = roundedDigits(std::fabs(static_cast<double>(v)), 7, 20);
@@ -68,12 +77,9 @@ std::string numberText(float v) {
 }
 
 size_t numericItemInto(char* room, float v) {
-  const float mag = std::fabs(v);
-  if (v != 0 && mag < 1e7f && mag == std::floor(mag)) {
-    room[0] = std::signbit(v) ? '-' : ' ';
-    char* const end = std::to_chars(room + 1, room + kNumericItemRoom, static_cast<long>(mag)).ptr;
-    *end = ' ';
-    return static_cast<size_t>(end + 1 - room);
+  if (const size_t n = shortWholeText(room, v); n > 0) {
+    room[n] = ' ';
+    return n + 1;
   }
   const std::string item = numericItem(v);
   std::memcpy(room, item.data(), item.size());
